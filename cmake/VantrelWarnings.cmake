@@ -1,0 +1,13 @@
+# Common compile options for every target of the project.
+add_library(vantrel_options INTERFACE)
+target_compile_options(vantrel_options INTERFACE -Wall -Wextra -Wpedantic -Wshadow -Wno-unused-parameter)
+if(VANTREL_WERROR)
+  target_compile_options(vantrel_options INTERFACE -Werror)
+endif()
+if(VANTREL_SANITIZE)
+  target_compile_options(vantrel_options INTERFACE -fsanitize=${VANTREL_SANITIZE} -fno-omit-frame-pointer)
+  target_link_options(vantrel_options INTERFACE -fsanitize=${VANTREL_SANITIZE})
+  if(VANTREL_SANITIZE MATCHES "undefined")
+    target_compile_options(vantrel_options INTERFACE -fno-sanitize-recover=undefined)
+  endif()
+endif()

@@ -1,0 +1,2 @@
+-- version:2003A
+dviPort = 9100

@@ -1,0 +1,39 @@
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <random>
+#include <sstream>
+
+namespace vantrel::test {
+
+std::filesystem::path TestDataPath(const std::string& relative) {
+    return std::filesystem::path(VANTREL_TESTDATA) / relative;
+}
+
+std::string ReadFileBytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    EXPECT_TRUE(in.good()) << "cannot read " << path;
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+TempDir::TempDir() {
+    std::random_device rd;
+    for (;;) {
+        auto candidate = std::filesystem::temp_directory_path() / ("vantrel-test-" + std::to_string(rd()));
+        if (std::filesystem::create_directory(candidate)) {
+            path_ = candidate;
+            break;
+        }
+    }
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+}
+
+}  // namespace vantrel::test

@@ -1,0 +1,22 @@
+#pragma once
+#include <filesystem>
+#include <string>
+
+namespace vantrel::test {
+// Path of a file below shared/testdata.
+std::filesystem::path TestDataPath(const std::string& relative);
+// Whole file as bytes; fails the current test when it cannot be read.
+std::string ReadFileBytes(const std::filesystem::path& path);
+// A fresh empty folder under the system's temporary folder, removed when the object goes.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+}  // namespace vantrel::test
