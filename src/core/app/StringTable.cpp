@@ -1,0 +1,176 @@
+#include "core/app/StringTable.h"
+
+#include <algorithm>
+#include <array>
+
+namespace vantrel {
+namespace {
+
+struct Entry {
+    int id;
+    std::string_view english;
+    std::string_view korean;
+};
+
+// Sorted by id (checked at compile time) so lookups can bisect.
+constexpr std::array kEntries{
+    Entry{130, "Vantrel", "Vantrel"},
+    Entry{131, "Are you sure you want to exit?", "프로그램을 종료하시겠습니까?"},
+    Entry{134, "System Status", "시스템 상태"},
+    Entry{135, "Network Adapters", "네트워크 어댑터"},
+    Entry{137, "Name", "이름"},
+    Entry{138, "Item", "항목"},
+    Entry{139, "Status", "상태"},
+    Entry{140, "Description", "설명"},
+    Entry{141, "Address", "주소"},
+    Entry{142, "Port", "포트"},
+    Entry{143, "Type", "유형"},
+    Entry{144, "Saved Games", "저장된 게임"},
+    Entry{145, "Installed Path", "설치 경로"},
+    Entry{146, "Screen Capture Per Second : %d", "초당 화면 캡처 : %d"},
+    Entry{147, "Success", "성공"},
+    Entry{148, "N/A", "실패"},
+    Entry{149, "StandBy", "대기"},
+    Entry{150, "Firewall", "방화벽"},
+    Entry{151, "Check 'Windows firewall' and open.", "'Windows 방화벽' 설정을 확인하고 포트를 열어 주세요."},
+    Entry{152, "Network Adapter", "네트워크 어댑터"},
+    Entry{153, "Network adapter not found.", "네트워크 어댑터를 찾을 수 없습니다."},
+    Entry{154, "DCS Com-Server", "DCS 통신 서버"},
+    Entry{155, "UDP Server open failed.", "UDP 서버를 열지 못했습니다."},
+    Entry{156, "Mobile Com-Server", "모바일 통신 서버"},
+    Entry{157, "TCP Server open failed.", "TCP 서버를 열지 못했습니다."},
+    Entry{158, "Run Check", "실행 확인"},
+    Entry{159, "DCS - in cockpit!", "DCS - 조종석 탑승 중!"},
+    Entry{160, "DCS - paused!", "DCS - 일시 정지됨!"},
+    Entry{161, "DCS - waiting...", "DCS - 대기 중..."},
+    Entry{162, "DCS updating now.", "DCS 업데이트 중입니다."},
+    Entry{163, "DCS not running.", "DCS가 실행 중이 아닙니다."},
+    Entry{164, "Network adapter <%d ea> detected.", "네트워크 어댑터 <%d개>가 감지되었습니다."},
+    Entry{165, "DCS Com-server open success", "DCS 통신 서버 열기 성공"},
+    Entry{166, "Mobile Com-Server <%d> open success", "모바일 통신 서버 <%d> 열기 성공"},
+    Entry{167, "Mobile Detector", "모바일 감지"},
+    Entry{168, "Mobile detection ready.", "모바일 감지 준비가 완료되었습니다."},
+    Entry{169, "Script Check", "스크립트 확인"},
+    Entry{170, "Custom script is ready for use.", "사용자 스크립트를 사용할 준비가 되었습니다."},
+    Entry{171, "<Saved Game> Folder detection failed.", "<저장된 게임> 폴더를 찾지 못했습니다."},
+    Entry{177, "Resolution", "해상도"},
+    Entry{178, "Viewport", "뷰포트"},
+    Entry{179, "MFCD 1", "MFCD 1"},
+    Entry{180, "MFCD 2", "MFCD 2"},
+    Entry{181, "Installed Games", "설치된 게임"},
+    Entry{182, "Remote client status", "원격 클라이언트 상태"},
+    Entry{183, "Check Public IP", "공인 IP 확인"},
+    Entry{184, "Plane type", "기체 종류"},
+    Entry{185, "Restart the game and the changes will take effect.",
+          "게임을 다시 시작하면 변경 사항이 적용됩니다."},
+    Entry{186, "Warning", "경고"},
+    Entry{187,
+          "Do you want to restore the original 'options.lua' file?\n"
+          "This is reflected when you apply and exit the program.",
+          "원본 'options.lua' 파일로 복원하시겠습니까?\n"
+          "적용한 뒤 프로그램을 종료하면 반영됩니다."},
+    Entry{188, "'Vantrel' Already Running!!!", "'Vantrel' 프로그램이 이미 실행 중입니다!!!"},
+    Entry{190,
+          "Changing this setting will not take effect until you restart the game. \n"
+          "Please restart the game.",
+          "이 설정은 게임을 다시 시작해야 적용됩니다. \n"
+          "게임을 다시 시작해 주세요."},
+    Entry{191, "Change setting", "설정 변경"},
+    Entry{192, "OK", "확인"},
+    Entry{193, "Cancel", "취소"},
+    Entry{194, "Select installed games", "설치된 게임 선택"},
+    Entry{195, "Export setting", "내보내기 설정"},
+    Entry{196, "Resolution, viewport and MFCD setting ( How to use? F1 )",
+          "해상도, 뷰포트 및 MFCD 설정 ( 사용 방법: F1 )"},
+    Entry{197, "Monitor information", "모니터 정보"},
+    Entry{199, "Reset position", "위치 초기화"},
+    Entry{200, "Open", "열기"},
+    Entry{201, "Exit", "종료"},
+    Entry{202, "Custom Knee-Board", "사용자 지정 니보드"},
+    Entry{203, "Knee-Board", "니보드"},
+    Entry{204, "Manual input", "수동 입력"},
+    Entry{205, "A DCS executable file was detected. Add to the path.",
+          "DCS 실행 파일이 감지되었습니다. 경로에 추가합니다."},
+    Entry{206,
+          "Could not found installed game\n"
+          "When you run a DCS game, the path is added automatically.\n"
+          "Or add a path using the manual add button.",
+          "설치된 게임을 찾을 수 없습니다.\n"
+          "DCS 게임을 실행하면 경로가 자동으로 추가됩니다.\n"
+          "또는 '수동 입력' 버튼으로 경로를 추가해 주세요."},
+    Entry{207, "Use MFCD1", "MFCD1 사용"},
+    Entry{208, "Use MFCD2", "MFCD2 사용"},
+    Entry{209, "New version notification", "새 버전 알림"},
+    Entry{210, "Advanced options", "고급 옵션"},
+    Entry{212,
+          "This function allows the user to output the instrument panel to the monitor. If there is an "
+          "item that is the same as the value set in the program, the user setting value takes precedence.",
+          "이 기능을 사용하면 계기판을 모니터에 출력할 수 있습니다. 프로그램에서 설정한 항목과 같은 "
+          "항목이 있으면 사용자가 설정한 값이 우선 적용됩니다."},
+    Entry{215, "Enable", "사용"},
+    Entry{216, "Display device", "디스플레이 장치"},
+    Entry{217, "X", "X"},
+    Entry{218, "Y", "Y"},
+    Entry{219, "Width", "너비"},
+    Entry{220, "Height", "높이"},
+    // The item list shows these and reads them back to tell an item's state, so they stay the
+    // same in every language.
+    Entry{221, "TRUE", "TRUE"},
+    Entry{222, "FALSE", "FALSE"},
+    Entry{226, "Only letters, numbers and '_' are supported.", "영문자, 숫자, '_'만 사용할 수 있습니다."},
+    Entry{227, "The same name exists.", "같은 이름이 이미 있습니다."},
+    Entry{228, "Are you sure you want to delete the selected item?", "선택한 항목을 삭제하시겠습니까?"},
+    Entry{229, "Press OK to apply the changes.", "변경 사항을 적용하려면 확인을 누르세요."},
+    Entry{230, "Virtual joystick <%s> is ready for use.", "가상 조이스틱 <%s> 사용 준비가 완료되었습니다."},
+    Entry{1151, "Check the firewall (nftables) and open TCP and UDP ports 9100-9110.",
+          "방화벽(nftables) 설정을 확인하고 TCP 및 UDP 포트 9100-9110을 열어 주세요."},
+    Entry{1230, "Virtual joystick is ready for use.", "가상 조이스틱 사용 준비가 완료되었습니다."},
+    Entry{1300, "Move", "이동"},
+    Entry{1301, "Minimize", "최소화"},
+    Entry{1302, "Korean", "한글"},
+    Entry{1303, "English", "영어"},
+    Entry{1304, "Restore to original 'options.lua'", "원본 'options.lua' 파일로 복원"},
+    Entry{1305, "Check for updates", "업데이트 검사"},
+    Entry{1306, "Change history", "변경내역 보기"},
+    Entry{1307, "Close\tALT+F4", "종료\tALT+F4"},
+    Entry{1310, "Click to open the store link.", "클릭하시면 스토어 링크가 열립니다."},
+    Entry{1311, "Click to open the manual.", "클릭하시면 매뉴얼이 열립니다."},
+};
+
+constexpr bool StrictlyAscending() {
+    for (std::size_t i = 1; i < kEntries.size(); ++i)
+        if (kEntries[i - 1].id >= kEntries[i].id) return false;
+    return true;
+}
+static_assert(StrictlyAscending(), "string ids must be unique and ascending");
+
+constexpr auto kIds = [] {
+    std::array<int, kEntries.size()> ids{};
+    for (std::size_t i = 0; i < kEntries.size(); ++i)
+        ids[i] = kEntries[i].id;
+    return ids;
+}();
+
+const Entry* Find(int id) {
+    auto it = std::lower_bound(kEntries.begin(), kEntries.end(), id,
+                               [](const Entry& e, int key) { return e.id < key; });
+    return it != kEntries.end() && it->id == id ? &*it : nullptr;
+}
+
+} // namespace
+
+std::string_view LoadString(int id, Language lang) {
+    const Entry* entry = Find(id);
+    if (!entry) return {};
+    return lang == Language::Korean ? entry->korean : entry->english;
+}
+
+bool HasString(int id) {
+    return Find(id) != nullptr;
+}
+
+std::span<const int> StringIds() {
+    return kIds;
+}
+
+} // namespace vantrel

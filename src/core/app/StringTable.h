@@ -1,0 +1,22 @@
+#pragma once
+#include <span>
+#include <string_view>
+
+namespace vantrel {
+
+// User-interface languages, by their Windows language ids.
+enum class Language { English = 1033, Korean = 1042 };
+
+// The program's user-interface texts, one table for GUI and headless alike. Every id has a text in
+// both languages. Texts are UTF-8; some are printf formats and keep the same conversions, in the same
+// order, in both languages.
+//
+// Ids below 1000 are the resource ids the program has always used. Ids from 1000 up are texts that
+// had no resource id: 1000 + n is a platform or fallback variant of text n (1151: the firewall hint
+// on Linux, 1230: the joystick text without a manufacturer); 1300-1311 are the system-menu and
+// help-menu texts.
+std::string_view LoadString(int id, Language lang); // empty view for an unknown id
+bool HasString(int id);
+std::span<const int> StringIds(); // every id, ascending
+
+} // namespace vantrel

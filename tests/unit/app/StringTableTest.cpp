@@ -1,0 +1,144 @@
+#include "core/app/StringTable.h"
+
+#include <cctype>
+#include <gtest/gtest.h>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace vantrel {
+namespace {
+
+// Every id the program looks up: message boxes, captions, column headers, status rows, dialogs,
+// menus.
+const std::vector<int> kUsedIds = {
+    130,  131,  134,  135,  137,  138,  139,  140,  141,  142,  143,  144,  145, 146, 147, 148, 149,
+    150,  151,  152,  153,  154,  155,  156,  157,  158,  159,  160,  161,  162, 163, 164, 165, 166,
+    167,  168,  169,  170,  171,  177,  178,  179,  180,  181,  182,  183,  184, 185, 186, 187, 188,
+    190,  191,  192,  193,  194,  195,  196,  197,  199,  200,  201,  202,  203, 204, 205, 206, 207,
+    208,  209,  210,  212,  215,  216,  217,  218,  219,  220,  221,  222,  226, 227, 228, 229, 230,
+    1151, 1230, 1300, 1301, 1302, 1303, 1304, 1305, 1306, 1307, 1310, 1311,
+};
+
+// Texts that read the same in both languages: the product name, device names, axis letters and
+// the list values that are parsed back.
+const std::set<int> kSameInBothLanguages = {130, 179, 180, 217, 218, 221, 222};
+
+// The printf conversions of a format, in order ("%%" is text, not a conversion). A lone or
+// unfinished '%' yields "%" so that it never matches a proper conversion.
+std::vector<std::string> Conversions(std::string_view text) {
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%') continue;
+        if (i + 1 < text.size() && text[i + 1] == '%') {
+            ++i;
+            continue;
+        }
+        std::size_t j = i + 1;
+        while (j < text.size() && std::string_view("-+ #0").find(text[j]) != std::string_view::npos)
+            ++j;
+        while (j < text.size() && (std::isdigit(static_cast<unsigned char>(text[j])) || text[j] == '*'))
+            ++j;
+        if (j < text.size() && text[j] == '.') {
+            ++j;
+            while (j < text.size() && (std::isdigit(static_cast<unsigned char>(text[j])) || text[j] == '*'))
+                ++j;
+        }
+        while (j < text.size() && std::string_view("hlLqjzt").find(text[j]) != std::string_view::npos)
+            ++j;
+        if (j < text.size() &&
+            std::string_view("diouxXeEfFgGaAcspn").find(text[j]) != std::string_view::npos) {
+            out.emplace_back(text.substr(i, j - i + 1));
+            i = j;
+        } else {
+            out.emplace_back("%");
+        }
+    }
+    return out;
+}
+
+bool IsValidUtf8(std::string_view s) {
+    for (std::size_t i = 0; i < s.size();) {
+        auto c = static_cast<unsigned char>(s[i]);
+        std::size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+        if (len == 0 || i + len > s.size()) return false;
+        for (std::size_t k = 1; k < len; ++k)
+            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+        i += len;
+    }
+    return true;
+}
+
+TEST(StringTableTest, ConversionCheckTellsFormatsApart) {
+    struct Case {
+        std::string_view a, b;
+        bool same;
+    } cases[] = {
+        {"Network adapter <%d ea> detected.", "네트워크 어댑터 <%d개>", true},
+        {" - %d %%", "%d %%", true},
+        {"(%.f, %.f)", "(%.f, %.f)", true},
+        {"<%d> %s", "%s <%d>", false}, // swapped order
+        {"<%d>", "<%d> %d", false},    // extra conversion
+        {"<%s>", "<%d>", false},       // other type
+        {"%.1f", "%f", false},         // other precision
+        {"100%", "100%%", false},      // a stray '%' is not a literal percent
+        {"<%d>", "<% d>", false},      // flag lost to a stray space
+        {"<%d>", "<%>", false},        // conversion cut short
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Conversions(c.a) == Conversions(c.b), c.same) << c.a << " | " << c.b;
+}
+
+TEST(StringTableTest, EveryUsedIdHasTextInBothLanguages) {
+    for (int id : kUsedIds) {
+        SCOPED_TRACE(id);
+        EXPECT_TRUE(HasString(id));
+        EXPECT_FALSE(LoadString(id, Language::English).empty());
+        EXPECT_FALSE(LoadString(id, Language::Korean).empty());
+    }
+}
+
+TEST(StringTableTest, EveryTextIsTranslatedWithTheSameConversions) {
+    std::vector<int> listed(StringIds().begin(), StringIds().end());
+    ASSERT_FALSE(listed.empty());
+    for (std::size_t i = 1; i < listed.size(); ++i)
+        EXPECT_LT(listed[i - 1], listed[i]);
+    for (int id : listed) {
+        SCOPED_TRACE(id);
+        std::string_view en = LoadString(id, Language::English);
+        std::string_view ko = LoadString(id, Language::Korean);
+        EXPECT_TRUE(HasString(id));
+        EXPECT_TRUE(IsValidUtf8(en));
+        EXPECT_TRUE(IsValidUtf8(ko));
+        EXPECT_EQ(Conversions(en), Conversions(ko)) << en << " | " << ko;
+        if (!kSameInBothLanguages.contains(id)) {
+            EXPECT_NE(en, ko) << "not translated";
+        }
+    }
+}
+
+TEST(StringTableTest, QuotedTextsAreExact) {
+    EXPECT_EQ(LoadString(188, Language::English), "'Vantrel' Already Running!!!");
+    EXPECT_EQ(LoadString(131, Language::English), "Are you sure you want to exit?");
+    EXPECT_EQ(LoadString(206, Language::English),
+              "Could not found installed game\nWhen you run a DCS game, the path is added automatically.\n"
+              "Or add a path using the manual add button.");
+    EXPECT_EQ(LoadString(147, Language::English), "Success");
+    EXPECT_EQ(LoadString(186, Language::English), "Warning");
+    EXPECT_EQ(LoadString(166, Language::English), "Mobile Com-Server <%d> open success");
+    EXPECT_EQ(LoadString(148, Language::Korean), "실패");
+    EXPECT_EQ(LoadString(149, Language::Korean), "대기");
+    EXPECT_EQ(LoadString(1304, Language::Korean), "원본 'options.lua' 파일로 복원");
+}
+
+TEST(StringTableTest, UnknownIdsGiveNothing) {
+    for (int id : {0, -1, 129, 189, 231, 1000, 99999}) {
+        SCOPED_TRACE(id);
+        EXPECT_FALSE(HasString(id));
+        EXPECT_TRUE(LoadString(id, Language::English).empty());
+        EXPECT_TRUE(LoadString(id, Language::Korean).empty());
+    }
+}
+
+} // namespace
+} // namespace vantrel
