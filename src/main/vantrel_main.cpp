@@ -1,8 +1,6 @@
-#include <cstdio>
-#include <cstring>
+#include "ui/CVantrelApp.h"
 
 int main(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "--version") == 0) std::puts("Vantrel");
-    return 0;
+    vantrel::CVantrelApp app(argc, argv);
+    return app.Run();
 }

@@ -1,0 +1,59 @@
+#include "core/app/AppSettings.h"
+
+#include <algorithm>
+
+namespace vantrel {
+
+int AppSettings::ClampCaptures(int64_t value) {
+    return static_cast<int>(std::clamp<int64_t>(value, kMinCapturesPerSecond, kMaxCapturesPerSecond));
+}
+
+int AppSettings::CapturesPerSecond() const {
+    return ClampCaptures(store_.ReadInt(kSettings, "SCPS", 2));
+}
+
+void AppSettings::SetCapturesPerSecond(int value) {
+    store_.WriteInt(kSettings, "SCPS", ClampCaptures(value));
+}
+
+bool AppSettings::AutoUpdate() const { return store_.ReadInt(kSettings, "AutoUpdate", 1) != 0; }
+void AppSettings::SetAutoUpdate(bool on) { store_.WriteInt(kSettings, "AutoUpdate", on ? 1 : 0); }
+
+std::string AppSettings::Serial() const { return store_.ReadString(kSettings, "Serial", "Off"); }
+void AppSettings::SetSerial(const std::string& value) { store_.WriteString(kSettings, "Serial", value); }
+
+bool AppSettings::KoreanLanguage() const { return store_.ReadInt(kLanguage, "MENU", 0) != 0; }
+void AppSettings::SetKoreanLanguage(bool korean) { store_.WriteInt(kLanguage, "MENU", korean ? 1 : 0); }
+
+std::string AppSettings::MainWindowHandle() const { return store_.ReadString(kMainWindow, "HWND", "0"); }
+void AppSettings::SetMainWindowHandle(const std::string& decimal) {
+    store_.WriteString(kMainWindow, "HWND", decimal);
+}
+
+std::string AppSettings::CaptionLessWindow() const { return store_.ReadString(kCaptionLess, "HWND", "0"); }
+void AppSettings::SetCaptionLessWindow(const std::string& decimal) {
+    store_.WriteString(kCaptionLess, "HWND", decimal);
+}
+int AppSettings::CaptionLessX() const { return static_cast<int>(store_.ReadInt(kCaptionLess, "X", 8)); }
+int AppSettings::CaptionLessY() const { return static_cast<int>(store_.ReadInt(kCaptionLess, "Y", 31)); }
+void AppSettings::SetCaptionLessFrame(int x, int y) {
+    store_.WriteInt(kCaptionLess, "X", x);
+    store_.WriteInt(kCaptionLess, "Y", y);
+}
+
+std::vector<std::pair<std::string, std::string>> AppSettings::ManualPaths() const {
+    return store_.Values(kManualPath);
+}
+
+std::string AppSettings::AddManualPath(const std::string& path, int64_t secondsSince1970) {
+    // Two paths added within one second would share a name; the second takes the next second.
+    int64_t t = secondsSince1970;
+    while (store_.ReadString(kManualPath, std::to_string(t))) ++t;
+    std::string name = std::to_string(t);
+    store_.WriteString(kManualPath, name, path);
+    return name;
+}
+
+void AppSettings::RemoveManualPath(const std::string& name) { store_.Remove(kManualPath, name); }
+
+}  // namespace vantrel

@@ -1,0 +1,61 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/platform/SettingsStore.h"
+
+namespace vantrel {
+
+// The program's settings with their sections, names, types and defaults, over a SettingsStore.
+class AppSettings {
+public:
+    static constexpr const char* kSettings = "Settings";
+    static constexpr const char* kLanguage = "LANGUAGE";
+    static constexpr const char* kMainWindow = "MainWindow";
+    static constexpr const char* kCaptionLess = "CAPTION_LESS";
+    static constexpr const char* kManualPath = "ManualPath";
+
+    static constexpr int kMinCapturesPerSecond = 1;
+    static constexpr int kMaxCapturesPerSecond = 30;
+
+    explicit AppSettings(SettingsStore& store) : store_(store) {}
+
+    // Screen captures per second as stored (default 2); ClampCaptures gives the value in use.
+    int CapturesPerSecond() const;
+    void SetCapturesPerSecond(int value);  // stores the clamped value
+    static int ClampCaptures(int64_t value);
+
+    bool AutoUpdate() const;
+    void SetAutoUpdate(bool on);
+
+    // "Off", "Auto" or a serial port name.
+    std::string Serial() const;
+    void SetSerial(const std::string& value);
+
+    bool KoreanLanguage() const;
+    void SetKoreanLanguage(bool korean);
+
+    std::string MainWindowHandle() const;
+    void SetMainWindowHandle(const std::string& decimal);
+
+    std::string CaptionLessWindow() const;
+    void SetCaptionLessWindow(const std::string& decimal);
+    int CaptionLessX() const;
+    int CaptionLessY() const;
+    void SetCaptionLessFrame(int x, int y);
+
+    // Installation folders added by hand, each named by the time it was added (seconds since 1970).
+    std::vector<std::pair<std::string, std::string>> ManualPaths() const;
+    // Adds a path under the given time, moving on to the next free second when taken; returns the name.
+    std::string AddManualPath(const std::string& path, int64_t secondsSince1970);
+    void RemoveManualPath(const std::string& name);
+
+    SettingsStore& Store() { return store_; }
+
+private:
+    SettingsStore& store_;
+};
+
+}  // namespace vantrel

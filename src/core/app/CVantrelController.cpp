@@ -1,0 +1,188 @@
+#include "core/app/CVantrelController.h"
+
+#include <cstdio>
+
+#include "core/app/ControllerListener.h"
+#include "core/app/VersionInfo.h"
+#include "core/net/PlaneNames.h"
+#include "core/platform/Scheduler.h"
+
+namespace vantrel {
+
+using namespace std::chrono_literals;
+
+namespace {
+std::string Format(const std::string& pattern, int value) {
+    char buffer[512];
+    std::snprintf(buffer, sizeof buffer, pattern.c_str(), value);
+    return buffer;
+}
+}  // namespace
+
+CVantrelController::CVantrelController(SettingsStore& settings, Scheduler& scheduler,
+                                       ControllerListener& listener, StartupOptions options)
+    : settings_(settings), scheduler_(scheduler), listener_(listener), options_(options),
+      statusRows_(&listener) {
+    capturesPerSecond_ = settings_.CapturesPerSecond();
+    scheduler_.SetTimerHandler([this](int id) { OnTimer(id); });
+}
+
+CVantrelController::~CVantrelController() {
+    Stop();
+    scheduler_.SetTimerHandler(nullptr);
+}
+
+std::string CVantrelController::Text(int stringId) const {
+    return std::string(LoadString(stringId, language_.load()));
+}
+
+std::string CVantrelController::VersionText() const {
+    return VersionInfo::OfThisBuild().Text(Text(130));
+}
+
+void CVantrelController::Start() {
+    language_.store(settings_.KoreanLanguage() ? Language::Korean : Language::English);
+    serialSetting_ = settings_.Serial();
+
+    // A second start reads this to reach the running instance; here it names the process.
+    settings_.SetMainWindowHandle(options_.instanceHandle);
+
+    scheduler_.Arm(timer_id::kSupervisionStart, 50ms, false);
+    if (options_.showChangeHistory) scheduler_.Arm(timer_id::kChangeHistory, 1000ms, false);
+}
+
+void CVantrelController::Stop() {
+    std::call_once(stopOnce_, [this] {
+        running_.store(0);
+        for (int id : {timer_id::kSupervisionStart, timer_id::kFirewall, timer_id::kAdapters,
+                       timer_id::kSimulatorServer, timer_id::kClientServer, timer_id::kDetector,
+                       timer_id::kFirstRunCheck, timer_id::kScript, timer_id::kJoystick, timer_id::kSerial,
+                       timer_id::kRunCheck, timer_id::kDiscovery, timer_id::kAdapterAnimation,
+                       timer_id::kWindowMonitor, timer_id::kHeaderRepaint, timer_id::kChangeHistory})
+            scheduler_.Kill(id);
+        scheduler_.Sleep(200ms);
+        UnhookSimulatorFiles();
+    });
+}
+
+void CVantrelController::OnEndSession() { UnhookSimulatorFiles(); }
+
+void CVantrelController::UnhookSimulatorFiles() {}
+
+void CVantrelController::OnTimer(int id) {
+    if (!IsRunning()) return;
+    switch (id) {
+    case timer_id::kSupervisionStart: StepStart(); break;
+    case timer_id::kFirewall: StepFirewall(); break;
+    case timer_id::kAdapters: StepAdapters(); break;
+    case timer_id::kSimulatorServer: StepSimulatorServer(); break;
+    case timer_id::kClientServer: StepClientServer(); break;
+    case timer_id::kDetector: StepDetector(); break;
+    case timer_id::kFirstRunCheck: StepFirstRunCheck(); break;
+    case timer_id::kScript: StepScript(); break;
+    case timer_id::kJoystick: StepJoystick(); break;
+    case timer_id::kSerial: StepSerial(); break;
+    case timer_id::kRunCheck: RunCheck(); break;
+    case timer_id::kChangeHistory: scheduler_.Kill(id); break;
+    default: break;
+    }
+}
+
+void CVantrelController::SetLanguage(Language language) {
+    if (language_.exchange(language) == language) return;
+    settings_.SetKoreanLanguage(language == Language::Korean);
+    listener_.LanguageChanged();
+    if (statusRows_.Count() > 7) PostPlaneStatus(CurrentAircraft() >= 1 && CurrentAircraft() <= 7);
+    scheduler_.Arm(timer_id::kSupervisionStart, 50ms, false);
+}
+
+void CVantrelController::ActivateInstance() { listener_.ActivateRequested(); }
+
+void CVantrelController::SetStatusRow(int row, int image, const std::string& item, const std::string& status,
+                                      const std::string& description) {
+    statusRows_.SetStatusRow(row, image, item, status, description);
+}
+
+void CVantrelController::PostPlaneStatus(bool known) {
+    scheduler_.Post([this, known] {
+        if (!IsRunning()) return;
+        SetStatusRow(status_row::kPlane, known ? status_image::kSuccess : status_image::kNotAvailable, Text(184),
+                     Text(known ? 147 : 148), std::string(PlaneDisplayName(static_cast<uint32_t>(CurrentAircraft()))));
+    });
+}
+
+void CVantrelController::ArmNextStep(int id) {
+    scheduler_.Arm(id, std::chrono::milliseconds(random_() % 300), false);
+    scheduler_.Sleep(100ms);
+}
+
+void CVantrelController::StepStart() {
+    scheduler_.Kill(timer_id::kSupervisionStart);
+    scheduler_.Arm(timer_id::kFirewall, 300ms, false);
+    scheduler_.Sleep(100ms);
+    scheduler_.Arm(timer_id::kDiscovery, 1500ms, true);
+    scheduler_.Arm(timer_id::kAdapterAnimation, 30ms, true);
+}
+
+void CVantrelController::StepFirewall() {
+    scheduler_.Kill(timer_id::kFirewall);
+    SetStatusRow(status_row::kFirewall, status_image::kNotAvailable, Text(150), Text(148), Text(kFirewallHintId));
+    firewallRulesAdded_ = true;
+    ArmNextStep(timer_id::kAdapters);
+}
+
+void CVantrelController::StepAdapters() {
+    scheduler_.Kill(timer_id::kAdapters);
+    SetStatusRow(status_row::kAdapters, status_image::kNotAvailable, Text(152), Text(148), Text(153));
+    ArmNextStep(timer_id::kSimulatorServer);
+}
+
+void CVantrelController::StepSimulatorServer() {
+    scheduler_.Kill(timer_id::kSimulatorServer);
+    SetStatusRow(status_row::kSimulatorServer, status_image::kNotAvailable, Text(154), Text(148), Text(155));
+    ArmNextStep(timer_id::kClientServer);
+}
+
+void CVantrelController::StepClientServer() {
+    scheduler_.Kill(timer_id::kClientServer);
+    SetStatusRow(status_row::kClientServer, status_image::kNotAvailable, Text(156), Text(148), Text(157));
+    ArmNextStep(timer_id::kDetector);
+}
+
+void CVantrelController::StepDetector() {
+    scheduler_.Kill(timer_id::kDetector);
+    SetStatusRow(status_row::kDetector, status_image::kSuccess, Text(167), Text(147), Text(168));
+    ArmNextStep(timer_id::kFirstRunCheck);
+}
+
+void CVantrelController::StepFirstRunCheck() {
+    RunCheck();
+    scheduler_.Kill(timer_id::kFirstRunCheck);
+    scheduler_.Arm(timer_id::kRunCheck, 1000ms, true);
+    ArmNextStep(timer_id::kScript);
+}
+
+void CVantrelController::StepScript() {
+    scheduler_.Kill(timer_id::kScript);
+    SetStatusRow(status_row::kScript, status_image::kNotAvailable, Text(169), Text(148), Text(171));
+    ArmNextStep(timer_id::kJoystick);
+}
+
+void CVantrelController::StepJoystick() {
+    scheduler_.Kill(timer_id::kJoystick);
+    SetStatusRow(status_row::kJoystick, status_image::kNotAvailable, "vJoy", Text(148), "...");
+    joystickReady_ = false;
+    ArmNextStep(timer_id::kSerial);
+}
+
+void CVantrelController::StepSerial() {
+    scheduler_.Kill(timer_id::kSerial);
+    SetStatusRow(status_row::kIcp, status_image::kNotAvailable, "ICP", Text(148), "...");
+}
+
+void CVantrelController::RunCheck() {
+    processState_ = 0;
+    SetStatusRow(status_row::kRunCheck, status_image::kNotAvailable, Text(158), Text(149), Text(163));
+}
+
+}  // namespace vantrel

@@ -1,0 +1,151 @@
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <random>
+#include <string>
+
+#include "core/app/AppSettings.h"
+#include "core/app/StatusRows.h"
+#include "core/app/StringTable.h"
+
+namespace vantrel {
+
+class ControllerListener;
+class Scheduler;
+class SettingsStore;
+
+// Timer ids of the controller's thread.
+namespace timer_id {
+inline constexpr int kSupervisionStart = 1;
+inline constexpr int kFirewall = 2;
+inline constexpr int kAdapters = 3;
+inline constexpr int kSimulatorServer = 4;
+inline constexpr int kClientServer = 5;
+inline constexpr int kDetector = 6;
+inline constexpr int kFirstRunCheck = 7;
+inline constexpr int kScript = 8;
+inline constexpr int kJoystick = 9;
+inline constexpr int kSerial = 10;
+inline constexpr int kRunCheck = 777;
+inline constexpr int kDiscovery = 999;
+inline constexpr int kAdapterAnimation = 1000;
+inline constexpr int kWindowMonitor = 1003;
+inline constexpr int kHeaderRepaint = 1004;
+inline constexpr int kHelpTour = 1005;
+inline constexpr int kChangeHistory = 3333;
+}  // namespace timer_id
+
+// Linux wording of the firewall hint (the original text names another system's firewall).
+inline constexpr int kFirewallHintId = 1151;
+
+// Status row indices of the status list.
+namespace status_row {
+inline constexpr int kFirewall = 0;
+inline constexpr int kAdapters = 1;
+inline constexpr int kSimulatorServer = 2;
+inline constexpr int kClientServer = 3;
+inline constexpr int kDetector = 4;
+inline constexpr int kRunCheck = 5;
+inline constexpr int kScript = 6;
+inline constexpr int kPlane = 7;
+inline constexpr int kJoystick = 8;
+inline constexpr int kIcp = 9;
+inline constexpr int kCount = 10;
+}  // namespace status_row
+
+// Images of the status list.
+namespace status_image {
+inline constexpr int kNotAvailable = 0;
+inline constexpr int kSuccess = 1;
+inline constexpr int kUpdating = 3;
+}  // namespace status_image
+
+// How the program was started.
+struct StartupOptions {
+    bool showChangeHistory = false;  // started with the single argument "skip"
+    std::string instanceHandle = "0";  // written to the settings so a second start can reach this one
+};
+
+// The main controller: owns the long-lived services, runs start-up, the timed supervision
+// sequence and the teardown. It runs on the scheduler's thread; socket callbacks come from the
+// servers' threads and return at once once teardown has begun.
+class CVantrelController {
+public:
+    CVantrelController(SettingsStore& settings, Scheduler& scheduler, ControllerListener& listener,
+                       StartupOptions options = {});
+    virtual ~CVantrelController();
+    CVantrelController(const CVantrelController&) = delete;
+    CVantrelController& operator=(const CVantrelController&) = delete;
+
+    // Start-up of the main window: reads the settings, prepares the services, arms timer 1.
+    void Start();
+    // Teardown, once; safe to call again.
+    void Stop();
+    bool IsRunning() const { return running_.load() != 0; }
+
+    // The controller thread's timer entry.
+    void OnTimer(int id);
+
+    // Language of the user interface; switching re-runs the supervision sequence.
+    Language CurrentLanguage() const { return language_.load(); }
+    void SetLanguage(Language language);
+    std::string Text(int stringId) const;
+    std::string VersionText() const;
+
+    // The desktop session is ending: take the program's changes out of the simulator's files now.
+    void OnEndSession();
+
+    // A second start of the program asked this one to show itself.
+    void ActivateInstance();
+
+    int64_t CurrentAircraft() const { return currentAircraft_.load(); }
+    const StatusRows& Status() const { return statusRows_; }
+    AppSettings& Settings() { return settings_; }
+    int CapturesPerSecond() const { return capturesPerSecond_; }
+    const std::string& SerialSetting() const { return serialSetting_; }
+
+protected:
+    void SetStatusRow(int row, int image, const std::string& item, const std::string& status,
+                      const std::string& description);
+    void SetPlaneAircraft(int64_t code);
+    void PostPlaneStatus(bool known);
+    void ArmNextStep(int id);
+
+    // Supervision steps, each on its own timer.
+    void StepStart();
+    void StepFirewall();
+    void StepAdapters();
+    void StepSimulatorServer();
+    void StepClientServer();
+    void StepDetector();
+    void StepFirstRunCheck();
+    void StepScript();
+    void StepJoystick();
+    void StepSerial();
+    void RunCheck();
+    // Teardown step that undoes the program's changes to the simulator's files.
+    void UnhookSimulatorFiles();
+
+    AppSettings settings_;
+    Scheduler& scheduler_;
+    ControllerListener& listener_;
+    StartupOptions options_;
+    StatusRows statusRows_;
+
+    std::atomic<int> running_{1};
+    std::atomic<int64_t> currentAircraft_{0};
+    std::atomic<Language> language_{Language::English};
+    std::once_flag stopOnce_;
+
+    int capturesPerSecond_ = 2;
+    std::string serialSetting_ = "Off";
+    int processState_ = 0;
+    int waitingCounter_ = 0;
+    bool firewallRulesAdded_ = false;
+    bool joystickReady_ = false;
+    std::minstd_rand random_{std::random_device{}()};
+};
+
+}  // namespace vantrel

@@ -1,0 +1,33 @@
+#pragma once
+#include <string>
+
+namespace vantrel {
+
+// What the controller tells its presentation (the window, or the headless printer). Calls
+// come from any thread; a presentation marshals them onto its own thread.
+class ControllerListener {
+public:
+    enum class MessageIcon { Information, Warning, Error };
+
+    virtual ~ControllerListener() = default;
+
+    // One status row changed; the texts are the row's three columns after the change.
+    virtual void StatusRowChanged(int row, int image, const std::string& item, const std::string& status,
+                                  const std::string& description) = 0;
+    virtual void ClientAdded(const std::string& address, int port) = 0;
+    virtual void ClientRemoved(const std::string& address, int port) = 0;
+    virtual void PlaneChanged(int code, const std::string& displayName) = 0;
+    virtual void LinkStateChanged(int state) = 0;
+    // A message box: the string id and its text in the current language, under caption 186.
+    virtual void ShowMessage(int stringId, const std::string& text, MessageIcon icon) = 0;
+    // Another start of the program asked this one to show itself.
+    virtual void ActivateRequested() = 0;
+    // The adapter list (name, address) and the port column of its rows.
+    virtual void AdapterRowsChanged() {}
+    // The installation list changed.
+    virtual void InstallationsChanged() {}
+    // The language of the user interface changed.
+    virtual void LanguageChanged() {}
+};
+
+}  // namespace vantrel

@@ -1,0 +1,41 @@
+#include "core/app/StatusRows.h"
+
+#include "core/app/ControllerListener.h"
+
+namespace vantrel {
+
+void StatusRows::SetListener(ControllerListener* listener) {
+    std::lock_guard lock(mutex_);
+    listener_ = listener;
+}
+
+void StatusRows::SetStatusRow(int row, int image, const std::string& item, const std::string& status,
+                              const std::string& description) {
+    if (row < 0) return;
+    Row copy;
+    ControllerListener* listener;
+    {
+        std::lock_guard lock(mutex_);
+        if (rows_.size() < static_cast<size_t>(row) + 1) rows_.resize(static_cast<size_t>(row) + 1);
+        Row& r = rows_[static_cast<size_t>(row)];
+        if (!item.empty()) r.item = item;
+        if (!status.empty()) r.status = status;
+        if (!description.empty()) r.description = description;
+        r.image = image;
+        copy = r;
+        listener = listener_;
+    }
+    if (listener) listener->StatusRowChanged(row, copy.image, copy.item, copy.status, copy.description);
+}
+
+std::vector<StatusRows::Row> StatusRows::Snapshot() const {
+    std::lock_guard lock(mutex_);
+    return rows_;
+}
+
+size_t StatusRows::Count() const {
+    std::lock_guard lock(mutex_);
+    return rows_.size();
+}
+
+}  // namespace vantrel

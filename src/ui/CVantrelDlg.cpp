@@ -1,0 +1,188 @@
+#include "ui/CVantrelDlg.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QVBoxLayout>
+
+#include "core/app/CVantrelController.h"
+#include "core/app/StringTable.h"
+
+namespace vantrel {
+
+namespace {
+QIcon StatusIcon(int image) {
+    QStyle* style = QApplication::style();
+    switch (image) {
+    case status_image::kSuccess: return style->standardIcon(QStyle::SP_DialogApplyButton);
+    case status_image::kUpdating: return style->standardIcon(QStyle::SP_BrowserReload);
+    default: return style->standardIcon(QStyle::SP_DialogCancelButton);
+    }
+}
+}  // namespace
+
+CVantrelDlg::CVantrelDlg(CVantrelController& controller, QWidget* parent) : QDialog(parent), controller_(controller) {
+    setObjectName("CVantrelDlg");
+    auto* layout = new QVBoxLayout(this);
+    menuBar_ = new QMenuBar(this);
+    QMenu* menu = menuBar_->addMenu(QStringLiteral("\u2630"));
+    koreanAction_ = menu->addAction(QString());
+    englishAction_ = menu->addAction(QString());
+    koreanAction_->setCheckable(true);
+    englishAction_->setCheckable(true);
+    menu->addSeparator();
+    QAction* closeAction = menu->addAction(QStringLiteral("Close"));
+    connect(koreanAction_, &QAction::triggered, this, [this] { controller_.SetLanguage(Language::Korean); });
+    connect(englishAction_, &QAction::triggered, this, [this] { controller_.SetLanguage(Language::English); });
+    connect(closeAction, &QAction::triggered, this, &QDialog::close);
+    layout->setMenuBar(menuBar_);
+
+    headerLabel_ = new QLabel(this);
+    headerLabel_->setObjectName("label1002");
+    layout->addWidget(headerLabel_);
+    statusList_ = MakeList(this);
+    statusList_->setObjectName("list1000");
+    statusList_->setColumnCount(3);
+    layout->addWidget(statusList_, 3);
+    adaptersLabel_ = new QLabel(this);
+    layout->addWidget(adaptersLabel_);
+    adapterList_ = MakeList(this);
+    adapterList_->setObjectName("list1001");
+    adapterList_->setColumnCount(3);
+    layout->addWidget(adapterList_, 1);
+    installationsLabel_ = new QLabel(this);
+    layout->addWidget(installationsLabel_);
+    installationList_ = MakeList(this);
+    installationList_->setObjectName("list1004");
+    installationList_->setColumnCount(2);
+    layout->addWidget(installationList_, 1);
+    clientsLabel_ = new QLabel(this);
+    layout->addWidget(clientsLabel_);
+    clientList_ = MakeList(this);
+    clientList_->setObjectName("list1003");
+    clientList_->setColumnCount(3);
+    layout->addWidget(clientList_, 1);
+
+    statusList_->setColumnWidth(0, 100);
+    statusList_->setColumnWidth(1, 60);
+    statusList_->setColumnWidth(2, 500);
+    adapterList_->setColumnWidth(0, 100);
+    adapterList_->setColumnWidth(1, 90);
+    adapterList_->setColumnWidth(2, 60);
+    installationList_->setColumnWidth(0, 100);
+    installationList_->setColumnWidth(1, 500);
+    clientList_->setColumnWidth(0, 70);
+    clientList_->setColumnWidth(1, 90);
+    clientList_->setColumnWidth(2, 60);
+    resize(700, 620);
+    ApplyLanguage();
+}
+
+QTreeWidget* CVantrelDlg::MakeList(QWidget* parent) {
+    auto* list = new QTreeWidget(parent);
+    list->setRootIsDecorated(false);
+    list->setAlternatingRowColors(true);
+    list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    list->setUniformRowHeights(true);
+    return list;
+}
+
+QString CVantrelDlg::Text(int id) const { return QString::fromStdString(controller_.Text(id)); }
+
+void CVantrelDlg::ApplyLanguage() {
+    bool korean = controller_.CurrentLanguage() == Language::Korean;
+    setWindowTitle(QString::fromStdString(controller_.VersionText()));
+    koreanAction_->setText(korean ? QStringLiteral("한글") : QStringLiteral("Korean"));
+    englishAction_->setText(korean ? QStringLiteral("영어") : QStringLiteral("English"));
+    koreanAction_->setChecked(korean);
+    englishAction_->setChecked(!korean);
+    headerLabel_->setText(Text(134));
+    statusList_->setHeaderLabels({Text(138), Text(139), Text(140)});
+    adaptersLabel_->setText(Text(135));
+    adapterList_->setHeaderLabels({Text(137), Text(141), Text(142)});
+    installationsLabel_->setText(Text(181));
+    installationList_->setHeaderLabels({Text(144), Text(145)});
+    clientsLabel_->setText(Text(182));
+    clientList_->setHeaderLabels({Text(143), Text(141), Text(142)});
+}
+
+void CVantrelDlg::SetStatusRow(int row, int image, const QString& item, const QString& status,
+                               const QString& description) {
+    while (statusList_->topLevelItemCount() < row + 1) {
+        auto* r = new QTreeWidgetItem(statusList_, {"...", "...", "..."});
+        r->setIcon(0, StatusIcon(0));
+    }
+    QTreeWidgetItem* r = statusList_->topLevelItem(row);
+    if (!item.isEmpty()) r->setText(0, item);
+    if (!status.isEmpty()) r->setText(1, status);
+    if (!description.isEmpty()) r->setText(2, description);
+    r->setIcon(0, StatusIcon(image));
+}
+
+void CVantrelDlg::AddClientRow(const QString& address, int port) {
+    new QTreeWidgetItem(clientList_, {QStringLiteral("Mobile"), address, QString::number(port)});
+}
+
+void CVantrelDlg::RemoveClientRow(const QString& address, int port) {
+    for (int i = clientList_->topLevelItemCount() - 1; i >= 0; --i) {
+        QTreeWidgetItem* r = clientList_->topLevelItem(i);
+        if (r->text(1) == address && r->text(2) == QString::number(port)) delete clientList_->takeTopLevelItem(i);
+    }
+}
+
+void CVantrelDlg::ShowMessage(const QString& text, ControllerListener::MessageIcon icon) {
+    QMessageBox::Icon i = icon == ControllerListener::MessageIcon::Error     ? QMessageBox::Critical
+                          : icon == ControllerListener::MessageIcon::Warning ? QMessageBox::Warning
+                                                                             : QMessageBox::Information;
+    QMessageBox box(i, Text(186), text, QMessageBox::Ok, this);
+    box.exec();
+}
+
+void CVantrelDlg::Activate() {
+    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    show();
+    raise();
+    activateWindow();
+    // Flash the task bar entry three times.
+    QApplication::alert(this, 3 * 500);
+}
+
+void CVantrelDlg::RefreshAdapters() {}
+
+void CVantrelDlg::RefreshInstallations() {}
+
+bool CVantrelDlg::ConfirmExit() {
+    QMessageBox box(QMessageBox::Warning, Text(186), Text(131), QMessageBox::Ok | QMessageBox::Cancel, this);
+    box.setDefaultButton(QMessageBox::Cancel);
+    box.setEscapeButton(QMessageBox::Cancel);
+    return box.exec() == QMessageBox::Ok;
+}
+
+void CVantrelDlg::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();  // Enter never closes the window
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void CVantrelDlg::reject() {
+    // Esc and the close box land here: ask before leaving.
+    if (!exitConfirmed_ && !ConfirmExit()) return;
+    exitConfirmed_ = true;
+    QDialog::reject();
+}
+
+void CVantrelDlg::closeEvent(QCloseEvent* event) {
+    if (!exitConfirmed_ && !ConfirmExit()) {
+        event->ignore();
+        return;
+    }
+    exitConfirmed_ = true;
+    QDialog::closeEvent(event);
+}
+
+}  // namespace vantrel

@@ -1,0 +1,65 @@
+#pragma once
+#include <QDialog>
+#include <QLabel>
+#include <QTreeWidget>
+
+#include "core/app/ControllerListener.h"
+
+class QMenuBar;
+class QAction;
+
+namespace vantrel {
+
+class CVantrelController;
+
+// The main window: header label, the status list and the adapter, installation and client
+// lists. It presents the controller; the controller runs with or without it.
+class CVantrelDlg : public QDialog {
+    Q_OBJECT
+public:
+    explicit CVantrelDlg(CVantrelController& controller, QWidget* parent = nullptr);
+
+    void SetStatusRow(int row, int image, const QString& item, const QString& status, const QString& description);
+    void AddClientRow(const QString& address, int port);
+    void RemoveClientRow(const QString& address, int port);
+    void ShowMessage(const QString& text, ControllerListener::MessageIcon icon);
+    // Restore, raise and flash the window (a second start asked for it).
+    void Activate();
+    void RefreshAdapters();
+    void RefreshInstallations();
+    void ApplyLanguage();
+
+    QTreeWidget* StatusList() const { return statusList_; }
+    QTreeWidget* AdapterList() const { return adapterList_; }
+    QTreeWidget* InstallationList() const { return installationList_; }
+    QTreeWidget* ClientList() const { return clientList_; }
+    QLabel* HeaderLabel() const { return headerLabel_; }
+
+    // Asks string 131 with Cancel as the default; true when the user confirms.
+    bool ConfirmExit();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void reject() override;
+
+private:
+    QString Text(int id) const;
+    static QTreeWidget* MakeList(QWidget* parent);
+
+    CVantrelController& controller_;
+    QMenuBar* menuBar_ = nullptr;
+    QAction* koreanAction_ = nullptr;
+    QAction* englishAction_ = nullptr;
+    QLabel* headerLabel_ = nullptr;
+    QLabel* adaptersLabel_ = nullptr;
+    QLabel* installationsLabel_ = nullptr;
+    QLabel* clientsLabel_ = nullptr;
+    QTreeWidget* statusList_ = nullptr;
+    QTreeWidget* adapterList_ = nullptr;
+    QTreeWidget* installationList_ = nullptr;
+    QTreeWidget* clientList_ = nullptr;
+    bool exitConfirmed_ = false;
+};
+
+}  // namespace vantrel

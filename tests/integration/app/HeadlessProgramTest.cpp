@@ -1,0 +1,54 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include "ChildProcess.h"
+#include "TestSupport.h"
+
+#ifdef VANTREL_PROGRAM
+
+using namespace std::chrono_literals;
+
+namespace vantrel::test {
+namespace {
+
+struct HeadlessProgram : ::testing::Test {
+    TempDir home;
+    std::map<std::string, std::string> Env() const {
+        return {{"HOME", home.path().string()},
+                {"XDG_CONFIG_HOME", (home.path() / "config").string()},
+                {"XDG_RUNTIME_DIR", home.path().string()},
+                {"DISPLAY", ""}};
+    }
+};
+
+TEST_F(HeadlessProgram, PrintsVersion) {
+    ChildProcess p({VANTREL_PROGRAM, "--version"}, Env());
+    auto line = p.ReadLine(10s);
+    ASSERT_TRUE(line.has_value());
+    EXPECT_TRUE(line->rfind("Vantrel v", 0) == 0) << *line;
+    EXPECT_EQ(p.Wait(10s), 0);
+}
+
+TEST_F(HeadlessProgram, ShowsEveryStatusRowRefusesASecondInstanceAndStopsOnSigterm) {
+    ChildProcess first({VANTREL_PROGRAM, "--headless"}, Env());
+    ASSERT_TRUE(first.Started());
+    for (int row = 0; row < 10; ++row)
+        ASSERT_TRUE(first.WaitForLine("STATUS " + std::to_string(row) + " ", 15s)) << "row " << row;
+
+    ChildProcess second({VANTREL_PROGRAM, "--headless"}, Env());
+    auto refusal = second.ReadLine(10s);
+    ASSERT_TRUE(refusal.has_value());
+    EXPECT_EQ(*refusal, "MESSAGE 188 'Vantrel' Already Running!!!");
+    EXPECT_EQ(second.Wait(10s), 1);
+    EXPECT_TRUE(first.WaitForLine("ACTIVATE", 10s));
+
+    first.Signal(SIGTERM);
+    EXPECT_EQ(first.Wait(15s), 0);
+    // The settings file was written where the user's configuration lives.
+    EXPECT_TRUE(std::filesystem::exists(home.path() / "config" / "Morvane" / "Vantrel.conf"));
+}
+
+}  // namespace
+}  // namespace vantrel::test
+
+#endif

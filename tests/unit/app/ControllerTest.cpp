@@ -1,0 +1,101 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <mutex>
+
+#include "core/app/CVantrelController.h"
+#include "core/app/ControllerListener.h"
+#include "platform/fake/MemorySettingsStore.h"
+#include "platform/fake/VirtualScheduler.h"
+
+using namespace std::chrono_literals;
+
+namespace vantrel {
+namespace {
+
+struct RecordingListener : ControllerListener {
+    struct Row {
+        int image;
+        std::string item, status, description;
+    };
+    std::mutex mutex;
+    std::map<int, Row> rows;
+    std::vector<std::string> events;
+
+    void StatusRowChanged(int row, int image, const std::string& item, const std::string& status,
+                          const std::string& description) override {
+        std::lock_guard lock(mutex);
+        rows[row] = Row{image, item, status, description};
+    }
+    void ClientAdded(const std::string& a, int p) override { events.push_back("+" + a + ":" + std::to_string(p)); }
+    void ClientRemoved(const std::string& a, int p) override { events.push_back("-" + a + ":" + std::to_string(p)); }
+    void PlaneChanged(int code, const std::string&) override { events.push_back("plane " + std::to_string(code)); }
+    void LinkStateChanged(int state) override { events.push_back("link " + std::to_string(state)); }
+    void ShowMessage(int id, const std::string&, MessageIcon) override { events.push_back("msg " + std::to_string(id)); }
+    void ActivateRequested() override { events.push_back("activate"); }
+};
+
+struct ControllerFixture : ::testing::Test {
+    MemorySettingsStore settings;
+    VirtualScheduler scheduler;
+    RecordingListener listener;
+};
+
+TEST_F(ControllerFixture, AllStatusRowsArePresentWithinFourSecondsOfStart) {
+    CVantrelController controller(settings, scheduler, listener);
+    controller.Start();
+    scheduler.AdvanceBy(4000ms);
+    ASSERT_GE(controller.Status().Count(), 10u);
+    auto rows = controller.Status().Snapshot();
+    EXPECT_EQ(rows[status_row::kRunCheck].description, "DCS not running.");
+    EXPECT_EQ(rows[status_row::kRunCheck].image, status_image::kNotAvailable);
+    EXPECT_EQ(rows[status_row::kDetector].status, "Success");
+    EXPECT_EQ(rows[status_row::kIcp].item, "ICP");
+    EXPECT_EQ(rows[status_row::kIcp].status, "N/A");
+    EXPECT_EQ(rows[status_row::kIcp].description, "...");
+    // The run check goes on every second.
+    EXPECT_TRUE(scheduler.IsArmed(timer_id::kRunCheck));
+    EXPECT_EQ(settings.ReadString("MainWindow", "HWND", ""), "0");
+}
+
+TEST_F(ControllerFixture, StoredLanguageIsUsedAndSwitchingRelabelsEveryRow) {
+    settings.WriteInt("LANGUAGE", "MENU", 1);
+    CVantrelController controller(settings, scheduler, listener);
+    controller.Start();
+    scheduler.AdvanceBy(4000ms);
+    std::string koreanDetector = controller.Status().Snapshot()[status_row::kDetector].item;
+    EXPECT_EQ(koreanDetector, std::string(LoadString(167, Language::Korean)));
+
+    controller.SetLanguage(Language::English);
+    EXPECT_EQ(settings.ReadInt("LANGUAGE", "MENU", -1), 0);
+    scheduler.AdvanceBy(4000ms);
+    for (const auto& row : controller.Status().Snapshot())
+        for (const std::string* text : {&row.item, &row.status, &row.description})
+            for (unsigned char c : *text) EXPECT_LT(c, 0x80) << "row still has Korean text: " << *text;
+
+    controller.SetLanguage(Language::Korean);
+    scheduler.AdvanceBy(4000ms);
+    EXPECT_EQ(controller.Status().Snapshot()[status_row::kDetector].item, koreanDetector);
+}
+
+TEST_F(ControllerFixture, StartWithSkipArmsTheChangeHistoryAndTimersStopAtTeardown) {
+    StartupOptions options;
+    options.showChangeHistory = true;
+    options.instanceHandle = "4242";
+    CVantrelController controller(settings, scheduler, listener, options);
+    controller.Start();
+    EXPECT_TRUE(scheduler.IsArmed(timer_id::kChangeHistory));
+    EXPECT_EQ(settings.ReadString("MainWindow", "HWND", ""), "4242");
+    scheduler.AdvanceBy(2000ms);
+    controller.Stop();
+    EXPECT_FALSE(controller.IsRunning());
+    EXPECT_FALSE(scheduler.IsArmed(timer_id::kRunCheck));
+    // Nothing moves after teardown has begun.
+    size_t rowsBefore = listener.rows.size();
+    controller.OnTimer(timer_id::kSupervisionStart);
+    scheduler.AdvanceBy(5000ms);
+    EXPECT_EQ(listener.rows.size(), rowsBefore);
+}
+
+}  // namespace
+}  // namespace vantrel
