@@ -116,8 +116,8 @@ int CVantrelApp::RunHeadless() {
     options.instanceHandle = std::to_string(QCoreApplication::applicationPid());
     CVantrelController controller(*settings, scheduler, printer, options);
     instance.OnActivation([&controller] { controller.ActivateInstance(); });
-    SignalWatcher signals;
-    QObject::connect(&signals, &SignalWatcher::terminationRequested, &app, [&] {
+    SignalWatcher signalWatcher;
+    QObject::connect(&signalWatcher, &SignalWatcher::terminationRequested, &app, [&] {
         controller.Stop();
         app.quit();
     });
@@ -148,8 +148,8 @@ int CVantrelApp::RunWindow() {
     CVantrelDlg window(controller);
     bridge.SetWindow(&window);
     instance.OnActivation([&controller] { controller.ActivateInstance(); });
-    SignalWatcher signals;
-    QObject::connect(&signals, &SignalWatcher::terminationRequested, &window, [&] {
+    SignalWatcher signalWatcher;
+    QObject::connect(&signalWatcher, &SignalWatcher::terminationRequested, &window, [&] {
         controller.Stop();
         window.done(QDialog::Rejected);
     });

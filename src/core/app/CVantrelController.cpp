@@ -11,13 +11,6 @@ namespace vantrel {
 
 using namespace std::chrono_literals;
 
-namespace {
-std::string Format(const std::string& pattern, int value) {
-    char buffer[512];
-    std::snprintf(buffer, sizeof buffer, pattern.c_str(), value);
-    return buffer;
-}
-}  // namespace
 
 CVantrelController::CVantrelController(SettingsStore& settings, Scheduler& scheduler,
                                        ControllerListener& listener, StartupOptions options)

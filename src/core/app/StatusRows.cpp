@@ -14,8 +14,10 @@ void StatusRows::SetStatusRow(int row, int image, const std::string& item, const
     if (row < 0) return;
     Row copy;
     ControllerListener* listener;
+    size_t firstAppended;
     {
         std::lock_guard lock(mutex_);
+        firstAppended = rows_.size();
         if (rows_.size() < static_cast<size_t>(row) + 1) rows_.resize(static_cast<size_t>(row) + 1);
         Row& r = rows_[static_cast<size_t>(row)];
         if (!item.empty()) r.item = item;
@@ -25,7 +27,11 @@ void StatusRows::SetStatusRow(int row, int image, const std::string& item, const
         copy = r;
         listener = listener_;
     }
-    if (listener) listener->StatusRowChanged(row, copy.image, copy.item, copy.status, copy.description);
+    if (!listener) return;
+    // Rows appended on the way to this one are shown with their "..." texts.
+    for (size_t r = firstAppended; r < static_cast<size_t>(row); ++r)
+        listener->StatusRowChanged(static_cast<int>(r), 0, "...", "...", "...");
+    listener->StatusRowChanged(row, copy.image, copy.item, copy.status, copy.description);
 }
 
 std::vector<StatusRows::Row> StatusRows::Snapshot() const {
@@ -38,4 +44,4 @@ size_t StatusRows::Count() const {
     return rows_.size();
 }
 
-}  // namespace vantrel
+} // namespace vantrel

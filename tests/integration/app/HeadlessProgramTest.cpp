@@ -13,6 +13,7 @@ namespace {
 
 struct HeadlessProgram : ::testing::Test {
     TempDir home;
+    void SetUp() override { std::filesystem::permissions(home.path(), std::filesystem::perms::owner_all); }
     std::map<std::string, std::string> Env() const {
         return {{"HOME", home.path().string()},
                 {"XDG_CONFIG_HOME", (home.path() / "config").string()},
