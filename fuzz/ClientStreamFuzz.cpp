@@ -2,17 +2,17 @@
 // bytes. However the stream is cut, the framer must hand out the same messages as when it gets
 // the stream in one read, never a payload beyond the bound, and nothing after the first invalid
 // message. Every message is also run through the parsers and the text relay a server applies.
+#include "core/net/ClientMessageFramer.h"
+#include "core/net/ClientPayloads.h"
+#include "core/net/ScriptCommands.h"
+
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <algorithm>
 #include <cstdlib>
 #include <span>
 #include <string>
 #include <vector>
-
-#include "core/net/ClientMessageFramer.h"
-#include "core/net/ClientPayloads.h"
-#include "core/net/ScriptCommands.h"
 
 using namespace vantrel;
 
@@ -63,7 +63,7 @@ bool Walk(std::span<const std::uint8_t> stream, std::span<const std::uint8_t> cu
     return false;
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < kCutBytes) return 0;
@@ -72,7 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<Seen> whole, pieces;
     const bool wholeEnded = Walk(stream, {}, whole);
     bool allZero = true;
-    for (std::uint8_t c : cuts) allZero = allZero && c == 0;
+    for (std::uint8_t c : cuts)
+        allZero = allZero && c == 0;
     if (allZero) return 0;
     const bool piecesEnded = Walk(stream, cuts, pieces);
     if (wholeEnded != piecesEnded || whole != pieces) std::abort();

@@ -1,12 +1,12 @@
 // Datagrams from the simulator-side script: any bytes must get a verdict without reading outside
 // the datagram, and an accepted one must hold the fields its checks promise.
+#include "core/net/DatagramValidator.h"
+#include "core/net/ScriptCommands.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <span>
-
-#include "core/net/DatagramValidator.h"
-#include "core/net/ScriptCommands.h"
 
 using namespace vantrel;
 
