@@ -43,10 +43,19 @@ local dtypeIndication = 2
 local dtypeValues = 4
 local dtypeHeartbeat = 8
 
--- A whole number from a command field, or nil: command text is never trusted to be well formed.
-local function toint(text)
+-- Numbers from command fields, or nil: command text is never trusted to be well formed, and
+-- tonumber also accepts "nan" and "inf".
+local function tonum(text)
 	local n = tonumber(text)
-	if n == nil or n ~= n or n ~= math.floor(n) or n < -2147483648 or n > 2147483647 then
+	if n == nil or n ~= n or n == math.huge or n == -math.huge then
+		return nil
+	end
+	return n
+end
+
+local function toint(text)
+	local n = tonum(text)
+	if n == nil or n ~= math.floor(n) or n < -2147483648 or n > 2147483647 then
 		return nil
 	end
 	return n
@@ -126,7 +135,7 @@ function SONDREL.dtypeInput(fields)
 	if fields[7] ~= "6" then
 		return
 	end
-	local deviceId, command, value = toint(fields[9]), tonumber(fields[10]), tonumber(fields[11])
+	local deviceId, command, value = toint(fields[9]), tonum(fields[10]), tonum(fields[11])
 	if deviceId == nil or command == nil or value == nil then
 		return
 	end

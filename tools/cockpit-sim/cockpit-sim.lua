@@ -358,7 +358,7 @@ local function stop()
 end
 
 if sim.control then
-	local control = socket.udp()
+	local control = realUdp()
 	assert(control:setsockname("127.0.0.1", sim.control))
 	control:settimeout(nil)
 	local _, port = control:getsockname()
