@@ -1,0 +1,200 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <fstream>
+#include <future>
+#include <sys/syscall.h>
+#include <thread>
+
+#include "../../unit/link/RecordingOwner.h"
+#include "RawSockets.h"
+#include "platform/linux/net/TcpServer.h"
+#include "platform/linux/net/UdpServer.h"
+
+using namespace std::chrono_literals;
+
+namespace vantrel::test {
+namespace {
+
+using posix::TcpServer;
+
+std::string PeerText(const RawSocket& client) { return "127.0.0.1:" + std::to_string(client.LocalPort()); }
+
+// A client reads until the server's end of the connection shows; returns the errno of that end.
+int ReadUntilEnd(RawSocket& client) {
+    for (;;) {
+        int error = 0;
+        const std::string got = client.Receive(error);
+        if (got.empty()) return error;
+    }
+}
+
+struct Connected {
+    RecordingOwner owner;
+    TcpServer server{owner, kAnyAddress};
+    RawSocket first{SOCK_STREAM};
+    RawSocket second{SOCK_STREAM};
+
+    void Open() {
+        ASSERT_TRUE(server.OpenOnFreePort()) << server.LastErrorText();
+        ASSERT_TRUE(first.Connect(server.Port()));
+        ASSERT_TRUE(second.Connect(server.Port()));
+        ASSERT_TRUE(owner.WaitFor("accepted", 2));
+    }
+};
+
+TEST(TcpServer, CloseEndsAndJoinsEveryConnectionAndEachClientSeesAReset) {
+    Connected c;
+    c.Open();
+    ASSERT_TRUE(c.server.IsRunning());
+    ASSERT_TRUE(c.server.Close(5));
+    // Both connection threads have reported their end by the time Close returns.
+    EXPECT_EQ(c.owner.Count("closed " + PeerText(c.first)), 1);
+    EXPECT_EQ(c.owner.Count("closed " + PeerText(c.second)), 1);
+    EXPECT_EQ(ReadUntilEnd(c.first), ECONNRESET);
+    EXPECT_EQ(ReadUntilEnd(c.second), ECONNRESET);
+    EXPECT_FALSE(c.server.IsRunning());
+    for (const auto& client : c.owner.Clients()) {
+        EXPECT_FALSE(client->IsOpen());
+        EXPECT_FALSE(client->Send("x", 1));
+    }
+}
+
+TEST(TcpServer, DestroyingTheServerWithClientsConnectedFinishesTheirThreadsFirst) {
+    RecordingOwner owner;
+    RawSocket client(SOCK_STREAM);
+    {
+        TcpServer server(owner, kAnyAddress);
+        ASSERT_TRUE(server.OpenOnFreePort());
+        ASSERT_TRUE(client.Connect(server.Port()));
+        ASSERT_TRUE(owner.WaitFor("accepted"));
+    }
+    EXPECT_EQ(owner.Count("closed " + PeerText(client)), 1);
+    EXPECT_EQ(ReadUntilEnd(client), ECONNRESET);
+}
+
+TEST(TcpServer, PeerClosingItsSideEndsOnlyThatConnectionAndReportsItOnce) {
+    Connected c;
+    c.Open();
+    ASSERT_TRUE(c.first.Send("abc"));
+    ASSERT_TRUE(c.owner.WaitFor("client data " + PeerText(c.first) + " abc"));
+    const std::string firstPeer = PeerText(c.first);
+    c.first.Close();
+    ASSERT_TRUE(c.owner.WaitFor("closed " + firstPeer));
+
+    // The other connection still delivers and receives.
+    ASSERT_TRUE(c.second.Send("still here"));
+    ASSERT_TRUE(c.owner.WaitFor("client data " + PeerText(c.second) + " still here"));
+    const auto clients = c.owner.Clients();
+    ASSERT_EQ(clients.size(), 2u);
+    const auto& second = clients[0]->PeerAddress().ToString() == firstPeer ? clients[1] : clients[0];
+    EXPECT_TRUE(second->SetNoDelay(true));
+    EXPECT_TRUE(second->Send("reply", 5));
+    int error = 0;
+    EXPECT_EQ(c.second.Receive(error), "reply");
+
+    ASSERT_TRUE(c.server.Close(5));
+    EXPECT_EQ(c.owner.Count("closed " + firstPeer), 1);
+    EXPECT_EQ(c.owner.CountPrefix("closed "), 2);
+}
+
+TEST(TcpServer, OwnerRefusingDataOrClosingAConnectionResetsOnlyThatClient) {
+    struct Case {
+        const char* name;
+        bool byHardClose;
+    };
+    for (const Case& test : {Case{"data handler returns false", false}, Case{"owner hard-closes", true}}) {
+        SCOPED_TRACE(test.name);
+        Connected c;
+        c.owner.onClientData = [](const std::string& text) { return text != "bye"; };
+        c.Open();
+        if (test.byHardClose) {
+            for (const auto& client : c.owner.Clients()) {
+                if (client->PeerAddress().ToString() == PeerText(c.first)) client->HardClose();
+            }
+        } else {
+            ASSERT_TRUE(c.first.Send("bye"));
+        }
+        ASSERT_TRUE(c.owner.WaitFor("closed " + PeerText(c.first)));
+        EXPECT_EQ(ReadUntilEnd(c.first), ECONNRESET);
+        ASSERT_TRUE(c.second.Send("ping"));
+        EXPECT_TRUE(c.owner.WaitFor("client data " + PeerText(c.second) + " ping"));
+        EXPECT_EQ(c.owner.CountPrefix("closed "), 1);
+    }
+}
+
+TEST(TcpServer, CloseWaitIsBoundedWhileAHandlerIsBusyAndDestructionStillJoins) {
+    RecordingOwner owner;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    owner.onClientData = [released](const std::string&) {
+        released.wait();
+        return true;
+    };
+    RawSocket client(SOCK_STREAM);
+    {
+        TcpServer server(owner, kAnyAddress);
+        ASSERT_TRUE(server.OpenOnFreePort());
+        ASSERT_TRUE(client.Connect(server.Port()));
+        ASSERT_TRUE(client.Send("hold"));
+        ASSERT_TRUE(owner.WaitFor("client data"));
+        EXPECT_FALSE(server.Close(0));
+        release.set_value();
+    }
+    EXPECT_EQ(owner.CountPrefix("closed "), 1);
+}
+
+TEST(TcpServer, ReopensAfterCloseAndServesNewClients) {
+    RecordingOwner owner;
+    TcpServer server(owner, kAnyAddress);
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(server.OpenOnFreePort()) << server.LastErrorText();
+        EXPECT_EQ(server.Port(), kFirstServerPort);
+        RawSocket client(SOCK_STREAM);
+        ASSERT_TRUE(client.Connect(server.Port()));
+        ASSERT_TRUE(client.Send("hi"));
+        ASSERT_TRUE(owner.WaitFor("client data", round + 1));
+        ASSERT_TRUE(server.Close(5));
+    }
+}
+
+// Context switches of one thread of this process so far.
+long Switches(long tid) {
+    std::ifstream status("/proc/self/task/" + std::to_string(tid) + "/status");
+    std::string line;
+    long total = 0;
+    while (std::getline(status, line)) {
+        if (line.find("ctxt_switches:") != std::string::npos) total += std::stol(line.substr(line.find(':') + 1));
+    }
+    return total;
+}
+
+TEST(TcpServer, IdleWorkersDoNotWake) {
+    RecordingOwner owner;
+    std::mutex mutex;
+    std::vector<long> tids;
+    owner.onClientData = [&](const std::string&) {
+        std::lock_guard lock(mutex);
+        tids.push_back(static_cast<long>(::syscall(SYS_gettid)));
+        return true;
+    };
+    TcpServer server(owner, kAnyAddress);
+    ASSERT_TRUE(server.OpenOnFreePort());
+    RawSocket a(SOCK_STREAM), b(SOCK_STREAM);
+    ASSERT_TRUE(a.Connect(server.Port()) && b.Connect(server.Port()));
+    ASSERT_TRUE(a.Send("1") && b.Send("2"));
+    ASSERT_TRUE(owner.WaitFor("client data", 2));
+    std::this_thread::sleep_for(50ms);  // let both handlers return to their wait
+    std::vector<long> before;
+    {
+        std::lock_guard lock(mutex);
+        for (long tid : tids) before.push_back(Switches(tid));
+    }
+    std::this_thread::sleep_for(300ms);
+    std::lock_guard lock(mutex);
+    for (std::size_t i = 0; i < tids.size(); ++i) EXPECT_EQ(Switches(tids[i]), before[i]) << "thread " << tids[i];
+}
+
+}  // namespace
+}  // namespace vantrel::test
