@@ -32,10 +32,11 @@ public:
         for (const CduRule& r : cduSharedRules()) rules_.push_back(r);
         for (const CduRule& r : layout.rules) rules_.push_back(r);
         for (std::size_t i = 0; i < rules_.size(); ++i) addNames(i);
-        for (const auto& [name, index] : order_) {
-            names_.push_back({name, &rules_[index], false});
+        pageRulesStart_ = 1 + cduSharedRules().size();
+        for (const auto& [name, index] : order_) names_.push_back({name, &rules_[index], origin(index), false});
+        for (const auto& [prefix, index] : prefixes_) {
+            names_.push_back({prefix, &rules_[index], origin(index), true});
         }
-        for (const auto& [prefix, index] : prefixes_) names_.push_back({prefix, &rules_[index], true});
     }
     CompiledLayout(const CompiledLayout&) = delete;
     CompiledLayout& operator=(const CompiledLayout&) = delete;
@@ -62,6 +63,11 @@ public:
     }
 
 private:
+    CduRuleOrigin origin(std::size_t index) const {
+        if (index == 0) return CduRuleOrigin::Title;
+        return index < pageRulesStart_ ? CduRuleOrigin::Shared : CduRuleOrigin::Page;
+    }
+
     void addName(std::string name, std::size_t index, bool prefix) {
         if (prefix) {
             prefixes_.emplace_back(std::move(name), index);
@@ -105,6 +111,7 @@ private:
     std::vector<std::pair<std::string, std::size_t>> prefixes_;
     std::vector<std::pair<std::string_view, std::size_t>> order_;
     std::vector<CduRuleName> names_;
+    std::size_t pageRulesStart_ = 0;
 };
 
 const std::vector<std::unique_ptr<CompiledLayout>>& compiledLayouts() {

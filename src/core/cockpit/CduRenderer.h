@@ -1,4 +1,6 @@
 #pragma once
+#include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "core/cockpit/CduLayout.h"
@@ -20,9 +22,11 @@ const CduLayout* findCduLayout(std::string_view pageName, int pageNum);
 
 // Every element name a rule of `layout` matches exactly, in rule order, with the rule: the
 // expansion of the table's name patterns (prefix patterns are reported without their '*').
+enum class CduRuleOrigin : std::uint8_t { Title, Shared, Page };
 struct CduRuleName {
     std::string_view name;
     const CduRule* rule;
+    CduRuleOrigin origin;
     bool prefix;
 };
 std::span<const CduRuleName> cduLayoutNames(const CduLayout& layout);
