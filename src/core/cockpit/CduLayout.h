@@ -85,13 +85,15 @@ constexpr CduRule annunciation(int row, const char* names) {
 constexpr CduRule brackets(int row, const char* names) {
     return CduRule{names, static_cast<std::int8_t>(row), 0, CduPlace::Brackets};
 }
-constexpr CduRule hidden(const char* names) { return CduRule{names, 0, 0, CduPlace::Hidden}; }
+constexpr CduRule hidden(const char* names) {
+    return CduRule{names, 0, 0, CduPlace::Hidden};
+}
 
 // The layout of one page (or one of the two layouts of a page chosen by "PAGE_NUM").
 struct CduLayout {
     const char* pageName;
-    int pageNum;            // 0: any; 1 or 2: the layout for that "PAGE_NUM"
-    int titleColumn;        // where the page-name element's own text starts in row 0
+    int pageNum;                    // 0: any; 1 or 2: the layout for that "PAGE_NUM"
+    int titleColumn;                // where the page-name element's own text starts in row 0
     std::span<const CduRule> rules; // the page's own rules, after the shared ones
 };
 
@@ -101,4 +103,4 @@ std::span<const CduRule> cduSharedRules();
 // All page layouts.
 std::span<const CduLayout> cduLayouts();
 
-}  // namespace vantrel
+} // namespace vantrel

@@ -9,6 +9,9 @@
 namespace vantrel {
 namespace {
 
+// One rule per line, so that a page reads as a table.
+// clang-format off
+
 constexpr CduRule kShared[] = {
     from(0, 0, "Asterisk"),
     from(9, 18, "PAGE"),
@@ -1255,10 +1258,16 @@ constexpr CduLayout kLayouts[] = {
     {"PageNameWPTATT", 0, 1, kWPTATT},
 };
 
-}  // namespace
+// clang-format on
 
-std::span<const CduRule> cduSharedRules() { return kShared; }
+} // namespace
 
-std::span<const CduLayout> cduLayouts() { return kLayouts; }
+std::span<const CduRule> cduSharedRules() {
+    return kShared;
+}
 
-}  // namespace vantrel
+std::span<const CduLayout> cduLayouts() {
+    return kLayouts;
+}
+
+} // namespace vantrel

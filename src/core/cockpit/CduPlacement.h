@@ -1,9 +1,9 @@
 #pragma once
-#include <cstddef>
-#include <string_view>
-
 #include "core/cockpit/IndicationList.h"
 #include "core/cockpit/PageScreen.h"
+
+#include <cstddef>
+#include <string_view>
 
 namespace vantrel {
 
@@ -26,4 +26,4 @@ void placeCduText(long long row, long long column, std::string_view text, CduScr
 // The same for an element's value; an element without a value places nothing.
 void placeCduText(int row, int column, const IndicationElement& element, CduScreen& screen);
 
-}  // namespace vantrel
+} // namespace vantrel

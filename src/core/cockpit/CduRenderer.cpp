@@ -1,5 +1,8 @@
 #include "core/cockpit/CduRenderer.h"
 
+#include "core/cockpit/CduPlacement.h"
+#include "core/cockpit/PageRenderLock.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
@@ -9,9 +12,6 @@
 #include <string>
 #include <unordered_map>
 #include <vector>
-
-#include "core/cockpit/CduPlacement.h"
-#include "core/cockpit/PageRenderLock.h"
 
 namespace vantrel {
 namespace {
@@ -29,11 +29,15 @@ class CompiledLayout {
 public:
     explicit CompiledLayout(const CduLayout& layout) : layout_(&layout) {
         rules_.push_back(from(0, layout.titleColumn, layout.pageName));
-        for (const CduRule& r : cduSharedRules()) rules_.push_back(r);
-        for (const CduRule& r : layout.rules) rules_.push_back(r);
-        for (std::size_t i = 0; i < rules_.size(); ++i) addNames(i);
+        for (const CduRule& r : cduSharedRules())
+            rules_.push_back(r);
+        for (const CduRule& r : layout.rules)
+            rules_.push_back(r);
+        for (std::size_t i = 0; i < rules_.size(); ++i)
+            addNames(i);
         pageRulesStart_ = 1 + cduSharedRules().size();
-        for (const auto& [name, index] : order_) names_.push_back({name, &rules_[index], origin(index), false});
+        for (const auto& [name, index] : order_)
+            names_.push_back({name, &rules_[index], origin(index), false});
         for (const auto& [prefix, index] : prefixes_) {
             names_.push_back({prefix, &rules_[index], origin(index), true});
         }
@@ -45,8 +49,7 @@ public:
     std::span<const CduRuleName> names() const { return names_; }
 
     // The first rule in order that matches the name and whose condition holds, or nullptr.
-    template <typename Condition>
-    const CduRule* match(std::string_view name, Condition&& holds) const {
+    template <typename Condition> const CduRule* match(std::string_view name, Condition&& holds) const {
         std::size_t best = std::numeric_limits<std::size_t>::max();
         if (auto it = exact_.find(name); it != exact_.end()) {
             for (std::uint16_t i : it->second) {
@@ -117,7 +120,8 @@ private:
 const std::vector<std::unique_ptr<CompiledLayout>>& compiledLayouts() {
     static const std::vector<std::unique_ptr<CompiledLayout>> all = [] {
         std::vector<std::unique_ptr<CompiledLayout>> v;
-        for (const CduLayout& l : cduLayouts()) v.push_back(std::make_unique<CompiledLayout>(l));
+        for (const CduLayout& l : cduLayouts())
+            v.push_back(std::make_unique<CompiledLayout>(l));
         return v;
     }();
     return all;
@@ -139,7 +143,8 @@ bool hasTwoLayouts(std::string_view pageName) {
 // overflowing on absurdly long digit runs.
 long long decimalValue(std::string_view text) {
     std::size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
+    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r')))
+        ++i;
     bool negative = false;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
     long long v = 0;
@@ -176,10 +181,14 @@ void renderLayout(const CompiledLayout& layout, const IndicationList& list, std:
         const IndicationElement* previous = i > 0 ? &list[i - 1] : nullptr;
         const CduRule* rule = layout.match(e.name, [&](const CduRule& r) {
             switch (r.when) {
-            case CduWhen::Always: return true;
-            case CduWhen::Mode1: return mode == 1;
-            case CduWhen::Mode2: return mode == 2;
-            case CduWhen::After: return previous != nullptr && previous->name == r.previous;
+            case CduWhen::Always:
+                return true;
+            case CduWhen::Mode1:
+                return mode == 1;
+            case CduWhen::Mode2:
+                return mode == 2;
+            case CduWhen::After:
+                return previous != nullptr && previous->name == r.previous;
             }
             return false;
         });
@@ -193,7 +202,8 @@ void renderLayout(const CompiledLayout& layout, const IndicationList& list, std:
             break;
         case CduPlace::EndAt:
             if (valued)
-                placeCduText(rule->row, rule->column + 1 - static_cast<long long>(cduCharCount(text)), text, screen);
+                placeCduText(rule->row, rule->column + 1 - static_cast<long long>(cduCharCount(text)), text,
+                             screen);
             break;
         case CduPlace::EndAtBytes:
             if (valued) placeCduText(rule->row, rule->column + 1 - length, text, screen);
@@ -201,8 +211,8 @@ void renderLayout(const CompiledLayout& layout, const IndicationList& list, std:
         case CduPlace::Decimal:
             if (valued) {
                 std::size_t dot = text.find('.');
-                long long column = dot == std::string_view::npos ? rule->column
-                                                                  : rule->column - static_cast<long long>(dot);
+                long long column =
+                    dot == std::string_view::npos ? rule->column : rule->column - static_cast<long long>(dot);
                 placeCduText(rule->row, column, text, screen);
             }
             break;
@@ -229,7 +239,7 @@ void renderLayout(const CompiledLayout& layout, const IndicationList& list, std:
     }
 }
 
-}  // namespace
+} // namespace
 
 const CduLayout* findCduLayout(std::string_view pageName, int pageNum) {
     const CompiledLayout* c = findCompiled(pageName, pageNum);
@@ -262,4 +272,4 @@ bool renderCduPage(const IndicationList* list, CduScreen& screen) {
     return true;
 }
 
-}  // namespace vantrel
+} // namespace vantrel

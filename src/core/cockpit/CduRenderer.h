@@ -1,11 +1,11 @@
 #pragma once
-#include <cstdint>
-#include <span>
-#include <string_view>
-
 #include "core/cockpit/CduLayout.h"
 #include "core/cockpit/IndicationList.h"
 #include "core/cockpit/PageScreen.h"
+
+#include <cstdint>
+#include <span>
+#include <string_view>
 
 namespace vantrel {
 
@@ -15,7 +15,9 @@ namespace vantrel {
 // WIND and WNDEDIT pages: has no "PAGE_NUM" of 1 or 2). Returns true when a page was rendered.
 // Holds the shared page-render lock while the layout runs.
 bool renderCduPage(const IndicationList* list, CduScreen& screen);
-inline bool renderCduPage(const IndicationList& list, CduScreen& screen) { return renderCduPage(&list, screen); }
+inline bool renderCduPage(const IndicationList& list, CduScreen& screen) {
+    return renderCduPage(&list, screen);
+}
 
 // The layout for a page name and "PAGE_NUM" (ignored for pages with a single layout), or nullptr.
 const CduLayout* findCduLayout(std::string_view pageName, int pageNum);
@@ -31,4 +33,4 @@ struct CduRuleName {
 };
 std::span<const CduRuleName> cduLayoutNames(const CduLayout& layout);
 
-}  // namespace vantrel
+} // namespace vantrel

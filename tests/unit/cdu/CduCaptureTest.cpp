@@ -1,11 +1,10 @@
-#include <gtest/gtest.h>
-
-#include <sstream>
-
 #include "CduFixtures.h"
 #include "TestSupport.h"
 #include "core/cockpit/CduRenderer.h"
 #include "core/cockpit/IndicationParser.h"
+
+#include <gtest/gtest.h>
+#include <sstream>
 
 namespace vantrel {
 namespace {
@@ -16,7 +15,8 @@ using test::screenRows;
 std::vector<std::string> expectedLines(const std::string& file) {
     std::istringstream in(test::ReadFileBytes(test::TestDataPath(file)));
     std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
     return lines;
 }
 
@@ -31,13 +31,19 @@ TEST(CduCapture, WaypointPageRendersAsOnTheDisplay) {
     const std::vector<std::string> expected = {
         " WAYPT       0    **/B1 ",
         "                        ",
-        "\xD1\x8F" "0    SP     INIT POSIT\x14",
+        "\xD1\x8F"
+        "0    SP     INIT POSIT\x14",
         "                    UNK ",
-        "\x14" "EL:67    ******** DTOT\x14",
+        "\x14"
+        "EL:67    ******** DTOT\x14",
         "                        ",
-        "\x14" "N41\xC2\xB0" "55.938          ?6\xC2\xA9",
+        "\x14"
+        "N41\xC2\xB0"
+        "55.938          ?6\xC2\xA9",
         "            WND ***/*** ",
-        "\x14" "E041\xC2\xB0" "52.564        L/L\x12",
+        "\x14"
+        "E041\xC2\xB0"
+        "52.564        L/L\x12",
         "[               ] P1/2  ",
     };
     EXPECT_EQ(screenRows(screen), expected);
@@ -89,5 +95,5 @@ TEST(CduCapture, SystemPageMatchesTheRecordedDisplayLines) {
     EXPECT_EQ(screenRows(screen), expectedLines("indication/a10c_SYS1.expected.txt"));
 }
 
-}  // namespace
-}  // namespace vantrel
+} // namespace
+} // namespace vantrel

@@ -1,12 +1,12 @@
 #pragma once
+#include "core/cockpit/IndicationList.h"
+#include "core/cockpit/PageScreen.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
-
-#include "core/cockpit/IndicationList.h"
-#include "core/cockpit/PageScreen.h"
 
 namespace vantrel::test {
 
@@ -62,8 +62,9 @@ inline std::string rowBytes(const CduScreen& screen, int row) {
 
 inline std::vector<std::string> screenRows(const CduScreen& screen) {
     std::vector<std::string> rows;
-    for (int r = 0; r < CduScreen::kRows; ++r) rows.push_back(rowBytes(screen, r));
+    for (int r = 0; r < CduScreen::kRows; ++r)
+        rows.push_back(rowBytes(screen, r));
     return rows;
 }
 
-}  // namespace vantrel::test
+} // namespace vantrel::test

@@ -1,12 +1,11 @@
-#include <gtest/gtest.h>
-
-#include <map>
-#include <set>
-#include <sstream>
-
 #include "CduFixtures.h"
 #include "TestSupport.h"
 #include "core/cockpit/CduRenderer.h"
+
+#include <gtest/gtest.h>
+#include <map>
+#include <set>
+#include <sstream>
 
 // Every layout is checked against the fact sheet that records, for each element of each page,
 // where the real display shows it (1-based column and line, left- or right-aligned). Each
@@ -48,10 +47,12 @@ std::map<std::string, FactFile> readFacts() {
             cell.erase(cell.find_last_not_of(' ') + 1);
             cells.push_back(cell);
         }
-        if (cells.size() < 5 || cells[0].empty() || !std::isdigit(static_cast<unsigned char>(cells[0][0]))) continue;
+        if (cells.size() < 5 || cells[0].empty() || !std::isdigit(static_cast<unsigned char>(cells[0][0])))
+            continue;
         if (cells[2].empty() || cells[3].empty()) continue;
         std::string name = cells[1].substr(1, cells[1].size() - 2);
-        current->try_emplace(name, FactPosition{std::stoi(cells[3]) - 1, std::stoi(cells[2]) - 1, cells[4] == "RGHT"});
+        current->try_emplace(
+            name, FactPosition{std::stoi(cells[3]) - 1, std::stoi(cells[2]) - 1, cells[4] == "RGHT"});
     }
     return files;
 }
@@ -109,7 +110,8 @@ const FactPosition* exceptionFor(const CduLayout& layout, std::string_view name)
 }
 
 // Cells holding `mark` after rendering the page with just this element (plus "PAGE_NUM").
-std::vector<std::pair<int, int>> landing(const CduLayout& layout, const std::string& name, const std::string& value) {
+std::vector<std::pair<int, int>> landing(const CduLayout& layout, const std::string& name,
+                                         const std::string& value) {
     std::vector<Element> elements{{"LowerLeftCornerCDU", std::nullopt}, {layout.pageName, std::nullopt}};
     if (layout.pageNum != 0) elements.push_back({"PAGE_NUM", std::to_string(layout.pageNum)});
     elements.push_back({name, value});
@@ -127,13 +129,15 @@ std::vector<std::pair<int, int>> expectedCells(const FactPosition& p, int length
     int first = p.right ? p.column + 1 - length : p.column;
     std::vector<std::pair<int, int>> cells;
     if (first < 0 || first + length > CduScreen::kColumns) return cells;
-    for (int i = 0; i < length; ++i) cells.emplace_back(p.row, first + i);
+    for (int i = 0; i < length; ++i)
+        cells.emplace_back(p.row, first + i);
     return cells;
 }
 
 TEST(CduLayoutTable, ThereAre57LayoutsOf55Pages) {
     std::set<std::string> pages;
-    for (const CduLayout& l : cduLayouts()) pages.insert(l.pageName);
+    for (const CduLayout& l : cduLayouts())
+        pages.insert(l.pageName);
     EXPECT_EQ(cduLayouts().size(), 57u);
     EXPECT_EQ(pages.size(), 55u);
     for (const CduLayout& l : cduLayouts()) {
@@ -158,22 +162,25 @@ TEST(CduLayoutTable, EveryPageNameLandsWhereTheDisplayShowsIt) {
         // Names missing from the fact sheet go where the other names of their rule go.
         std::map<const CduRule*, const FactPosition*> rulePosition;
         for (const CduRuleName& n : cduLayoutNames(layout)) {
-            if (const FactPosition* p = factFor(n.name); p && !rulePosition.contains(n.rule)) rulePosition[n.rule] = p;
+            if (const FactPosition* p = factFor(n.name); p && !rulePosition.contains(n.rule))
+                rulePosition[n.rule] = p;
         }
         std::set<std::string_view> seen;
         int checked = 0;
         for (const CduRuleName& n : cduLayoutNames(layout)) {
             if (n.origin != CduRuleOrigin::Page || n.prefix || !seen.insert(n.name).second) continue;
             const CduRule& r = *n.rule;
-            bool plain = r.when == CduWhen::Always &&
-                         (r.place == CduPlace::From || r.place == CduPlace::EndAt || r.place == CduPlace::EndAtBytes);
+            bool plain =
+                r.when == CduWhen::Always &&
+                (r.place == CduPlace::From || r.place == CduPlace::EndAt || r.place == CduPlace::EndAtBytes);
             if (!plain) continue; // the special mechanics have their own tests
             const FactPosition* expected = exceptionFor(layout, n.name);
             if (!expected) expected = factFor(n.name);
             if (!expected && rulePosition.contains(n.rule)) expected = rulePosition[n.rule];
             ASSERT_NE(expected, nullptr) << n.name << " has no position";
             for (int length : {1, 3}) {
-                EXPECT_EQ(landing(layout, std::string(n.name), std::string(length, '@')), expectedCells(*expected, length))
+                EXPECT_EQ(landing(layout, std::string(n.name), std::string(length, '@')),
+                          expectedCells(*expected, length))
                     << n.name << " with " << length << " characters";
             }
             ++checked;
@@ -194,5 +201,5 @@ TEST(CduLayoutTable, PageTitlesStartInColumnOne) {
     }
 }
 
-}  // namespace
-}  // namespace vantrel
+} // namespace
+} // namespace vantrel

@@ -1,7 +1,8 @@
-#include <gtest/gtest.h>
+#include "core/cockpit/CduPlacement.h"
 
 #include "CduFixtures.h"
-#include "core/cockpit/CduPlacement.h"
+
+#include <gtest/gtest.h>
 
 namespace vantrel {
 namespace {
@@ -29,7 +30,11 @@ TEST(CduPlacement, WritesCharactersIntoCellsOrDropsTheWholeText) {
         {"19 characters from column 5 fit exactly", 2, 5, std::string(19, 'A'), ".....AAAAAAAAAAAAAAAAAAA"},
         {"20 characters from column 5 are dropped", 2, 5, std::string(20, 'A'), dots},
         {"a two-byte character takes one cell", 0, 3, "\xC2\xB0", "...\xC2\xB0...................."},
-        {"characters, not bytes, decide the fit", 6, 14, "N41\xC2\xB0" "55.938", "..............N41\xC2\xB0" "55.938"},
+        {"characters, not bytes, decide the fit", 6, 14,
+         "N41\xC2\xB0"
+         "55.938",
+         "..............N41\xC2\xB0"
+         "55.938"},
         {"a line feed is written as its own value", 4, 0, "A\nB", "A\nB....................."},
         {"control bytes are kept", 8, 22, "\x14\x12", "......................\x14\x12"},
         {"a lead byte at the end stands alone", 1, 0, "Z\xD1", "Z\xD1......................"},
@@ -53,7 +58,9 @@ TEST(CduPlacement, CellValuesKeepTheTwoBytesInTextOrder) {
     EXPECT_EQ(screen.at(0, 3), 0xB0C2);
     EXPECT_EQ(screen.at(0, 4), 0);
     EXPECT_EQ(cduCharCount("\xC2\xB0"), 1u);
-    EXPECT_EQ(cduCharCount("N41\xC2\xB0" "55.938\xD1\x8E"), 11u);
+    EXPECT_EQ(cduCharCount("N41\xC2\xB0"
+                           "55.938\xD1\x8E"),
+              11u);
 }
 
 TEST(CduPlacement, RowsOutsideTheScreenAndElementsWithoutValueChangeNothing) {
@@ -70,5 +77,5 @@ TEST(CduPlacement, RowsOutsideTheScreenAndElementsWithoutValueChangeNothing) {
     EXPECT_EQ(screen.cells, before.cells);
 }
 
-}  // namespace
-}  // namespace vantrel
+} // namespace
+} // namespace vantrel

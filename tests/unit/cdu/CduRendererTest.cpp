@@ -1,7 +1,12 @@
-#include <gtest/gtest.h>
+#include "core/cockpit/CduRenderer.h"
 
 #include "CduFixtures.h"
-#include "core/cockpit/CduRenderer.h"
+#include "core/cockpit/PageRenderLock.h"
+
+#include <chrono>
+#include <future>
+#include <gtest/gtest.h>
+#include <mutex>
 
 namespace vantrel {
 namespace {
@@ -108,27 +113,29 @@ TEST(CduRenderer, ScratchpadCursorFollowsTheScratchTextOnlyWhenItComesFirst) {
 }
 
 TEST(CduRenderer, AnnunciationsLineUpOneBlankApartInListOrder) {
-    Rendered r = render(page("PageNameSYS", {{"ANN4", "EGI"}, {"ANN26", "MRK"}, {"ANN9", std::nullopt}, {"ANN1", "X"}}));
+    Rendered r = render(
+        page("PageNameSYS", {{"ANN4", "EGI"}, {"ANN26", "MRK"}, {"ANN9", std::nullopt}, {"ANN1", "X"}}));
     // A value-less annunciation still takes its separating blank.
     EXPECT_EQ(rowBytes(r.screen, 1), " EGI MRK  X" + std::string(13, ' '));
 }
 
 TEST(CduRenderer, SharedHeaderAndScratchpadRules) {
     Rendered r = render(page("PageNameSTARTUPBIT", {{"Asterisk", "*"},
-                                                     {"CurrFlightPlanLetter1", "TST"},
-                                                     {"CurrSteerPointNumber", "12"},
-                                                     {"DTSAS_EGI_STATUS", "\xC2\xB0/B1"},
-                                                     {"ScratchBorders", std::nullopt},
-                                                     {"PAGE", "P /2"},
-                                                     {"PAGE_NUM", "1"},
-                                                     {"NUM", "3"}}));
+                                                    {"CurrFlightPlanLetter1", "TST"},
+                                                    {"CurrSteerPointNumber", "12"},
+                                                    {"DTSAS_EGI_STATUS", "\xC2\xB0/B1"},
+                                                    {"ScratchBorders", std::nullopt},
+                                                    {"PAGE", "P /2"},
+                                                    {"PAGE_NUM", "1"},
+                                                    {"NUM", "3"}}));
     ASSERT_TRUE(r.ok);
     // DTSAS_EGI_STATUS is right-aligned by bytes, so a two-byte character ends it one cell early.
     EXPECT_EQ(rowBytes(r.screen, 0), "*        TST 12   \xC2\xB0/B1  ");
     EXPECT_EQ(rowBytes(r.screen, 1), "3" + std::string(23, ' '));
     EXPECT_EQ(rowBytes(r.screen, 9), "[               ] P1/2  ");
 
-    Rendered title = render({{"LowerLeftCornerCDU", std::nullopt}, {"PageNameSTARTUPBIT", "CDU STARTUP BIT TEST"}});
+    Rendered title =
+        render({{"LowerLeftCornerCDU", std::nullopt}, {"PageNameSTARTUPBIT", "CDU STARTUP BIT TEST"}});
     EXPECT_EQ(rowBytes(title.screen, 0), "  CDU STARTUP BIT TEST  ");
 }
 
@@ -136,10 +143,14 @@ TEST(CduRenderer, UnknownEmptyAndRepeatedCornerNamesAreSkipped) {
     Rendered r = render(page("PageNameSYS", {{"2.LowerLeftCornerCDU", "CORNER"},
                                              {"", "EMPTY"},
                                              {"NoSuchElement", "X"},
-                                             {"EGI", "\x1A" "EGI"}}));
+                                             {"EGI", "\x1A"
+                                                     "EGI"}}));
     ASSERT_TRUE(r.ok);
-    EXPECT_EQ(rowBytes(r.screen, 2), "\x1A" "EGI" + std::string(20, ' '));
-    for (int row : {0, 1, 3, 4, 5, 6, 7, 8, 9}) EXPECT_EQ(rowBytes(r.screen, row), kBlank) << row;
+    EXPECT_EQ(rowBytes(r.screen, 2), "\x1A"
+                                     "EGI" +
+                                         std::string(20, ' '));
+    for (int row : {0, 1, 3, 4, 5, 6, 7, 8, 9})
+        EXPECT_EQ(rowBytes(r.screen, row), kBlank) << row;
 }
 
 TEST(CduRenderer, WaypointPageSwitchesLayoutAtWptOrScale) {
@@ -152,7 +163,12 @@ TEST(CduRenderer, WaypointPageSwitchesLayoutAtWptOrScale) {
     const Case cases[] = {
         {"number before WPT", {{"WAYPTNumber1", "7"}, {"WPT", "WPT:"}}, 2, 1},
         {"number after WPT", {{"WPT", "WPT:"}, {"WAYPTNumber1", "7"}}, 1, 5},
-        {"number after SCALE", {{"SCALE", "\x12" "SCALE:"}, {"WAYPTNumber1", "7"}}, 1, 5},
+        {"number after SCALE",
+         {{"SCALE", "\x12"
+                    "SCALE:"},
+          {"WAYPTNumber1", "7"}},
+         1,
+         5},
         {"a value-less WPT still switches", {{"WPT", std::nullopt}, {"WAYPTNumber1", "7"}}, 1, 5},
     };
     for (const Case& c : cases) {
@@ -161,10 +177,14 @@ TEST(CduRenderer, WaypointPageSwitchesLayoutAtWptOrScale) {
         ASSERT_TRUE(r.ok);
         EXPECT_EQ(r.screen.at(c.row, c.column), '7');
     }
-    Rendered mode2 = render(page("PageNameWAYPT", {{"WPT", "WPT:"}, {"WAYPTIdent1", "INIT POSIT"},
-                                                   {"DTOT", "\x14" "DTOT:"}, {"WAYPT_DTOT", "12:00:00"}}));
+    Rendered mode2 = render(page("PageNameWAYPT", {{"WPT", "WPT:"},
+                                                   {"WAYPTIdent1", "INIT POSIT"},
+                                                   {"DTOT", "\x14"
+                                                            "DTOT:"},
+                                                   {"WAYPT_DTOT", "12:00:00"}}));
     EXPECT_EQ(rowBytes(mode2.screen, 1), " WPT:      INIT POSIT   ");
-    EXPECT_EQ(rowBytes(mode2.screen, 8), "\x14" "DTOT: 12:00:00         ");
+    EXPECT_EQ(rowBytes(mode2.screen, 8), "\x14"
+                                         "DTOT: 12:00:00         ");
 }
 
 TEST(CduRenderer, EgiStatusIsPlacedByTheElementBeforeIt) {
@@ -191,11 +211,12 @@ TEST(CduRenderer, EgiStatusIsPlacedByTheElementBeforeIt) {
 }
 
 TEST(CduRenderer, AlignModeFollowsThePositionSourceText) {
-    Rendered r = render(page("PageNameALIGN", {{"POS_Source_GPS", "AUTO(GPS)"},
-                                               {"AlignMode_InFlt", "-INFLT"},
-                                               {"AlignMode_Ground", "-GND"}}));
+    Rendered r = render(
+        page("PageNameALIGN",
+             {{"POS_Source_GPS", "AUTO(GPS)"}, {"AlignMode_InFlt", "-INFLT"}, {"AlignMode_Ground", "-GND"}}));
     EXPECT_EQ(rowBytes(r.screen, 3), " AUTO(GPS)-INFLT        ");
-    Rendered alone = render(page("PageNameALIGN", {{"POS_SOURCE", std::nullopt}, {"AlignMode_InFlt", "-INFLT"}}));
+    Rendered alone =
+        render(page("PageNameALIGN", {{"POS_SOURCE", std::nullopt}, {"AlignMode_InFlt", "-INFLT"}}));
     EXPECT_EQ(rowBytes(alone.screen, 3), " -INFLT" + std::string(17, ' '));
 }
 
@@ -228,5 +249,17 @@ TEST(CduRenderer, AirDataValuesLineUpOnTheirFullStops) {
     EXPECT_EQ(rowBytes(r.screen, 8), kBlank); // would start left of column 0
 }
 
-}  // namespace
-}  // namespace vantrel
+TEST(CduRenderer, RendersUnderTheSharedPageLock) {
+    IndicationList list = makeList(page("PageNameSYS", {{"EGI", "EGI"}}));
+    std::unique_lock held(pageRenderLock());
+    auto done = std::async(std::launch::async, [&] {
+        CduScreen screen;
+        return renderCduPage(&list, screen);
+    });
+    EXPECT_EQ(done.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
+    held.unlock();
+    EXPECT_TRUE(done.get());
+}
+
+} // namespace
+} // namespace vantrel
