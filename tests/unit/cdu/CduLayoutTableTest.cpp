@@ -78,11 +78,11 @@ struct Exception {
     FactPosition position;
 };
 const Exception kExceptions[] = {
-    // The WIND layouts as specified: the rotary mark and the first bracket start in their column.
+    // The WIND layouts: the rotary mark and the first bracket start in their column.
     {"PageNameWIND", 1, "WINDMODE", {2, 23, false}},
     {"PageNameWIND", 2, "WINDMODE", {2, 23, false}},
     {"PageNameWIND", 1, "BRACKETS_ITEM1", {2, 0, false}},
-    // WAYPT as specified: marks that start in column 23, the DTOT value left-aligned.
+    // WAYPT: marks that start in column 23, the DTOT value left-aligned after its label.
     {"PageNameWAYPT", 0, "BRACKETS_WPT_NAME", {2, 23, false}},
     {"PageNameWAYPT", 0, "TGTSYM_NEW_WPT", {6, 23, false}},
     {"PageNameWAYPT", 0, "FLDINFO_BR", {2, 23, false}},
