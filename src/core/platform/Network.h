@@ -50,6 +50,18 @@ public:
     virtual SocketAddress PeerAddress() const = 0;
     // Unique for the life of the process (descriptor numbers are reused, keys are not).
     virtual std::uint64_t Key() const = 0;
+
+    // The owner's state for this connection (a message framer, for instance). On a server
+    // connection OnClientAccepted, OnClientData and OnClientClosed all run on the connection's
+    // own thread, one after the other, so the context needs no lock when only they use it.
+    void SetContext(std::shared_ptr<void> context) { context_ = std::move(context); }
+    template <class T>
+    T* ContextAs() const {
+        return static_cast<T*>(context_.get());
+    }
+
+private:
+    std::shared_ptr<void> context_;
 };
 
 // An outgoing TCP connection (ConnectWithTimeout); the caller reads from it.

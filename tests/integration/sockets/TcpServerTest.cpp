@@ -44,19 +44,31 @@ struct Connected {
 };
 
 TEST(TcpServer, CloseEndsAndJoinsEveryConnectionAndEachClientSeesAReset) {
-    Connected c;
-    c.Open();
-    ASSERT_TRUE(c.server.IsRunning());
-    ASSERT_TRUE(c.server.Close(5));
-    // Both connection threads have reported their end by the time Close returns.
-    EXPECT_EQ(c.owner.Count("closed " + PeerText(c.first)), 1);
-    EXPECT_EQ(c.owner.Count("closed " + PeerText(c.second)), 1);
-    EXPECT_EQ(ReadUntilEnd(c.first), ECONNRESET);
-    EXPECT_EQ(ReadUntilEnd(c.second), ECONNRESET);
-    EXPECT_FALSE(c.server.IsRunning());
-    for (const auto& client : c.owner.Clients()) {
-        EXPECT_FALSE(client->IsOpen());
-        EXPECT_FALSE(client->Send("x", 1));
+    // A last message sent just before Close (the shutdown notice) still reaches each client.
+    for (const std::string notice : {"", "notice"}) {
+        SCOPED_TRACE(notice);
+        Connected c;
+        c.Open();
+        ASSERT_TRUE(c.server.IsRunning());
+        if (!notice.empty()) {
+            for (const auto& client : c.owner.Clients()) ASSERT_TRUE(client->Send(notice.data(), notice.size()));
+        }
+        ASSERT_TRUE(c.server.Close(5));
+        // Both connection threads have reported their end by the time Close returns.
+        EXPECT_EQ(c.owner.Count("closed " + PeerText(c.first)), 1);
+        EXPECT_EQ(c.owner.Count("closed " + PeerText(c.second)), 1);
+        for (RawSocket* client : {&c.first, &c.second}) {
+            int error = 0;
+            if (!notice.empty()) {
+                EXPECT_EQ(client->Receive(error), notice);
+            }
+            EXPECT_EQ(ReadUntilEnd(*client), ECONNRESET);
+        }
+        EXPECT_FALSE(c.server.IsRunning());
+        for (const auto& client : c.owner.Clients()) {
+            EXPECT_FALSE(client->IsOpen());
+            EXPECT_FALSE(client->Send("x", 1));
+        }
     }
 }
 

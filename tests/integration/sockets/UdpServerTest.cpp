@@ -107,8 +107,11 @@ TEST(ConnectWithTimeout, ConnectsToListenersAndFailsCleanlyOtherwise) {
         std::string error;
         const auto connection = posix::ConnectWithTimeout(test.host, test.port, 2, &error);
         EXPECT_EQ(connection != nullptr, test.connects);
-        if (test.error != nullptr) EXPECT_EQ(error, test.error);
-        else EXPECT_FALSE(error.empty());
+        if (test.error != nullptr) {
+            EXPECT_EQ(error, test.error);
+        } else {
+            EXPECT_FALSE(error.empty());
+        }
         if (!connection) continue;
         EXPECT_EQ(connection->PeerAddress(), (SocketAddress{kLoopbackAddress, kFirstServerPort}));
         const int peer = ::accept(listener.fd(), nullptr, nullptr);

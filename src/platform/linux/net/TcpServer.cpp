@@ -21,10 +21,10 @@ bool TcpServer::OpenOnFreePort() {
     return OpenOnFreePortWith([this](std::uint16_t port) { return Listen(port); });
 }
 
-bool TcpServer::OnAccept(const std::shared_ptr<TcpConnection>& client) {
-    owner_.OnClientAccepted(client);
-    return true;
-}
+// The owner hears of the client on the connection's own thread (ConnectionLoop), so that a slow
+// OnClientAccepted never holds up the accept loop and the connection's three callbacks share a
+// thread.
+bool TcpServer::OnAccept(const std::shared_ptr<TcpConnection>& client) { return true; }
 
 bool TcpServer::OnReceive(const std::shared_ptr<TcpConnection>* connection, const std::uint8_t* bytes,
                           std::size_t count, const SocketAddress* sender) {
@@ -80,6 +80,7 @@ void TcpServer::AcceptLoop() {
 }
 
 void TcpServer::ConnectionLoop(const std::shared_ptr<TcpConnection>& client) {
+    owner_.OnClientAccepted(client);
     std::vector<std::uint8_t> buffer(kReceiveBufferSize);
     const int fd = client->ReaderDescriptor();
     while (state_.load() == kRunning) {
