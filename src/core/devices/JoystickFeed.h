@@ -10,4 +10,4 @@ namespace vantrel {
 // an axis usage, a discrete or a continuous hat. A code in no range makes no set call.
 void FeedJoystick(VirtualJoystick& joystick, const JoystickInput& input);
 
-}  // namespace vantrel
+} // namespace vantrel

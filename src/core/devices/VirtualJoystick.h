@@ -30,4 +30,4 @@ public:
     virtual bool SetContPov(std::uint32_t value, std::uint32_t device, std::uint32_t pov) = 0;
 };
 
-}  // namespace vantrel
+} // namespace vantrel

@@ -1,8 +1,8 @@
 #include "core/net/ClientRegistration.h"
 
-#include <algorithm>
-
 #include "core/net/ClientPayloads.h"
+
+#include <algorithm>
 
 namespace vantrel {
 
@@ -12,7 +12,8 @@ bool IsRegistrationRequest(const MessageHeader& header, std::span<const std::uin
 
 ClientRegistration RegistrationFrom(const MessageHeader& header, std::span<const std::uint8_t> payload) {
     ClientRegistration result;
-    if (header.plane_id < PlaneId::FirstRegistrable || header.plane_id > PlaneId::LastRegistrable) return result;
+    if (header.plane_id < PlaneId::FirstRegistrable || header.plane_id > PlaneId::LastRegistrable)
+        return result;
     result.aircraft = header.plane_id;
     if (header.dsize == 1) {
         result.subscriptions.push_back(header.deviceno);
@@ -27,4 +28,4 @@ ClientRegistration RegistrationFrom(const MessageHeader& header, std::span<const
     return result;
 }
 
-}  // namespace vantrel
+} // namespace vantrel

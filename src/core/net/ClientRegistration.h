@@ -1,16 +1,16 @@
 #pragma once
 // What a client's registration message asks for: one aircraft and the devices it wants.
+#include "core/net/MessageHeader.h"
+
 #include <cstdint>
 #include <span>
 #include <vector>
 
-#include "core/net/MessageHeader.h"
-
 namespace vantrel {
 
 struct ClientRegistration {
-    std::int32_t aircraft = 0;                 // 0 when the message named no aircraft 1..7
-    std::vector<std::uint32_t> subscriptions;  // sorted, no duplicates
+    std::int32_t aircraft = 0;                // 0 when the message named no aircraft 1..7
+    std::vector<std::uint32_t> subscriptions; // sorted, no duplicates
 
     bool operator==(const ClientRegistration&) const = default;
 };
@@ -24,4 +24,4 @@ bool IsRegistrationRequest(const MessageHeader& header, std::span<const std::uin
 // companion page shows beside the UFC. Any other dsize is a subscription list.
 ClientRegistration RegistrationFrom(const MessageHeader& header, std::span<const std::uint8_t> payload);
 
-}  // namespace vantrel
+} // namespace vantrel

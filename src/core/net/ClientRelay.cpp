@@ -1,8 +1,5 @@
 #include "core/net/ClientRelay.h"
 
-#include <algorithm>
-#include <thread>
-
 #include "core/cockpit/CduRenderer.h"
 #include "core/cockpit/DedRenderer.h"
 #include "core/cockpit/IndicationFlatten.h"
@@ -15,6 +12,9 @@
 #include "core/net/MessageBuilders.h"
 #include "core/net/ScriptCommands.h"
 
+#include <algorithm>
+#include <thread>
+
 namespace vantrel {
 namespace {
 
@@ -22,11 +22,12 @@ namespace {
 constexpr int kLinkConnected = 1;
 
 std::int64_t WallClockSeconds() {
-    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::system_clock::now().time_since_epoch())
         .count();
 }
 
-}  // namespace
+} // namespace
 
 bool ClientRelay::ClientRecord::Subscribed(std::uint32_t number) const {
     return std::binary_search(subscriptions.begin(), subscriptions.end(), number);
@@ -35,12 +36,17 @@ bool ClientRelay::ClientRecord::Subscribed(std::uint32_t number) const {
 ClientRelay::ClientRelay(Dependencies dependencies)
     : deps_(std::move(dependencies)), rows_(deps_.listener, deps_.clientRowImageChanged) {
     if (!deps_.nowSeconds) deps_.nowSeconds = WallClockSeconds;
-    if (!deps_.sleep) deps_.sleep = [](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); };
+    if (!deps_.sleep)
+        deps_.sleep = [](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); };
 }
 
-bool ClientRelay::IsRunning() const { return deps_.running && deps_.running(); }
+bool ClientRelay::IsRunning() const {
+    return deps_.running && deps_.running();
+}
 
-std::int64_t ClientRelay::CurrentAircraft() const { return deps_.currentAircraft ? deps_.currentAircraft() : 0; }
+std::int64_t ClientRelay::CurrentAircraft() const {
+    return deps_.currentAircraft ? deps_.currentAircraft() : 0;
+}
 
 void ClientRelay::OnClientAccepted(const std::shared_ptr<ClientConnection>& client) {
     client->SetNoDelay(true);
@@ -73,9 +79,13 @@ bool ClientRelay::OnClientData(const std::shared_ptr<ClientConnection>& client, 
     ClientMessage message;
     for (;;) {
         switch (framer->Next(message)) {
-        case FramerStep::Message: HandleClientMessage(client, message); break;
-        case FramerStep::NeedMore: return true;
-        case FramerStep::EndConnection: return false;
+        case FramerStep::Message:
+            HandleClientMessage(client, message);
+            break;
+        case FramerStep::NeedMore:
+            return true;
+        case FramerStep::EndConnection:
+            return false;
         }
     }
 }
@@ -87,7 +97,8 @@ void ClientRelay::HandleClientMessage(const std::shared_ptr<ClientConnection>& c
         std::lock_guard lock(clientLock_);
         if (IsRegistrationRequest(header, message.payload)) RegisterLocked(*client, header, message.payload);
         if (const std::int64_t aircraft = CurrentAircraft(); aircraft != 0) {
-            const auto notice = BuildLinkStatusMessage(static_cast<std::uint16_t>(aircraft), LinkStatus::InCockpit);
+            const auto notice =
+                BuildLinkStatusMessage(static_cast<std::uint16_t>(aircraft), LinkStatus::InCockpit);
             client->Send(notice.data(), notice.size());
         }
         return;
@@ -127,9 +138,14 @@ bool ClientRelay::OnSimulatorData(const MessageHeader& header, const std::uint8_
     if (deps_.receiveActivity) deps_.receiveActivity();
     const std::string_view text(reinterpret_cast<const char*>(payload), payload ? payloadLength : 0);
     switch (header.dtype) {
-    case Dtype::Values: RelayValueSet(header, text); break;
-    case Dtype::Indication: RelayIndication(header, text); break;
-    default: break;
+    case Dtype::Values:
+        RelayValueSet(header, text);
+        break;
+    case Dtype::Indication:
+        RelayIndication(header, text);
+        break;
+    default:
+        break;
     }
     return true;
 }
@@ -220,7 +236,8 @@ void ClientRelay::RefreshClientList() {
     {
         std::lock_guard lock(clientLock_);
         peers.reserve(clients_.size());
-        for (const ClientRecord& client : clients_) peers.push_back(client.connection->PeerAddress());
+        for (const ClientRecord& client : clients_)
+            peers.push_back(client.connection->PeerAddress());
     }
     rows_.DropOneStale(peers);
 }
@@ -237,7 +254,8 @@ void ClientRelay::SendShutdownNotices() {
     std::lock_guard lock(clientLock_);
     if (shutdownSent_) return;
     shutdownSent_ = true;
-    for (ClientRecord& client : clients_) SendNoticeLocked(*client.connection);
+    for (ClientRecord& client : clients_)
+        SendNoticeLocked(*client.connection);
     clients_.clear();
 }
 
@@ -258,4 +276,4 @@ std::vector<ClientRelay::ClientInfo> ClientRelay::Clients() const {
     return out;
 }
 
-}  // namespace vantrel
+} // namespace vantrel

@@ -6,6 +6,11 @@
 //
 // The controller owns one and forwards its socket callbacks here. Every walk or change of the
 // table, and every send this class makes to a client, happens under the client lock.
+#include "core/net/ClientRows.h"
+#include "core/net/MessageHeader.h"
+#include "core/net/PageModel.h"
+#include "core/platform/Network.h"
+
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -14,11 +19,6 @@
 #include <span>
 #include <string_view>
 #include <vector>
-
-#include "core/net/ClientRows.h"
-#include "core/net/MessageHeader.h"
-#include "core/net/PageModel.h"
-#include "core/platform/Network.h"
 
 namespace vantrel {
 
@@ -32,24 +32,24 @@ public:
     // What the relay needs from its owner. Every function may be called from any of the threads
     // that enter the relay, so each must be safe there (atomics, or posting to the controller).
     struct Dependencies {
-        std::function<bool()> running;                   // false once teardown has begun
-        std::function<std::int64_t()> currentAircraft;   // 0 when none is known
-        std::function<int()> linkState;                  // value sets go out only while it is 1
-        std::function<bool()> joystickReady;             // the driver answered at start-up
-        std::function<bool(std::string_view)> sendToScript;  // a text command to the export script
+        std::function<bool()> running;                      // false once teardown has begun
+        std::function<std::int64_t()> currentAircraft;      // 0 when none is known
+        std::function<int()> linkState;                     // value sets go out only while it is 1
+        std::function<bool()> joystickReady;                // the driver answered at start-up
+        std::function<bool(std::string_view)> sendToScript; // a text command to the export script
         // The indication of another aircraft arrived: the owner's aircraft change.
         std::function<void(std::int64_t)> planeChanged;
-        ControllerListener* listener = nullptr;  // client rows appear and go
-        VirtualJoystick* joystick = nullptr;     // null: joystick messages take the script path
+        ControllerListener* listener = nullptr; // client rows appear and go
+        VirtualJoystick* joystick = nullptr;    // null: joystick messages take the script path
 
         // Optional.
-        std::function<void()> receiveActivity;       // the receive animation
-        std::function<void(PageKind)> pageChanged;    // the page model holds a new page
+        std::function<void()> receiveActivity;     // the receive animation
+        std::function<void(PageKind)> pageChanged; // the page model holds a new page
         std::function<void(const std::string&, int, int)> clientRowImageChanged;
         // Every parsed indication, with the aircraft it was judged to be (the status recorder).
         std::function<void(const MessageHeader&, const IndicationList&, std::string_view)> indicationSeen;
-        std::function<std::int64_t()> nowSeconds;                  // default: the wall clock
-        std::function<void(std::chrono::milliseconds)> sleep;      // default: this thread sleeps
+        std::function<std::int64_t()> nowSeconds;             // default: the wall clock
+        std::function<void(std::chrono::milliseconds)> sleep; // default: this thread sleeps
     };
 
     // The pause between a client's shutdown notice and the end of its connection.
@@ -111,7 +111,7 @@ private:
     struct ClientRecord {
         std::shared_ptr<ClientConnection> connection;
         std::int32_t aircraft = 0;
-        std::vector<std::uint32_t> subscriptions;  // sorted
+        std::vector<std::uint32_t> subscriptions; // sorted
 
         bool Subscribed(std::uint32_t number) const;
     };
@@ -130,9 +130,9 @@ private:
     PageModel page_;
 
     mutable std::mutex clientLock_;
-    std::vector<ClientRecord> clients_;  // connection order
+    std::vector<ClientRecord> clients_; // connection order
     bool shutdownSent_ = false;
-    std::vector<std::uint8_t> relayBuffer_;  // value sets and UFC text, reused under the lock
+    std::vector<std::uint8_t> relayBuffer_; // value sets and UFC text, reused under the lock
 };
 
-}  // namespace vantrel
+} // namespace vantrel

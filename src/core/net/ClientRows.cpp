@@ -1,8 +1,8 @@
 #include "core/net/ClientRows.h"
 
-#include <algorithm>
-
 #include "core/app/ControllerListener.h"
+
+#include <algorithm>
 
 namespace vantrel {
 
@@ -81,4 +81,4 @@ std::size_t ClientRows::Count() const {
     return rows_.size();
 }
 
-}  // namespace vantrel
+} // namespace vantrel

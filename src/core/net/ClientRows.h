@@ -3,13 +3,13 @@
 // time of its last activity and an image that tells new, active and idle rows apart. Rows are
 // added, marked and removed from the connection threads and the controller thread; the
 // presentation hears of every change through the listener.
+#include "core/platform/Network.h"
+
 #include <cstdint>
 #include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
-
-#include "core/platform/Network.h"
 
 namespace vantrel {
 
@@ -19,14 +19,14 @@ namespace client_row_image {
 inline constexpr int kIdle = 0;
 inline constexpr int kNew = 1;
 inline constexpr int kActive = 5;
-}  // namespace client_row_image
+} // namespace client_row_image
 
 struct ClientRow {
     std::string type = "TCP";
-    std::string address;  // "a.b.c.d"
+    std::string address; // "a.b.c.d"
     int port = 0;
     int image = client_row_image::kNew;
-    std::int64_t lastActivity = 0;  // seconds
+    std::int64_t lastActivity = 0; // seconds
 
     bool operator==(const ClientRow&) const = default;
 };
@@ -61,4 +61,4 @@ private:
     std::vector<ClientRow> rows_;
 };
 
-}  // namespace vantrel
+} // namespace vantrel

@@ -42,4 +42,4 @@ std::uint64_t PageModel::Generation() const {
     return generation_;
 }
 
-}  // namespace vantrel
+} // namespace vantrel

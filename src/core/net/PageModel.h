@@ -3,11 +3,11 @@
 // F-16C, in one 10 x 24 screen (a DED page fills its first five rows). The window draws it and
 // the serial display reads its lines from another thread, so every access is a copy under the
 // model's own lock: a reader sees a whole page, never a half-written one.
+#include "core/cockpit/PageScreen.h"
+
 #include <array>
 #include <cstdint>
 #include <mutex>
-
-#include "core/cockpit/PageScreen.h"
 
 namespace vantrel {
 
@@ -35,4 +35,4 @@ private:
     std::uint64_t generation_ = 0;
 };
 
-}  // namespace vantrel
+} // namespace vantrel

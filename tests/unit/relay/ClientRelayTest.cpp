@@ -1,5 +1,3 @@
-#include <gtest/gtest.h>
-
 #include "RelayFakes.h"
 #include "TestSupport.h"
 #include "core/cockpit/CduRenderer.h"
@@ -9,10 +7,14 @@
 #include "core/net/ClientRegistration.h"
 #include "core/net/MessageBuilders.h"
 
+#include <gtest/gtest.h>
+
 namespace vantrel::test {
 namespace {
 
-std::vector<std::uint8_t> Bytes(std::string_view text) { return {text.begin(), text.end()}; }
+std::vector<std::uint8_t> Bytes(std::string_view text) {
+    return {text.begin(), text.end()};
+}
 
 // "dtype plane device dsize" of each message sent, for compact comparison.
 std::vector<std::string> Headers(const std::vector<std::vector<std::uint8_t>>& sent) {
@@ -30,7 +32,9 @@ std::vector<std::string> Headers(const std::vector<std::vector<std::uint8_t>>& s
     return out;
 }
 
-std::string Payload(const std::vector<std::uint8_t>& message) { return {message.begin() + 28, message.end()}; }
+std::string Payload(const std::vector<std::uint8_t>& message) {
+    return {message.begin() + 28, message.end()};
+}
 
 MessageHeader RegisterHeader(std::uint16_t plane, std::uint16_t device, std::uint32_t dsize) {
     MessageHeader h = InitMessageHeader();
@@ -52,20 +56,21 @@ TEST(ClientRegistration, FormsAndAircraft) {
     const std::string longList = "d3," + std::string(600, 'x');
     const Case cases[] = {
         {2, 3, "1", true, {2, {3}}},
-        {1, 6, "1", true, {1, {6, 102}}},   // the F/A-18C UFC brings MFCD 2 frames
-        {6, 6, "1", true, {6, {6}}},        // not for the F-16C DED
+        {1, 6, "1", true, {1, {6, 102}}}, // the F/A-18C UFC brings MFCD 2 frames
+        {6, 6, "1", true, {6, {6}}},      // not for the F-16C DED
         {1, 3, "1", true, {1, {3}}},
-        {8, 3, "1", true, {0, {}}},         // no such aircraft: cleared
+        {8, 3, "1", true, {0, {}}}, // no such aircraft: cleared
         {0, 3, "1", true, {0, {}}},
         {7, 6, "1", true, {7, {6}}},
         {2, 999, "d3,m1,x,M2", true, {2, {3, 101, 102}}},
         {2, 999, "D10,d3,d3", true, {2, {3, 10}}},
-        {2, 999, longList, true, {2, {}}},  // too long: aircraft kept, nothing subscribed
-        {2, 3, "0", false, {2, {}}},        // neither "1" nor a list: not acted on
+        {2, 999, longList, true, {2, {}}}, // too long: aircraft kept, nothing subscribed
+        {2, 3, "0", false, {2, {}}},       // neither "1" nor a list: not acted on
         {2, 3, "", false, {2, {}}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.plane) + "/" + std::to_string(c.device) + " " + c.payload.substr(0, 20));
+        SCOPED_TRACE(std::to_string(c.plane) + "/" + std::to_string(c.device) + " " +
+                     c.payload.substr(0, 20));
         const auto header = RegisterHeader(c.plane, c.device, static_cast<std::uint32_t>(c.payload.size()));
         const auto payload = Bytes(c.payload);
         EXPECT_EQ(IsRegistrationRequest(header, payload), c.acted);
@@ -105,7 +110,8 @@ TEST(ClientRelay, PagesGoOnlyToSubscribersOfTheCurrentAircraft) {
     RelayRig rig;
     const std::string cdu = ReadFileBytes(TestDataPath("indication/a10c_WAYPT.txt"));
     const std::string ded = ReadFileBytes(TestDataPath("indication/f16c_COM_2.txt"));
-    const std::string ufc = ReadFileBytes(TestDataPath("indication/reconstructed/fa18c_UFC.reconstructed.txt"));
+    const std::string ufc =
+        ReadFileBytes(TestDataPath("indication/reconstructed/fa18c_UFC.reconstructed.txt"));
     auto a10 = rig.Connect(1), a10list = rig.Connect(2), a10other = rig.Connect(3), f16 = rig.Connect(4),
          fa18 = rig.Connect(5), idle = rig.Connect(6);
     rig.Deliver(a10, BuildSubscribeSingle(2, 3));
@@ -116,11 +122,12 @@ TEST(ClientRelay, PagesGoOnlyToSubscribersOfTheCurrentAircraft) {
 
     rig.aircraft = 2;
     ASSERT_TRUE(rig.Simulator(Dtype::Indication, 2, 3, cdu));
-    ASSERT_TRUE(rig.Simulator(Dtype::Indication, 0, 3, cdu));  // the aircraft judged from the content
-    ASSERT_TRUE(rig.Simulator(Dtype::Indication, 6, 6, ded));  // another aircraft: a change, no page
+    ASSERT_TRUE(rig.Simulator(Dtype::Indication, 0, 3, cdu)); // the aircraft judged from the content
+    ASSERT_TRUE(rig.Simulator(Dtype::Indication, 6, 6, ded)); // another aircraft: a change, no page
     EXPECT_EQ(Headers(a10->Take()), (std::vector<std::string>{"2 2 2 3 480", "2 2 2 3 480"}));
     EXPECT_EQ(Headers(a10list->Take()), (std::vector<std::string>{"2 2 2 3 480", "2 2 2 3 480"}));
-    for (auto* quiet : {&a10other, &f16, &fa18, &idle}) EXPECT_TRUE((*quiet)->Take().empty());
+    for (auto* quiet : {&a10other, &f16, &fa18, &idle})
+        EXPECT_TRUE((*quiet)->Take().empty());
     EXPECT_EQ(rig.planeChanges, std::vector<std::int64_t>{6});
 
     // The page sent is the page rendered, and the model holds it.
@@ -140,7 +147,7 @@ TEST(ClientRelay, PagesGoOnlyToSubscribersOfTheCurrentAircraft) {
     EXPECT_EQ(rig.relay.Page().ReadLine(0)[0], dedScreen.at(0, 0));
     EXPECT_EQ(rig.relay.Page().LastKind(), PageKind::Ded);
     EXPECT_TRUE(a10->Take().empty());
-    EXPECT_TRUE(a10other->Take().empty());  // registered device 6, but for the A-10C
+    EXPECT_TRUE(a10other->Take().empty()); // registered device 6, but for the A-10C
 
     rig.aircraft = 1;
     ASSERT_TRUE(rig.Simulator(Dtype::Indication, 1, 6, ufc));
@@ -210,7 +217,7 @@ TEST(ClientRelay, JoystickMessagesDriveTheJoystickWhenItIsReady) {
         {{16, 128, 0}, {"acquire 16", "button 0 16 128"}},
         {{2, 129, 1}, {"acquire 2"}},
         {{2, 1000, 9}, {"acquire 2"}},
-        {{2, 1001, 16384}, {"acquire 2", "axis 16384 2 49"}},  // usage 0x31
+        {{2, 1001, 16384}, {"acquire 2", "axis 16384 2 49"}}, // usage 0x31
         {{2, 1008, 5}, {"acquire 2", "axis 5 2 56"}},
         {{2, 1009, 5}, {"acquire 2"}},
         {{3, 2001, 2}, {"acquire 3", "discpov 2 3 1"}},
@@ -233,7 +240,8 @@ TEST(ClientRelay, JoystickMessagesDriveTheJoystickWhenItIsReady) {
     ASSERT_TRUE(rig.Deliver(client, {message.begin(), message.end()}));
     EXPECT_EQ(rig.joystick.Take(), std::vector<std::string>{"acquire 1"});
     // A joystick message of another size is no joystick input: the script path (plane 0 is current).
-    ASSERT_TRUE(rig.Deliver(client, BuildClientMessage(Dtype::Joystick, 0, 0, std::vector<std::uint8_t>(8, 1))));
+    ASSERT_TRUE(
+        rig.Deliver(client, BuildClientMessage(Dtype::Joystick, 0, 0, std::vector<std::uint8_t>(8, 1))));
     EXPECT_TRUE(rig.joystick.Take().empty());
     EXPECT_EQ(rig.scriptTexts.size(), 1u);
 }
@@ -246,7 +254,7 @@ TEST(ClientRelay, StreamFramingAndGarbage) {
     const auto list = BuildSubscribeList(2, "d3,m1");
     both.insert(both.end(), list.begin(), list.end());
     ASSERT_TRUE(rig.Deliver(client, both));
-    EXPECT_EQ(client->Take().size(), 2u);  // each registration answered
+    EXPECT_EQ(client->Take().size(), 2u); // each registration answered
     for (std::size_t at : {std::size_t{0}, std::size_t{5}, std::size_t{30}}) {
         const std::size_t end = at == 0 ? 5 : at == 5 ? 30 : list.size();
         ASSERT_TRUE(rig.Deliver(client, {list.begin() + static_cast<std::ptrdiff_t>(at),
@@ -291,11 +299,11 @@ TEST(ClientRelay, ShutdownNoticeOncePerClientEvenForLateArrivals) {
     auto a = rig.Connect(1), b = rig.Connect(2), gone = rig.Connect(3);
     rig.relay.OnClientClosed(gone);
     rig.running = false;
-    auto duringTeardown = rig.Connect(4);  // after running went false, before the notices
+    auto duringTeardown = rig.Connect(4); // after running went false, before the notices
     rig.relay.SendShutdownNotices();
     rig.relay.SendShutdownNotices();
     auto late = rig.Connect(5);
-    rig.relay.SendLinkStatus('0', ClientRelay::kAllClients);  // nobody is left to hear it
+    rig.relay.SendLinkStatus('0', ClientRelay::kAllClients); // nobody is left to hear it
 
     const std::string notice = "2 8 0 0 0";
     for (auto* client : {&a, &b, &duringTeardown, &late}) {
@@ -316,7 +324,8 @@ TEST(ClientRelay, NothingHappensOnceNotRunning) {
     client->Take();
     rig.running = false;
     EXPECT_FALSE(rig.Deliver(client, BuildSubscribeSingle(2, 3)));
-    EXPECT_FALSE(rig.Simulator(Dtype::Indication, 2, 3, ReadFileBytes(TestDataPath("indication/a10c_WAYPT.txt"))));
+    EXPECT_FALSE(
+        rig.Simulator(Dtype::Indication, 2, 3, ReadFileBytes(TestDataPath("indication/a10c_WAYPT.txt"))));
     EXPECT_FALSE(rig.Simulator(Dtype::Values, 2, 22, "1,2,3,4"));
     EXPECT_TRUE(client->Take().empty());
     EXPECT_TRUE(rig.planeChanges.empty());
@@ -325,17 +334,21 @@ TEST(ClientRelay, NothingHappensOnceNotRunning) {
 TEST(ClientRelay, ClientRowsGoIdleUniformlyAndStaleRowsLeaveOneAtATime) {
     RelayRig rig;
     std::vector<std::shared_ptr<FakeConnection>> clients;
-    for (std::uint16_t port = 1; port <= 5; ++port) clients.push_back(rig.Connect(port));
-    EXPECT_EQ(rig.listener.Take(), (std::vector<std::string>{"+ 127.0.0.1:1", "+ 127.0.0.1:2", "+ 127.0.0.1:3",
-                                                             "+ 127.0.0.1:4", "+ 127.0.0.1:5"}));
-    for (const ClientRow& row : rig.relay.Rows().Rows()) EXPECT_EQ(row.image, client_row_image::kNew);
+    for (std::uint16_t port = 1; port <= 5; ++port)
+        clients.push_back(rig.Connect(port));
+    EXPECT_EQ(rig.listener.Take(),
+              (std::vector<std::string>{"+ 127.0.0.1:1", "+ 127.0.0.1:2", "+ 127.0.0.1:3", "+ 127.0.0.1:4",
+                                        "+ 127.0.0.1:5"}));
+    for (const ClientRow& row : rig.relay.Rows().Rows())
+        EXPECT_EQ(row.image, client_row_image::kNew);
 
     // Activity within this second keeps a row lit; every other row goes idle, the fourth too.
     rig.now = 1001;
     rig.Deliver(clients[1], BuildSubscribeSingle(2, 3));
     rig.relay.RefreshClientList();
     std::vector<int> images;
-    for (const ClientRow& row : rig.relay.Rows().Rows()) images.push_back(row.image);
+    for (const ClientRow& row : rig.relay.Rows().Rows())
+        images.push_back(row.image);
     EXPECT_EQ(images, (std::vector<int>{0, 5, 0, 0, 0}));
     rig.now = 1002;
     rig.relay.RefreshClientList();
@@ -359,5 +372,5 @@ TEST(ClientRelay, ClientRowsGoIdleUniformlyAndStaleRowsLeaveOneAtATime) {
     EXPECT_EQ(rig.relay.Rows().Count(), 2u);
 }
 
-}  // namespace
-}  // namespace vantrel::test
+} // namespace
+} // namespace vantrel::test

@@ -1,16 +1,16 @@
 #pragma once
 // Stand-ins around the relay: client connections that keep what was sent to them, a joystick
 // that writes down its calls, and a relay wired to atomics the test sets.
-#include <atomic>
-#include <mutex>
-#include <string>
-#include <vector>
-
 #include "core/app/ControllerListener.h"
 #include "core/devices/VirtualJoystick.h"
 #include "core/net/ClientMessageBuilders.h"
 #include "core/net/ClientRelay.h"
 #include "core/net/MessageHeader.h"
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <vector>
 
 namespace vantrel::test {
 
@@ -102,7 +102,9 @@ private:
 class RowListener : public ControllerListener {
 public:
     void StatusRowChanged(int, int, const std::string&, const std::string&, const std::string&) override {}
-    void ClientAdded(const std::string& address, int port) override { Note("+ " + address + ":" + std::to_string(port)); }
+    void ClientAdded(const std::string& address, int port) override {
+        Note("+ " + address + ":" + std::to_string(port));
+    }
     void ClientRemoved(const std::string& address, int port) override {
         Note("- " + address + ":" + std::to_string(port));
     }
@@ -173,15 +175,17 @@ struct RelayRig {
         return relay.OnClientData(client, bytes.data(), bytes.size());
     }
 
-    bool Simulator(std::uint32_t dtype, std::uint16_t plane, std::uint16_t device, const std::string& payload) {
+    bool Simulator(std::uint32_t dtype, std::uint16_t plane, std::uint16_t device,
+                   const std::string& payload) {
         MessageHeader h = InitMessageHeader();
         h.stype = Stype::FromSimulator;
         h.dtype = dtype;
         h.plane_id = plane;
         h.deviceno = device;
         h.dsize = static_cast<std::uint32_t>(payload.size());
-        return relay.OnSimulatorData(h, reinterpret_cast<const std::uint8_t*>(payload.data()), payload.size());
+        return relay.OnSimulatorData(h, reinterpret_cast<const std::uint8_t*>(payload.data()),
+                                     payload.size());
     }
 };
 
-}  // namespace vantrel::test
+} // namespace vantrel::test

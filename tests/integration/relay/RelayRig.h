@@ -1,0 +1,148 @@
+#pragma once
+// The relay wired as the controller wires it, over real loopback sockets: the simulator link's UDP
+// server, the client server, and companion clients and a script made of plain sockets.
+#include "../sockets/RawSockets.h"
+#include "core/net/ClientRelay.h"
+#include "core/net/MessageHeader.h"
+#include "core/net/SimulatorLink.h"
+#include "core/net/SocketOwner.h"
+#include "platform/linux/net/LinuxNetworkFactory.h"
+#include "platform/linux/net/ProcUdpTable.h"
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace vantrel::test {
+
+class RelayOwner : public SocketOwner {
+public:
+    RelayOwner()
+        : relay(Dependencies()),
+          link(*this, network, udpTable, {[this] { return now.load(); }, [](std::chrono::milliseconds) {}}),
+          clientServer(network.CreateTcpServer(*this, kLoopbackAddress)) {}
+    ~RelayOwner() override { Stop(); }
+
+    bool Open() { return link.OpenOnFreePort() && clientServer->OpenOnFreePort(); }
+    // The controller's teardown order: no callback acts any more, the simulator side closes, every
+    // client hears that the server goes, then the client server closes.
+    void Stop() {
+        if (!running.exchange(false)) return;
+        link.Server().Close(5);
+        relay.SendShutdownNotices();
+        clientServer->Close(5);
+    }
+
+    bool OnSimulatorData(const MessageHeader& header, const std::uint8_t* payload, std::size_t payloadLength,
+                         const SocketAddress&) override {
+        return relay.OnSimulatorData(header, payload, payloadLength);
+    }
+    void OnSimulatorConnected(std::int64_t key) override {
+        if (!running) return;
+        link.HandleSimulatorConnected();
+        relay.SendLinkStatus('1', key);
+    }
+    void OnSimulatorPaused(std::int64_t key) override { relay.SendLinkStatus('2', key); }
+    void OnSimulatorResumed(std::int64_t key) override { relay.SendLinkStatus('3', key); }
+    void OnSimulatorLost(std::int64_t key) override {
+        link.HandleSimulatorLost();
+        relay.SendLinkStatus('0', key);
+    }
+    void OnPlaneChanged(std::int64_t aircraft) override {
+        if (running) link.HandlePlaneChanged(aircraft);
+    }
+    void OnClientAccepted(const std::shared_ptr<ClientConnection>& client) override {
+        relay.OnClientAccepted(client);
+    }
+    bool OnClientData(const std::shared_ptr<ClientConnection>& client, const std::uint8_t* bytes,
+                      std::size_t count, const SocketAddress&) override {
+        return relay.OnClientData(client, bytes, count);
+    }
+    void OnClientClosed(const std::shared_ptr<ClientConnection>& client) override {
+        relay.OnClientClosed(client);
+    }
+
+    std::uint16_t ClientPort() const { return clientServer->Port(); }
+    std::uint16_t SimulatorPort() { return link.Server().Port(); }
+
+    std::atomic<bool> running{true};
+    std::atomic<std::int64_t> now{1'700'000'000};
+    posix::LinuxNetworkFactory network;
+    posix::ProcUdpTable udpTable;
+    ClientRelay relay;
+    SimulatorLink link;
+    std::unique_ptr<ServerSocket> clientServer;
+
+private:
+    ClientRelay::Dependencies Dependencies() {
+        ClientRelay::Dependencies d;
+        d.running = [this] { return running.load(); };
+        d.currentAircraft = [this] { return link.CurrentAircraft(); };
+        d.linkState = [this] { return link.GetLinkState(); };
+        d.joystickReady = [] { return false; };
+        d.sendToScript = [this](std::string_view text) { return link.SendTo(text); };
+        d.planeChanged = [this](std::int64_t aircraft) { OnPlaneChanged(aircraft); };
+        d.sleep = [](std::chrono::milliseconds) {};
+        return d;
+    }
+};
+
+// A companion client made of a plain socket; it collects whole messages from the stream.
+class TestClient {
+public:
+    struct Message {
+        MessageHeader header;
+        std::string payload;
+    };
+
+    bool Connect(std::uint16_t port) { return socket_.Connect(port); }
+    bool Send(const std::vector<std::uint8_t>& bytes) {
+        return socket_.Send(std::string(bytes.begin(), bytes.end()));
+    }
+    bool Send(const std::string& bytes) { return socket_.Send(bytes); }
+    std::uint16_t LocalPort() const { return socket_.LocalPort(); }
+
+    // The next whole message; nothing when the stream ends or none comes within the socket's time-out.
+    std::optional<Message> Next() {
+        for (;;) {
+            if (buffer_.size() >= kMessageHeaderSize) {
+                const MessageHeader h = *DecodeMessageHeader(std::span<const std::uint8_t>(
+                    reinterpret_cast<const std::uint8_t*>(buffer_.data()), kMessageHeaderSize));
+                if (buffer_.size() >= kMessageHeaderSize + h.dsize) {
+                    Message m{h, buffer_.substr(kMessageHeaderSize, h.dsize)};
+                    buffer_.erase(0, kMessageHeaderSize + h.dsize);
+                    return m;
+                }
+            }
+            int error = 0;
+            const std::string more = socket_.Receive(error);
+            if (more.empty()) {
+                lastError = error;
+                return std::nullopt;
+            }
+            buffer_ += more;
+        }
+    }
+    // Messages until none comes for the socket's time-out (or the stream ends).
+    std::vector<Message> Drain() {
+        std::vector<Message> out;
+        while (auto m = Next())
+            out.push_back(std::move(*m));
+        return out;
+    }
+    void SetTimeout(std::chrono::milliseconds timeout) {
+        const timeval tv{static_cast<time_t>(timeout.count() / 1000),
+                         static_cast<suseconds_t>((timeout.count() % 1000) * 1000)};
+        ::setsockopt(socket_.fd(), SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    }
+    int lastError = 0;
+
+private:
+    RawSocket socket_{SOCK_STREAM};
+    std::string buffer_;
+};
+
+} // namespace vantrel::test
