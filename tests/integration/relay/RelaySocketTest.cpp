@@ -84,6 +84,9 @@ TEST_F(RelaySockets, ClientsOfBothFormsGetTheirAircraftsPagesAndValueSetsOnly) {
     Register(list, BuildSubscribeList(2, "m1,d3"));
     Register(viper, BuildSubscribeSingle(6, 6));
     ASSERT_TRUE(silent.Connect(owner.ClientPort()));
+    // Accepted on its own thread: wait until it is in the table.
+    for (int i = 0; i < 1000 && owner.relay.Clients().size() < 4; ++i) std::this_thread::sleep_for(2ms);
+    ASSERT_EQ(owner.relay.Clients().size(), 4u);
 
     ASSERT_TRUE(script.SendTo(owner.SimulatorPort(), Datagram(2, 2, 3, cdu)));
     ASSERT_TRUE(script.SendTo(owner.SimulatorPort(), Datagram(4, 2, 22, "0,1,0.5,1")));
