@@ -1,0 +1,95 @@
+#include "core/net/ReferenceClient.h"
+
+#include "core/net/ClientMessageBuilders.h"
+#include "core/net/ServerMessageStream.h"
+#include "core/net/ServerMessageText.h"
+
+#include <vector>
+
+namespace vantrel {
+namespace {
+
+bool SendAll(StreamConnection& connection, const std::vector<std::uint8_t>& bytes) {
+    return connection.Send(bytes.data(), bytes.size());
+}
+
+std::span<const std::uint8_t> Bytes(std::string_view text) {
+    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+std::string Note(const ReferenceClientOptions& o, const std::string& what, const std::string& detail) {
+    if (o.json) return "{\"type\":" + JsonString(what) + ",\"detail\":" + JsonString(detail) + "}";
+    std::string upper = what;
+    for (char& c : upper)
+        c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+    return upper + " " + detail;
+}
+
+} // namespace
+
+int RunReferenceClient(StreamConnection& connection, const ReferenceClientOptions& o,
+                       const std::function<void(const std::string&)>& print) {
+    using namespace reference_client_exit;
+    if (o.aircraft != 0) {
+        std::vector<std::uint8_t> registration;
+        if (!o.list.empty()) {
+            registration = BuildSubscribeList(o.aircraft, o.list);
+        } else if (o.devices.size() == 1) {
+            registration = BuildSubscribeSingle(o.aircraft, o.devices[0]);
+        } else {
+            std::string list;
+            for (std::uint16_t d : o.devices)
+                list += (list.empty() ? "d" : ",d") + std::to_string(d);
+            registration = BuildSubscribeList(o.aircraft, list);
+        }
+        if (!SendAll(connection, registration)) return kConnectionEnded;
+        print(
+            Note(o, "registered", "aircraft " + std::to_string(o.aircraft) + ", " + DescribeRegistration(o)));
+    }
+    for (const ClickAction& click : o.clicks) {
+        if (!SendAll(connection, BuildClientMessage(Dtype::Input, o.aircraft, DeviceNo::ClickableAction,
+                                                    Bytes(click.text))))
+            return kConnectionEnded;
+        print(Note(o, "sent", "click " + click.text));
+    }
+    for (const JoystickInput& input : o.joystick) {
+        const auto message = BuildJoystickMessage(o.aircraft, input);
+        if (!connection.Send(message.data(), message.size())) return kConnectionEnded;
+        print(Note(o, "sent",
+                   "joystick " + std::to_string(input.device) + "," + std::to_string(input.code) + "," +
+                       std::to_string(input.value)));
+    }
+    if (o.queryCaution) {
+        if (!SendAll(connection,
+                     BuildClientMessage(Dtype::Query, o.aircraft, DeviceNo::A10MasterCautionQuery, {})))
+            return kConnectionEnded;
+        print(Note(o, "sent", "master caution query"));
+    }
+
+    ServerMessageStream stream;
+    std::vector<std::uint8_t> buffer(64 * 1024);
+    int printed = 0;
+    for (;;) {
+        const long got = connection.Receive(buffer.data(), buffer.size(), -1);
+        if (got < 0) {
+            print(Note(o, "closed", "the connection ended"));
+            return kConnectionEnded;
+        }
+        if (got == 0) continue;
+        stream.Feed({buffer.data(), static_cast<std::size_t>(got)});
+        ServerMessage message;
+        for (;;) {
+            const ServerStreamStep step = stream.Next(message);
+            if (step == ServerStreamStep::NeedMore) break;
+            if (step == ServerStreamStep::Bad) {
+                print(Note(o, "error", "the server sent bytes that are no message of the protocol"));
+                return kBadStream;
+            }
+            print(FormatServerMessage(message, o.json));
+            if (message.header.dtype == Dtype::Heartbeat) return kShutdownNotice;
+            if (o.exitAfter > 0 && ++printed >= o.exitAfter) return kShutdownNotice;
+        }
+    }
+}
+
+} // namespace vantrel
