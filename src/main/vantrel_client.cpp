@@ -48,9 +48,12 @@ int main(int argc, char** argv) {
     std::string host = options.host;
     std::uint16_t port = options.port;
     if (host.empty()) {
-        Say(options.json, "discovering", "waiting on " + options.listenAddress + " UDP 9100-9105");
         std::string error;
-        const auto found = posix::WaitForDiscovery(options.listenAddress, options.timeoutSeconds, &error);
+        const auto found = posix::WaitForDiscovery(
+            options.listenAddress, options.timeoutSeconds, &error, [&](std::uint16_t bound) {
+                Say(options.json, "discovering",
+                    "waiting for the server on " + options.listenAddress + " UDP " + std::to_string(bound));
+            });
         if (!found) {
             std::fprintf(stderr, "vantrel-client: %s\n", error.c_str());
             return reference_client_exit::kNoServer;

@@ -85,7 +85,8 @@ TEST_F(RelaySockets, ClientsOfBothFormsGetTheirAircraftsPagesAndValueSetsOnly) {
     Register(viper, BuildSubscribeSingle(6, 6));
     ASSERT_TRUE(silent.Connect(owner.ClientPort()));
     // Accepted on its own thread: wait until it is in the table.
-    for (int i = 0; i < 1000 && owner.relay.Clients().size() < 4; ++i) std::this_thread::sleep_for(2ms);
+    for (int i = 0; i < 1000 && owner.relay.Clients().size() < 4; ++i)
+        std::this_thread::sleep_for(2ms);
     ASSERT_EQ(owner.relay.Clients().size(), 4u);
 
     ASSERT_TRUE(script.SendTo(owner.SimulatorPort(), Datagram(2, 2, 3, cdu)));

@@ -13,7 +13,8 @@
 namespace vantrel::posix {
 
 std::optional<DiscoveredServer> WaitForDiscovery(const std::string& listenAddress, int timeoutSeconds,
-                                                 std::string* errorText) {
+                                                 std::string* errorText,
+                                                 const std::function<void(std::uint16_t)>& listening) {
     auto fail = [&](std::string text) -> std::optional<DiscoveredServer> {
         if (errorText) *errorText = std::move(text);
         return std::nullopt;
@@ -41,6 +42,7 @@ std::optional<DiscoveredServer> WaitForDiscovery(const std::string& listenAddres
         }
     }
     if (bound == 0) return fail("no free UDP port from 9100 to 9105: " + ErrorText(lastError));
+    if (listening) listening(bound);
 
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
     std::uint8_t buffer[512];

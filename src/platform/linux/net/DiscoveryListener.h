@@ -4,6 +4,7 @@
 #include "core/platform/Network.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -17,9 +18,11 @@ struct DiscoveredServer {
     std::uint16_t listenPort; // where the message came in
 };
 
-// listenAddress is an IPv4 literal. Datagrams that are not discovery messages are skipped. Nothing
-// when no port could be bound (errorText says why) or no message came within timeoutSeconds.
+// listenAddress is an IPv4 literal; listening hears the port once it is bound. Datagrams that are
+// not discovery messages are skipped. Nothing when no port could be bound (errorText says why) or
+// no message came within timeoutSeconds.
 std::optional<DiscoveredServer> WaitForDiscovery(const std::string& listenAddress, int timeoutSeconds,
-                                                 std::string* errorText = nullptr);
+                                                 std::string* errorText = nullptr,
+                                                 const std::function<void(std::uint16_t)>& listening = {});
 
 } // namespace vantrel::posix
