@@ -142,7 +142,8 @@ std::string FormatServerMessage(const ServerMessage& message, bool json) {
                               aircraft + " (^ marks inverse cells)\n+------------------------+";
             for (std::size_t r = 0; r < page.rows.size(); ++r) {
                 out += "\n|" + page.rows[r] + "|";
-                if (!page.inverse[r].empty()) out += "\n " + page.inverse[r];
+                if (!page.inverse[r].empty())
+                    out += "\n " + page.inverse[r].substr(0, page.inverse[r].find_last_not_of(' ') + 1);
             }
             return out + "\n+------------------------+";
         }
