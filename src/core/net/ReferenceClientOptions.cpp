@@ -205,6 +205,9 @@ Output:
   --exit-after N         end after N messages (exit 0)
   -h, --help             this text
 
+Pages: CDU symbols show as < and > (branch left, right), * (rotary), # (data entry);
+a line of ^ under a DED row marks its inverse cells.
+
 Example:
   vantrel-client --discover --listen 127.0.0.1 --aircraft f16c
 )";

@@ -27,11 +27,50 @@ std::string AsText(std::span<const std::uint8_t> payload) {
     return std::string(reinterpret_cast<const char*>(payload.data()), payload.size());
 }
 
+// Length of the valid UTF-8 sequence at text[i]; 0 when the byte starts none.
+std::size_t Utf8Length(std::string_view text, std::size_t i) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    std::size_t length = lead < 0x80                    ? 1
+                         : lead >= 0xC2 && lead <= 0xDF ? 2
+                         : lead >= 0xE0 && lead <= 0xEF ? 3
+                         : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                        : 0;
+    if (length == 0 || i + length > text.size()) return 0;
+    for (std::size_t k = 1; k < length; ++k)
+        if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return 0;
+    return length;
+}
+
+// Text for a terminal: valid UTF-8 stays, control bytes and stray bytes become '?'.
 std::string Printable(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E) c = '?';
+    std::string out;
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t length = Utf8Length(text, i);
+        if (length == 0 || (length == 1 && static_cast<unsigned char>(text[i]) < 0x20)) {
+            out += '?';
+            ++i;
+        } else {
+            out.append(text.substr(i, length));
+            i += length;
+        }
+    }
     return out;
+}
+
+// The CDU's own symbols, which its text carries as control bytes, as ASCII stand-ins.
+char CduSymbol(std::uint8_t byte) {
+    switch (byte) {
+    case 0x1A:
+        return '<'; // branch to the left
+    case 0x1B:
+        return '>'; // branch to the right
+    case 0x12:
+        return '*'; // rotary
+    case 0x14:
+        return '#'; // data entry
+    default:
+        return '?';
+    }
 }
 
 std::string HeaderFields(const MessageHeader& h) {
@@ -50,21 +89,28 @@ std::string JsonArray(const std::vector<std::string>& items) {
 
 std::string JsonString(std::string_view text) {
     std::string out = "\"";
-    for (char c : text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const char c = text[i];
         const auto u = static_cast<unsigned char>(c);
+        const std::size_t length = Utf8Length(text, i);
         if (c == '"' || c == '\\') {
             out += '\\';
             out += c;
         } else if (c == '\n') {
             out += "\\n";
-        } else if (u < 0x20 || u > 0x7E) {
-            // Bytes above ASCII are the simulator's own code page, not UTF-8: escaped one by one.
+        } else if (length > 1) {
+            out.append(text.substr(i, length));
+            i += length;
+            continue;
+        } else if (u < 0x20 || u == 0x7F || length == 0) {
+            // A byte that is no character of UTF-8 is kept as the code point of the same number.
             char escaped[8];
             std::snprintf(escaped, sizeof escaped, "\\u%04x", u);
             out += escaped;
         } else {
             out += c;
         }
+        ++i;
     }
     return out + "\"";
 }
@@ -79,19 +125,28 @@ int PageRows(const MessageHeader& h) {
 PageText DecodePage(std::span<const std::uint8_t> payload, int rows) {
     PageText page;
     constexpr int kColumns = 24;
+    // The DED keeps one byte per cell with the attribute above it (1 = inverse); the CDU has no
+    // inverse cells and keeps a two-byte UTF-8 character in one cell, lead byte low.
+    const bool cdu = rows == 10;
     for (int r = 0; r < rows; ++r) {
-        std::string line(kColumns, ' ');
+        std::string line;
         std::string marks(kColumns, ' ');
         bool anyInverse = false;
         for (int c = 0; c < kColumns; ++c) {
             const std::size_t at = static_cast<std::size_t>((r * kColumns + c) * 2);
-            if (at + 1 >= payload.size()) break;
-            const std::uint8_t character = payload[at];
-            const std::uint8_t attribute = payload[at + 1];
-            if (character != 0)
-                line[static_cast<std::size_t>(c)] =
-                    (character >= 0x20 && character <= 0x7E) ? static_cast<char>(character) : '?';
-            if (attribute & 1) {
+            const std::uint8_t low = at < payload.size() ? payload[at] : 0;
+            const std::uint8_t high = at + 1 < payload.size() ? payload[at + 1] : 0;
+            if (low == 0) {
+                line += ' ';
+            } else if (low >= 0x20 && low <= 0x7E) {
+                line += static_cast<char>(low);
+            } else if (cdu && low >= 0xC2 && low <= 0xDF && (high & 0xC0) == 0x80) {
+                line += static_cast<char>(low);
+                line += static_cast<char>(high);
+            } else {
+                line += cdu ? CduSymbol(low) : '?';
+            }
+            if (!cdu && (high & 1)) {
                 marks[static_cast<std::size_t>(c)] = '^';
                 anyInverse = true;
             }

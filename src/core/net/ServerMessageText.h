@@ -8,9 +8,10 @@
 
 namespace vantrel {
 
-// One page as lines of 24 characters. inverse[i] marks row i's inverse cells with '^' (spaces
-// elsewhere); it is empty when the row has none. Empty cells and bytes that are not printable
-// ASCII show as spaces and '?'.
+// One page as lines of 24 characters (UTF-8 text). inverse[i] marks row i's inverse DED cells with
+// '^' (spaces elsewhere); it is empty when the row has none. Empty cells show as spaces; the CDU's
+// symbols as '<' and '>' (branch left and right), '*' (rotary) and '#' (data entry); anything else
+// that is not printable as '?'.
 struct PageText {
     std::vector<std::string> rows;
     std::vector<std::string> inverse;
@@ -23,7 +24,8 @@ int PageRows(const MessageHeader& header);
 // The message as text lines (no trailing line feed), or as one JSON line when json is set.
 std::string FormatServerMessage(const ServerMessage& message, bool json);
 
-// A JSON string literal, quotes included.
+// A JSON string literal, quotes included. Valid UTF-8 is kept; other bytes are escaped as the
+// code point of the same number.
 std::string JsonString(std::string_view text);
 
 } // namespace vantrel

@@ -106,14 +106,27 @@ TEST(ServerMessageText, PagesShowTheirRowsWithInverseCellsMarked) {
     EXPECT_NE(json.find("\"inverse\":[\"      ^^                \",\"\",\"\",\"\",\"\"]"), std::string::npos);
     h.deviceno = 3;
     const std::string cdu = text(2, 3, false);
-    EXPECT_EQ(std::count(cdu.begin(), cdu.end(), '\n'), 13); // title, frame, 10 rows, marker line, frame
+    EXPECT_EQ(std::count(cdu.begin(), cdu.end(), '\n'), 12); // title, frame, 10 rows, frame: no inverse
     // Device 6 of the A-10C is no page: shown as text.
     h.deviceno = 6;
     EXPECT_EQ(text(2, 6, false).substr(0, 27), "TEXT aircraft 2 device 6: C");
 }
 
+TEST(ServerMessageText, CduCellsHoldTwoByteCharactersAndSymbols) {
+    std::array<std::uint8_t, kPageSize> page{};
+    const std::uint16_t cells[] = {0x1A, 'W', 0xB0C2, 0x12, 0x14, 0x1B, 0x90D1, 0x7F};
+    for (std::size_t i = 0; i < std::size(cells); ++i) {
+        page[i * 2] = static_cast<std::uint8_t>(cells[i]);
+        page[i * 2 + 1] = static_cast<std::uint8_t>(cells[i] >> 8);
+    }
+    const PageText text = DecodePage(page, 10);
+    ASSERT_EQ(text.rows.size(), 10u);
+    EXPECT_EQ(text.rows[0], "<W\xC2\xB0*#>\xD1\x90?                ");
+    EXPECT_EQ(text.inverse[0], "");
+}
+
 TEST(ServerMessageText, JsonStringsAreEscaped) {
-    EXPECT_EQ(JsonString("a\"b\\c\nd\x01\xB0"), "\"a\\\"b\\\\c\\nd\\u0001\\u00b0\"");
+    EXPECT_EQ(JsonString("a\"b\\c\nd\x01\xB0 \xC2\xB0"), "\"a\\\"b\\\\c\\nd\\u0001\\u00b0 \xC2\xB0\"");
 }
 
 TEST(ReferenceClientOptions, CommandLines) {
