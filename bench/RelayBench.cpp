@@ -1,0 +1,260 @@
+// The relay end to end over loopback: a script-like datagram in, the page out on each client's
+// socket; and what the server costs while the link is up and its clients are silent.
+// Run inside a private network namespace with loopback up (everything stays on 127.0.0.1).
+#include "core/net/ClientMessageBuilders.h"
+#include "core/net/ClientRelay.h"
+#include "core/net/SimulatorLink.h"
+#include "core/net/SocketOwner.h"
+#include "platform/linux/net/LinuxNetworkFactory.h"
+#include "platform/linux/net/ProcUdpTable.h"
+
+#include <algorithm>
+#include <arpa/inet.h>
+#include <atomic>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <dirent.h>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <string>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+using namespace vantrel;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+std::string ReadTestData(const char* relative) {
+    std::ifstream in(std::string(VANTREL_TESTDATA) + "/" + relative, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The controller's forwarding, reduced to the relay and the simulator link.
+class Server : public SocketOwner {
+public:
+    Server()
+        : relay(Dependencies()), link(*this, network, udpTable, SimulatorLink::SystemEnvironment()),
+          clients(network.CreateTcpServer(*this, kLoopbackAddress)) {}
+    ~Server() override {
+        running = false;
+        link.Server().Close(5);
+        relay.SendShutdownNotices();
+        clients->Close(5);
+    }
+    bool OnSimulatorData(const MessageHeader& h, const std::uint8_t* p, std::size_t n,
+                         const SocketAddress&) override {
+        return relay.OnSimulatorData(h, p, n);
+    }
+    void OnSimulatorConnected(std::int64_t key) override {
+        link.HandleSimulatorConnected();
+        relay.SendLinkStatus('1', key);
+    }
+    void OnSimulatorPaused(std::int64_t key) override { relay.SendLinkStatus('2', key); }
+    void OnSimulatorResumed(std::int64_t key) override { relay.SendLinkStatus('3', key); }
+    void OnSimulatorLost(std::int64_t key) override {
+        link.HandleSimulatorLost();
+        relay.SendLinkStatus('0', key);
+    }
+    void OnPlaneChanged(std::int64_t aircraft) override { link.HandlePlaneChanged(aircraft); }
+    void OnClientAccepted(const std::shared_ptr<ClientConnection>& c) override { relay.OnClientAccepted(c); }
+    bool OnClientData(const std::shared_ptr<ClientConnection>& c, const std::uint8_t* b, std::size_t n,
+                      const SocketAddress&) override {
+        return relay.OnClientData(c, b, n);
+    }
+    void OnClientClosed(const std::shared_ptr<ClientConnection>& c) override { relay.OnClientClosed(c); }
+
+    std::atomic<bool> running{true};
+    posix::LinuxNetworkFactory network;
+    posix::ProcUdpTable udpTable;
+    ClientRelay relay;
+    SimulatorLink link;
+    std::unique_ptr<ServerSocket> clients;
+
+private:
+    ClientRelay::Dependencies Dependencies() {
+        ClientRelay::Dependencies d;
+        d.running = [this] { return running.load(); };
+        d.currentAircraft = [this] { return link.CurrentAircraft(); };
+        d.linkState = [this] { return link.GetLinkState(); };
+        d.joystickReady = [] { return false; };
+        d.sendToScript = [this](std::string_view text) { return link.SendTo(text); };
+        d.planeChanged = [this](std::int64_t aircraft) { OnPlaneChanged(aircraft); };
+        return d;
+    }
+};
+
+sockaddr_in Loopback(std::uint16_t port) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(port);
+    return a;
+}
+
+int Connect(std::uint16_t port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const auto a = Loopback(port);
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool ReadExactly(int fd, std::uint8_t* out, std::size_t n) {
+    while (n > 0) {
+        const ssize_t got = ::recv(fd, out, n, 0);
+        if (got <= 0) return false;
+        out += got;
+        n -= static_cast<std::size_t>(got);
+    }
+    return true;
+}
+
+// A link that is up with `count` clients registered for the F-16C DED.
+struct Rig {
+    Server server;
+    int script = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    std::vector<int> clients;
+    std::string error;
+
+    explicit Rig(int count) {
+        if (!server.link.OpenOnFreePort() || !server.clients->OpenOnFreePort()) {
+            error = "cannot open the servers (run inside a private network namespace with loopback up)";
+            return;
+        }
+        const auto local = Loopback(0);
+        ::bind(script, reinterpret_cast<const sockaddr*>(&local), sizeof local);
+        const timeval timeout{5, 0};
+        ::setsockopt(script, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+        SendDatagram("dcsworld,2,0,1,8,6,0,0");
+        for (int i = 0; i < 2000 && server.link.CurrentAircraft() != 6; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        server.link.EvaluateLink(SimulatorLink::kHeartbeatWindowSeconds);
+        for (int i = 0; i < count; ++i) {
+            const int fd = Connect(server.clients->Port());
+            if (fd < 0) {
+                error = "cannot connect";
+                return;
+            }
+            ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+            const auto registration = BuildSubscribeSingle(6, 6);
+            ::send(fd, registration.data(), registration.size(), MSG_NOSIGNAL);
+            std::uint8_t answer[29];
+            if (!ReadExactly(fd, answer, sizeof answer)) {
+                error = "no answer to the registration";
+                return;
+            }
+            clients.push_back(fd);
+        }
+    }
+    ~Rig() {
+        for (int fd : clients)
+            ::close(fd);
+        ::close(script);
+    }
+    void SendDatagram(const std::string& text) {
+        const auto to = Loopback(server.link.Server().Port());
+        ::sendto(script, text.data(), text.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+    }
+};
+
+double Percentile(std::vector<double> samples, double p) {
+    if (samples.empty()) return 0;
+    std::sort(samples.begin(), samples.end());
+    return samples[static_cast<std::size_t>(p * static_cast<double>(samples.size() - 1))];
+}
+
+// From the script's send to the whole page on the last client's socket.
+void BM_DatagramToPage(benchmark::State& state) {
+    const std::string ded = ReadTestData("indication/f16c_COM_2.txt");
+    Rig rig(static_cast<int>(state.range(0)));
+    if (ded.empty() || !rig.error.empty()) {
+        state.SkipWithError(ded.empty() ? "test data missing" : rig.error.c_str());
+        return;
+    }
+    const std::string datagram = "dcsworld,2,0,1,2,6,6," + std::to_string(ded.size()) + "," + ded;
+    std::vector<double> latencies;
+    std::uint8_t page[508];
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        rig.SendDatagram(datagram);
+        for (int fd : rig.clients) {
+            if (!ReadExactly(fd, page, sizeof page)) {
+                state.SkipWithError("page did not arrive");
+                return;
+            }
+        }
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        latencies.push_back(seconds);
+        state.SetIterationTime(seconds);
+    }
+    state.counters["p50_us"] = Percentile(latencies, 0.50) * 1e6;
+    state.counters["p99_us"] = Percentile(latencies, 0.99) * 1e6;
+}
+BENCHMARK(BM_DatagramToPage)
+    ->Arg(1)
+    ->Arg(10)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(2000);
+
+// Context switches of every thread of this process but the caller's.
+long OtherThreadsSwitches() {
+    const long self = static_cast<long>(::syscall(SYS_gettid));
+    long total = 0;
+    DIR* tasks = ::opendir("/proc/self/task");
+    if (!tasks) return -1;
+    while (const dirent* entry = ::readdir(tasks)) {
+        if (entry->d_name[0] == '.' || std::atol(entry->d_name) == self) continue;
+        std::ifstream status(std::string("/proc/self/task/") + entry->d_name + "/status");
+        std::string line;
+        while (std::getline(status, line))
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0 ||
+                line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
+                total += std::atol(line.c_str() + line.find(':') + 1);
+    }
+    ::closedir(tasks);
+    return total;
+}
+
+double ProcessCpuSeconds() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Ten silent clients, the link up, one heartbeat a second as the script sends them: the server's
+// threads should wake only for the heartbeats.
+void BM_IdleWithTenSilentClients(benchmark::State& state) {
+    Rig rig(10);
+    if (!rig.error.empty()) {
+        state.SkipWithError(rig.error.c_str());
+        return;
+    }
+    constexpr int kSeconds = 10;
+    for (auto _ : state) {
+        const long switchesBefore = OtherThreadsSwitches();
+        const double cpuBefore = ProcessCpuSeconds();
+        for (int s = 0; s < kSeconds; ++s) {
+            rig.SendDatagram("dcsworld,2,0,1,8,6,0,0");
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+        }
+        state.counters["server_wakeups_per_s"] =
+            static_cast<double>(OtherThreadsSwitches() - switchesBefore) / kSeconds;
+        state.counters["cpu_ms_per_s"] = (ProcessCpuSeconds() - cpuBefore) * 1000 / kSeconds;
+        state.counters["heartbeats_per_s"] = 1;
+    }
+}
+BENCHMARK(BM_IdleWithTenSilentClients)->Iterations(1)->Unit(benchmark::kSecond);
+
+} // namespace
