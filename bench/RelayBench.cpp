@@ -136,7 +136,18 @@ struct Rig {
         const timeval timeout{5, 0};
         ::setsockopt(script, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
         SendDatagram("dcsworld,2,0,1,8,6,0,0");
-        for (int i = 0; i < 2000 && server.link.CurrentAircraft() != 6; ++i)
+        // The datagram thread is busy until it has sent the script its commands (with their
+        // pauses): the last is the second export command after the aircraft.
+        bool aircraftSet = false;
+        for (int i = 0; i < 10; ++i) {
+            char command[128];
+            const ssize_t got = ::recv(script, command, sizeof command, 0);
+            if (got <= 0) break;
+            const std::string text(command, static_cast<std::size_t>(got));
+            if (text == "dcsworld,2,0,2,4,6,0,0,0") aircraftSet = true;
+            if (aircraftSet && text == "dcsworld,2,0,2,7,1,6,1,1") break;
+        }
+        for (int i = 0; i < 2000 && server.link.LastHeartbeat() == 0; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         server.link.EvaluateLink(SimulatorLink::kHeartbeatWindowSeconds);
         for (int i = 0; i < count; ++i) {
@@ -199,6 +210,7 @@ void BM_DatagramToPage(benchmark::State& state) {
     }
     state.counters["p50_us"] = Percentile(latencies, 0.50) * 1e6;
     state.counters["p99_us"] = Percentile(latencies, 0.99) * 1e6;
+    state.counters["max_us"] = Percentile(latencies, 1.0) * 1e6;
 }
 BENCHMARK(BM_DatagramToPage)
     ->Arg(1)
