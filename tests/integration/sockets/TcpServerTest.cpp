@@ -1,15 +1,15 @@
-#include <gtest/gtest.h>
+#include "platform/linux/net/TcpServer.h"
+
+#include "../../unit/link/RecordingOwner.h"
+#include "RawSockets.h"
+#include "platform/linux/net/UdpServer.h"
 
 #include <atomic>
 #include <fstream>
 #include <future>
+#include <gtest/gtest.h>
 #include <sys/syscall.h>
 #include <thread>
-
-#include "../../unit/link/RecordingOwner.h"
-#include "RawSockets.h"
-#include "platform/linux/net/TcpServer.h"
-#include "platform/linux/net/UdpServer.h"
 
 using namespace std::chrono_literals;
 
@@ -18,7 +18,9 @@ namespace {
 
 using posix::TcpServer;
 
-std::string PeerText(const RawSocket& client) { return "127.0.0.1:" + std::to_string(client.LocalPort()); }
+std::string PeerText(const RawSocket& client) {
+    return "127.0.0.1:" + std::to_string(client.LocalPort());
+}
 
 // A client reads until the server's end of the connection shows; returns the errno of that end.
 int ReadUntilEnd(RawSocket& client) {
@@ -51,7 +53,8 @@ TEST(TcpServer, CloseEndsAndJoinsEveryConnectionAndEachClientSeesAReset) {
         c.Open();
         ASSERT_TRUE(c.server.IsRunning());
         if (!notice.empty()) {
-            for (const auto& client : c.owner.Clients()) ASSERT_TRUE(client->Send(notice.data(), notice.size()));
+            for (const auto& client : c.owner.Clients())
+                ASSERT_TRUE(client->Send(notice.data(), notice.size()));
         }
         ASSERT_TRUE(c.server.Close(5));
         // Both connection threads have reported their end by the time Close returns.
@@ -177,7 +180,8 @@ long Switches(long tid) {
     std::string line;
     long total = 0;
     while (std::getline(status, line)) {
-        if (line.find("ctxt_switches:") != std::string::npos) total += std::stol(line.substr(line.find(':') + 1));
+        if (line.find("ctxt_switches:") != std::string::npos)
+            total += std::stol(line.substr(line.find(':') + 1));
     }
     return total;
 }
@@ -197,16 +201,18 @@ TEST(TcpServer, IdleWorkersDoNotWake) {
     ASSERT_TRUE(a.Connect(server.Port()) && b.Connect(server.Port()));
     ASSERT_TRUE(a.Send("1") && b.Send("2"));
     ASSERT_TRUE(owner.WaitFor("client data", 2));
-    std::this_thread::sleep_for(50ms);  // let both handlers return to their wait
+    std::this_thread::sleep_for(50ms); // let both handlers return to their wait
     std::vector<long> before;
     {
         std::lock_guard lock(mutex);
-        for (long tid : tids) before.push_back(Switches(tid));
+        for (long tid : tids)
+            before.push_back(Switches(tid));
     }
     std::this_thread::sleep_for(300ms);
     std::lock_guard lock(mutex);
-    for (std::size_t i = 0; i < tids.size(); ++i) EXPECT_EQ(Switches(tids[i]), before[i]) << "thread " << tids[i];
+    for (std::size_t i = 0; i < tids.size(); ++i)
+        EXPECT_EQ(Switches(tids[i]), before[i]) << "thread " << tids[i];
 }
 
-}  // namespace
-}  // namespace vantrel::test
+} // namespace
+} // namespace vantrel::test

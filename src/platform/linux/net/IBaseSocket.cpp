@@ -12,7 +12,9 @@ IBaseSocket::IBaseSocket(std::uint32_t bindAddress) : bindAddress_(bindAddress) 
     if (!wake_.Valid()) StoreError(errno);
 }
 
-IBaseSocket::~IBaseSocket() { Shutdown(); }
+IBaseSocket::~IBaseSocket() {
+    Shutdown();
+}
 
 std::string IBaseSocket::GetLastErrorText() const {
     std::lock_guard lock(errorMutex_);
@@ -163,4 +165,4 @@ void IBaseSocket::ReapFinished() {
     }
 }
 
-}  // namespace vantrel::posix
+} // namespace vantrel::posix

@@ -4,6 +4,10 @@
 // seen at once and an idle server never wakes. Every thread a server starts is joined before
 // the server goes away; the final class's destructor must call Shutdown() so that no worker
 // runs against a half-destroyed object.
+#include "core/platform/Network.h"
+#include "platform/linux/net/SocketSupport.h"
+#include "platform/linux/net/TcpConnection.h"
+
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -14,10 +18,6 @@
 #include <shared_mutex>
 #include <string>
 #include <thread>
-
-#include "core/platform/Network.h"
-#include "platform/linux/net/SocketSupport.h"
-#include "platform/linux/net/TcpConnection.h"
 
 namespace vantrel::posix {
 
@@ -87,7 +87,6 @@ protected:
     void CloseSocket();
 
 private:
-
     mutable std::mutex errorMutex_;
     std::string lastError_;
 
@@ -97,4 +96,4 @@ private:
     int liveThreads_ = 0;
 };
 
-}  // namespace vantrel::posix
+} // namespace vantrel::posix
