@@ -5,10 +5,11 @@
 #include "platform/linux/net/UdpServer.h"
 
 #include <atomic>
+#include <filesystem>
 #include <fstream>
 #include <future>
 #include <gtest/gtest.h>
-#include <sys/syscall.h>
+#include <map>
 #include <thread>
 
 using namespace std::chrono_literals;
@@ -174,44 +175,49 @@ TEST(TcpServer, ReopensAfterCloseAndServesNewClients) {
     }
 }
 
-// Context switches of one thread of this process so far.
-long Switches(long tid) {
-    std::ifstream status("/proc/self/task/" + std::to_string(tid) + "/status");
-    std::string line;
-    long total = 0;
-    while (std::getline(status, line)) {
-        if (line.find("ctxt_switches:") != std::string::npos)
-            total += std::stol(line.substr(line.find(':') + 1));
+// Context switches so far of every thread of this process whose name starts with "vantrel-".
+std::map<std::string, long> WorkerSwitches() {
+    std::map<std::string, long> switches;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream status(task.path() / "status");
+        std::string line, name;
+        long total = 0;
+        while (std::getline(status, line)) {
+            if (line.rfind("Name:", 0) == 0) name = line.substr(line.find_first_not_of(" \t", 5));
+            if (line.find("ctxt_switches:") != std::string::npos)
+                total += std::stol(line.substr(line.find(':') + 1));
+        }
+        if (name.rfind("vantrel-", 0) == 0) switches[name + " " + task.path().filename().string()] = total;
     }
-    return total;
+    return switches;
 }
 
-TEST(TcpServer, IdleWorkersDoNotWake) {
-    RecordingOwner owner;
-    std::mutex mutex;
-    std::vector<long> tids;
-    owner.onClientData = [&](const std::string&) {
-        std::lock_guard lock(mutex);
-        tids.push_back(static_cast<long>(::syscall(SYS_gettid)));
+struct SilentReceiver : DatagramReceiver {
+    bool OnDatagram(const std::uint8_t*, std::size_t, const SocketAddress&) override {
+        received.fetch_add(1);
         return true;
-    };
-    TcpServer server(owner, kAnyAddress);
-    ASSERT_TRUE(server.OpenOnFreePort());
-    RawSocket a(SOCK_STREAM), b(SOCK_STREAM);
-    ASSERT_TRUE(a.Connect(server.Port()) && b.Connect(server.Port()));
-    ASSERT_TRUE(a.Send("1") && b.Send("2"));
-    ASSERT_TRUE(owner.WaitFor("client data", 2));
-    std::this_thread::sleep_for(50ms); // let both handlers return to their wait
-    std::vector<long> before;
-    {
-        std::lock_guard lock(mutex);
-        for (long tid : tids)
-            before.push_back(Switches(tid));
     }
+    std::atomic<int> received{0};
+};
+
+TEST(Servers, IdleWorkersNeverWake) {
+    RecordingOwner owner;
+    posix::TcpServer server(owner, kAnyAddress);
+    SilentReceiver receiver;
+    posix::UdpServer udp(receiver, kLoopbackAddress);
+    ASSERT_TRUE(server.OpenOnFreePort() && udp.OpenOnFreePort());
+    RawSocket a(SOCK_STREAM), b(SOCK_STREAM), script(SOCK_DGRAM);
+    ASSERT_TRUE(a.Connect(server.Port()) && b.Connect(server.Port()));
+    ASSERT_TRUE(a.Send("1") && b.Send("2") && script.SendTo(udp.Port(), "x"));
+    ASSERT_TRUE(owner.WaitFor("client data", 2));
+    while (receiver.received.load() == 0)
+        std::this_thread::sleep_for(1ms);
+    std::this_thread::sleep_for(50ms); // every worker back in its wait
+
+    const auto before = WorkerSwitches();
+    ASSERT_EQ(before.size(), 4u); // accept, two clients, datagrams
     std::this_thread::sleep_for(300ms);
-    std::lock_guard lock(mutex);
-    for (std::size_t i = 0; i < tids.size(); ++i)
-        EXPECT_EQ(Switches(tids[i]), before[i]) << "thread " << tids[i];
+    EXPECT_EQ(WorkerSwitches(), before);
 }
 
 } // namespace

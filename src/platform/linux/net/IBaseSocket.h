@@ -57,12 +57,13 @@ protected:
     bool OpenOnFreePortWith(const std::function<bool(std::uint16_t)>& open);
     // Creates, binds (and for TCP listens) a socket and starts worker; false with the error
     // text stored on any failure.
-    bool OpenSocket(int type, std::uint16_t port, std::function<void()> worker);
+    bool OpenSocket(int type, std::uint16_t port, const char* workerName, std::function<void()> worker);
 
     void StoreError(int code);
     void StoreErrorText(const std::string& text);
-    // Starts a thread owned by this server; false (text stored) when it cannot start.
-    bool StartThread(std::function<void()> body);
+    // Starts a thread owned by this server, named name (at most 15 characters, shown by ps and
+    // debuggers); false (text stored) when it cannot start.
+    bool StartThread(const char* name, std::function<void()> body);
     // Joins the threads that have finished (never the calling one).
     void ReapFinished();
 

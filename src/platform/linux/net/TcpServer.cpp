@@ -17,7 +17,7 @@ TcpServer::~TcpServer() {
 }
 
 bool TcpServer::Listen(std::uint16_t port) {
-    return OpenSocket(SOCK_STREAM, port, [this] { AcceptLoop(); });
+    return OpenSocket(SOCK_STREAM, port, "vantrel-accept", [this] { AcceptLoop(); });
 }
 
 bool TcpServer::OpenOnFreePort() {
@@ -77,7 +77,7 @@ void TcpServer::AcceptLoop() {
                 client->ReleaseReader();
                 continue;
             }
-            if (!StartThread([this, client] { ConnectionLoop(client); })) {
+            if (!StartThread("vantrel-client", [this, client] { ConnectionLoop(client); })) {
                 client->HardClose();
                 client->ReleaseReader();
             }

@@ -15,7 +15,7 @@ UdpServer::~UdpServer() {
 }
 
 bool UdpServer::Bind(std::uint16_t port) {
-    return OpenSocket(SOCK_DGRAM, port, [this] { DatagramLoop(); });
+    return OpenSocket(SOCK_DGRAM, port, "vantrel-udp", [this] { DatagramLoop(); });
 }
 
 bool UdpServer::OpenOnFreePort() {
