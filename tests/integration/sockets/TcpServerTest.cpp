@@ -139,6 +139,40 @@ TEST(TcpServer, OwnerRefusingDataOrClosingAConnectionResetsOnlyThatClient) {
     }
 }
 
+TEST(TcpServer, AHandleKeptPastItsConnectionNeverWritesToAReusedDescriptor) {
+    RecordingOwner owner;
+    TcpServer server(owner, kAnyAddress);
+    ASSERT_TRUE(server.OpenOnFreePort());
+    auto gone = std::make_unique<RawSocket>(SOCK_STREAM);
+    ASSERT_TRUE(gone->Connect(server.Port()));
+    ASSERT_TRUE(owner.WaitFor("accepted"));
+    const auto old = owner.Clients().at(0);
+
+    // Another thread keeps sending while the peer goes away.
+    std::atomic<bool> sending{true};
+    std::thread sender([&] {
+        while (sending.load()) {
+            if (!old->Send("leak", 4)) break;
+        }
+    });
+    gone.reset();
+    ASSERT_TRUE(owner.WaitFor("closed"));
+    sending.store(false);
+    sender.join();
+    EXPECT_FALSE(old->IsOpen());
+
+    // The next connection very likely gets the same descriptor number.
+    RawSocket next(SOCK_STREAM);
+    ASSERT_TRUE(next.Connect(server.Port()));
+    ASSERT_TRUE(owner.WaitFor("accepted", 2));
+    const auto fresh = owner.Clients().at(1);
+    EXPECT_NE(fresh->Key(), old->Key());
+    EXPECT_FALSE(old->Send("leak", 4));
+    ASSERT_TRUE(fresh->Send("ok", 2));
+    int error = 0;
+    EXPECT_EQ(next.Receive(error), "ok");
+}
+
 TEST(TcpServer, CloseWaitIsBoundedWhileAHandlerIsBusyAndDestructionStillJoins) {
     RecordingOwner owner;
     std::promise<void> release;
