@@ -159,6 +159,8 @@ TEST(TcpServer, AHandleKeptPastItsConnectionNeverWritesToAReusedDescriptor) {
     ASSERT_TRUE(owner.WaitFor("closed"));
     sending.store(false);
     sender.join();
+    // The connection thread resets the socket right after reporting the end.
+    for (int i = 0; i < 1000 && old->IsOpen(); ++i) std::this_thread::sleep_for(1ms);
     EXPECT_FALSE(old->IsOpen());
 
     // The next connection very likely gets the same descriptor number.
