@@ -1,13 +1,13 @@
 #include "core/net/SimulatorLink.h"
 
-#include <span>
-#include <thread>
-
 #include "core/net/DatagramValidator.h"
 #include "core/net/PlaneNames.h"
 #include "core/net/ProtocolCodes.h"
 #include "core/net/ScriptCommands.h"
 #include "core/net/SocketOwner.h"
+
+#include <span>
+#include <thread>
 
 namespace vantrel {
 
@@ -18,12 +18,15 @@ std::uint64_t Pack(const SocketAddress& address) {
 }
 
 SocketAddress Unpack(std::uint64_t packed) {
-    return SocketAddress{static_cast<std::uint32_t>(packed >> 16), static_cast<std::uint16_t>(packed & 0xFFFF)};
+    return SocketAddress{static_cast<std::uint32_t>(packed >> 16),
+                         static_cast<std::uint16_t>(packed & 0xFFFF)};
 }
 
-bool IsKnownAircraft(std::int64_t code) { return code >= PlaneId::FA18C && code <= PlaneId::F16Bms; }
+bool IsKnownAircraft(std::int64_t code) {
+    return code >= PlaneId::FA18C && code <= PlaneId::F16Bms;
+}
 
-}  // namespace
+} // namespace
 
 SimulatorLink::Environment SimulatorLink::SystemEnvironment() {
     return Environment{
@@ -41,7 +44,9 @@ SimulatorLink::SimulatorLink(SocketOwner& owner, NetworkFactory& network, const 
     : owner_(owner), udpTable_(udpTable), environment_(std::move(environment)),
       server_(network.CreateUdpServer(*this, kLoopbackAddress)) {}
 
-SimulatorLink::~SimulatorLink() { server_.reset(); }
+SimulatorLink::~SimulatorLink() {
+    server_.reset();
+}
 
 bool SimulatorLink::OpenOnFreePort() {
     const bool opened = server_->OpenOnFreePort();
@@ -92,7 +97,9 @@ void SimulatorLink::EvaluateLink(int windowSeconds) {
     linkState_.store(state);
 }
 
-SocketAddress SimulatorLink::SimulatorAddress() const { return Unpack(simulatorAddress_.load()); }
+SocketAddress SimulatorLink::SimulatorAddress() const {
+    return Unpack(simulatorAddress_.load());
+}
 
 bool SimulatorLink::SendTo(std::string_view text) {
     const SocketAddress simulator = SimulatorAddress();
@@ -116,7 +123,9 @@ void SimulatorLink::HandleSimulatorConnected() {
     SendExportCommands();
 }
 
-void SimulatorLink::HandleSimulatorLost() { currentAircraft_.store(PlaneId::Unknown); }
+void SimulatorLink::HandleSimulatorLost() {
+    currentAircraft_.store(PlaneId::Unknown);
+}
 
 bool SimulatorLink::HandlePlaneChanged(std::int64_t aircraft) {
     currentAircraft_.store(aircraft);
@@ -128,4 +137,4 @@ bool SimulatorLink::HandlePlaneChanged(std::int64_t aircraft) {
     return true;
 }
 
-}  // namespace vantrel
+} // namespace vantrel

@@ -3,6 +3,9 @@
 // remembers where the heartbeats come from, judges the link from heartbeat age and the
 // machine's UDP table, and sends the script its commands. The owner's link callbacks call the
 // Handle... operations here for the part that concerns the script.
+#include "core/platform/Network.h"
+#include "core/platform/UdpTable.h"
+
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -11,26 +14,23 @@
 #include <string>
 #include <string_view>
 
-#include "core/platform/Network.h"
-#include "core/platform/UdpTable.h"
-
 namespace vantrel {
 
 class SocketOwner;
 
 // Link states (the numbers are shown to the user and printed as "LINK <n>").
 namespace LinkState {
-inline constexpr int None = 0;       // no heartbeat and no script socket
-inline constexpr int Connected = 1;  // a heartbeat within the window
-inline constexpr int Paused = 2;     // no recent heartbeat, but the script's socket still exists
+inline constexpr int None = 0;      // no heartbeat and no script socket
+inline constexpr int Connected = 1; // a heartbeat within the window
+inline constexpr int Paused = 2;    // no recent heartbeat, but the script's socket still exists
 inline constexpr int NotEvaluated = 255;
-}  // namespace LinkState
+} // namespace LinkState
 
 class SimulatorLink final : public DatagramReceiver {
 public:
     struct Environment {
-        std::function<std::int64_t()> nowSeconds;                  // wall clock, seconds since 1970
-        std::function<void(std::chrono::milliseconds)> sleep;      // pause of the calling thread
+        std::function<std::int64_t()> nowSeconds;             // wall clock, seconds since 1970
+        std::function<void(std::chrono::milliseconds)> sleep; // pause of the calling thread
     };
     static Environment SystemEnvironment();
 
@@ -89,7 +89,7 @@ private:
     SocketOwner& owner_;
     const UdpTable& udpTable_;
     Environment environment_;
-    std::atomic<std::uint64_t> simulatorAddress_{0};  // ip << 16 | port
+    std::atomic<std::uint64_t> simulatorAddress_{0}; // ip << 16 | port
     std::atomic<std::int64_t> lastHeartbeat_{0};
     std::atomic<int> linkState_{LinkState::NotEvaluated};
     std::atomic<std::int64_t> currentAircraft_{0};
@@ -98,4 +98,4 @@ private:
     std::unique_ptr<DatagramServer> server_;
 };
 
-}  // namespace vantrel
+} // namespace vantrel

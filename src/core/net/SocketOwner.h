@@ -2,11 +2,11 @@
 // The receiver of every socket event: the controller implements these nine operations. Each
 // runs on the thread named beside it and must return at once, doing nothing, once the owner has
 // begun to shut down.
+#include "core/platform/Network.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-
-#include "core/platform/Network.h"
 
 namespace vantrel {
 
@@ -43,4 +43,4 @@ public:
     virtual void OnClientClosed(const std::shared_ptr<ClientConnection>& client) = 0;
 };
 
-}  // namespace vantrel
+} // namespace vantrel

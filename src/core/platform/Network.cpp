@@ -7,6 +7,8 @@ std::string SocketAddress::IpText() const {
            std::to_string((ip >> 8) & 0xFF) + "." + std::to_string(ip & 0xFF);
 }
 
-std::string SocketAddress::ToString() const { return IpText() + ":" + std::to_string(port); }
+std::string SocketAddress::ToString() const {
+    return IpText() + ":" + std::to_string(port);
+}
 
-}  // namespace vantrel
+} // namespace vantrel

@@ -55,10 +55,7 @@ public:
     // connection OnClientAccepted, OnClientData and OnClientClosed all run on the connection's
     // own thread, one after the other, so the context needs no lock when only they use it.
     void SetContext(std::shared_ptr<void> context) { context_ = std::move(context); }
-    template <class T>
-    T* ContextAs() const {
-        return static_cast<T*>(context_.get());
-    }
+    template <class T> T* ContextAs() const { return static_cast<T*>(context_.get()); }
 
 private:
     std::shared_ptr<void> context_;
@@ -120,4 +117,4 @@ public:
                                                                  std::string* errorText = nullptr) = 0;
 };
 
-}  // namespace vantrel
+} // namespace vantrel

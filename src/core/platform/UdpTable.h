@@ -1,9 +1,9 @@
 #pragma once
 // The machine's IPv4 UDP endpoints: the link check asks whether the script's socket still exists.
+#include "core/platform/Network.h"
+
 #include <cstdint>
 #include <vector>
-
-#include "core/platform/Network.h"
 
 namespace vantrel {
 
@@ -21,4 +21,4 @@ public:
     }
 };
 
-}  // namespace vantrel
+} // namespace vantrel

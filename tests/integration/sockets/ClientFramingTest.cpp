@@ -1,10 +1,10 @@
-#include <gtest/gtest.h>
-
 #include "../../unit/link/RecordingOwner.h"
 #include "RawSockets.h"
 #include "core/net/ClientMessageBuilders.h"
 #include "core/net/ClientMessageFramer.h"
 #include "platform/linux/net/TcpServer.h"
+
+#include <gtest/gtest.h>
 
 namespace vantrel::test {
 namespace {
@@ -54,7 +54,9 @@ private:
     std::vector<std::string> messages_;
 };
 
-std::string Bytes(const std::vector<std::uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
+std::string Bytes(const std::vector<std::uint8_t>& bytes) {
+    return std::string(bytes.begin(), bytes.end());
+}
 
 TEST(ClientFraming, MessagesSplitOrJoinedByTheStreamArriveWholeAndGarbageEndsOnlyItsClient) {
     FramingOwner owner;
@@ -73,8 +75,8 @@ TEST(ClientFraming, MessagesSplitOrJoinedByTheStreamArriveWholeAndGarbageEndsOnl
         ASSERT_TRUE(client.Send(subscribe.substr(cuts[part], cuts[part + 1] - cuts[part])));
         ASSERT_TRUE(owner.WaitFor("client data", part + 2));
     }
-    EXPECT_EQ(owner.Messages(),
-              (std::vector<std::string>{"message 7 999 [d3,m1]", "message 7 6 [1]", "message 7 999 [d3,m1]"}));
+    EXPECT_EQ(owner.Messages(), (std::vector<std::string>{"message 7 999 [d3,m1]", "message 7 6 [1]",
+                                                          "message 7 999 [d3,m1]"}));
 
     // Bytes that are no message end that connection alone.
     ASSERT_TRUE(client.Send("this is not a message of ours at all"));
@@ -85,5 +87,5 @@ TEST(ClientFraming, MessagesSplitOrJoinedByTheStreamArriveWholeAndGarbageEndsOnl
     EXPECT_EQ(owner.CountPrefix("closed"), 1);
 }
 
-}  // namespace
-}  // namespace vantrel::test
+} // namespace
+} // namespace vantrel::test

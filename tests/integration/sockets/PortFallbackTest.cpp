@@ -1,12 +1,11 @@
-#include <gtest/gtest.h>
-
-#include <memory>
-#include <vector>
-
 #include "../../unit/link/RecordingOwner.h"
 #include "RawSockets.h"
 #include "platform/linux/net/TcpServer.h"
 #include "platform/linux/net/UdpServer.h"
+
+#include <gtest/gtest.h>
+#include <memory>
+#include <vector>
 
 namespace vantrel::test {
 namespace {
@@ -41,8 +40,10 @@ TEST(OpenOnFreePort, SkipsTakenPortsAndReportsNineOneOneOneWhenAllAreTaken) {
             RecordingOwner owner;
             NullReceiver receiver;
             std::unique_ptr<ServerSocket> server;
-            if (type == SOCK_STREAM) server = std::make_unique<posix::TcpServer>(owner, kAnyAddress);
-            else server = std::make_unique<posix::UdpServer>(receiver, kLoopbackAddress);
+            if (type == SOCK_STREAM)
+                server = std::make_unique<posix::TcpServer>(owner, kAnyAddress);
+            else
+                server = std::make_unique<posix::UdpServer>(receiver, kLoopbackAddress);
             EXPECT_EQ(server->OpenOnFreePort(), test.opens);
             EXPECT_EQ(server->Port(), test.port);
             EXPECT_EQ(server->IsRunning(), test.opens);
@@ -61,5 +62,5 @@ TEST(OpenOnFreePort, SkipsTakenPortsAndReportsNineOneOneOneWhenAllAreTaken) {
     }
 }
 
-}  // namespace
-}  // namespace vantrel::test
+} // namespace
+} // namespace vantrel::test

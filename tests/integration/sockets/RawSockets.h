@@ -69,4 +69,4 @@ private:
     int fd_;
 };
 
-}  // namespace vantrel::test
+} // namespace vantrel::test

@@ -1,12 +1,11 @@
-#include <gtest/gtest.h>
-
-#include <atomic>
-
 #include "../../unit/link/RecordingOwner.h"
 #include "RawSockets.h"
 #include "core/net/SimulatorLink.h"
 #include "platform/linux/net/LinuxNetworkFactory.h"
 #include "platform/linux/net/ProcUdpTable.h"
+
+#include <atomic>
+#include <gtest/gtest.h>
 
 using namespace std::chrono_literals;
 
@@ -57,8 +56,9 @@ TEST(SimulatorLinkSockets, ScriptOverLoopbackThroughConnectPausedResumedAndLost)
     ASSERT_TRUE(script->SendTo(port, "dcsworld,2,0,1,8,2,0,0"));
     ASSERT_TRUE(owner.WaitFor("plane 2"));
     EXPECT_EQ(owner.Events(), (std::vector<std::string>{"connected -1", "plane 2"}));
-    for (const char* command : {"dcsworld,2,0,2,7,1,3,1,1", "dcsworld,2,0,2,7,1,6,1,1", "dcsworld,2,0,2,4,2,0,0,0",
-                                "dcsworld,2,0,2,7,1,3,1,1", "dcsworld,2,0,2,7,1,6,1,1"}) {
+    for (const char* command :
+         {"dcsworld,2,0,2,7,1,3,1,1", "dcsworld,2,0,2,7,1,6,1,1", "dcsworld,2,0,2,4,2,0,0,0",
+          "dcsworld,2,0,2,7,1,3,1,1", "dcsworld,2,0,2,7,1,6,1,1"}) {
         EXPECT_EQ(ReceiveCommand(*script), command);
     }
     ASSERT_TRUE(script->SendTo(port, "dcsworld,2,0,1,4,2,22,7,1,0,1,0"));
@@ -73,7 +73,8 @@ TEST(SimulatorLinkSockets, ScriptOverLoopbackThroughConnectPausedResumedAndLost)
     EXPECT_EQ(link.GetLinkState(), LinkState::Paused);
     ASSERT_TRUE(script->SendTo(port, "dcsworld,2,0,1,8,2,0,0"));
     // The datagram thread stores the heartbeat time after its callbacks; wait for it.
-    for (int i = 0; i < 500 && link.LastHeartbeat() != now.load(); ++i) std::this_thread::sleep_for(2ms);
+    for (int i = 0; i < 500 && link.LastHeartbeat() != now.load(); ++i)
+        std::this_thread::sleep_for(2ms);
     link.EvaluateLink(2);
     EXPECT_EQ(link.GetLinkState(), LinkState::Connected);
 
@@ -89,5 +90,5 @@ TEST(SimulatorLinkSockets, ScriptOverLoopbackThroughConnectPausedResumedAndLost)
     EXPECT_TRUE(link.Server().Close(5));
 }
 
-}  // namespace
-}  // namespace vantrel::test
+} // namespace
+} // namespace vantrel::test

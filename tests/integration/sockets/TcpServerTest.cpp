@@ -1,15 +1,16 @@
-#include <gtest/gtest.h>
-
-#include <atomic>
-#include <fstream>
-#include <future>
-#include <sys/syscall.h>
-#include <thread>
+#include "platform/linux/net/TcpServer.h"
 
 #include "../../unit/link/RecordingOwner.h"
 #include "RawSockets.h"
-#include "platform/linux/net/TcpServer.h"
 #include "platform/linux/net/UdpServer.h"
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <gtest/gtest.h>
+#include <map>
+#include <thread>
 
 using namespace std::chrono_literals;
 
@@ -18,7 +19,9 @@ namespace {
 
 using posix::TcpServer;
 
-std::string PeerText(const RawSocket& client) { return "127.0.0.1:" + std::to_string(client.LocalPort()); }
+std::string PeerText(const RawSocket& client) {
+    return "127.0.0.1:" + std::to_string(client.LocalPort());
+}
 
 // A client reads until the server's end of the connection shows; returns the errno of that end.
 int ReadUntilEnd(RawSocket& client) {
@@ -51,7 +54,8 @@ TEST(TcpServer, CloseEndsAndJoinsEveryConnectionAndEachClientSeesAReset) {
         c.Open();
         ASSERT_TRUE(c.server.IsRunning());
         if (!notice.empty()) {
-            for (const auto& client : c.owner.Clients()) ASSERT_TRUE(client->Send(notice.data(), notice.size()));
+            for (const auto& client : c.owner.Clients())
+                ASSERT_TRUE(client->Send(notice.data(), notice.size()));
         }
         ASSERT_TRUE(c.server.Close(5));
         // Both connection threads have reported their end by the time Close returns.
@@ -135,6 +139,42 @@ TEST(TcpServer, OwnerRefusingDataOrClosingAConnectionResetsOnlyThatClient) {
     }
 }
 
+TEST(TcpServer, AHandleKeptPastItsConnectionNeverWritesToAReusedDescriptor) {
+    RecordingOwner owner;
+    TcpServer server(owner, kAnyAddress);
+    ASSERT_TRUE(server.OpenOnFreePort());
+    auto gone = std::make_unique<RawSocket>(SOCK_STREAM);
+    ASSERT_TRUE(gone->Connect(server.Port()));
+    ASSERT_TRUE(owner.WaitFor("accepted"));
+    const auto old = owner.Clients().at(0);
+
+    // Another thread keeps sending while the peer goes away.
+    std::atomic<bool> sending{true};
+    std::thread sender([&] {
+        while (sending.load()) {
+            if (!old->Send("leak", 4)) break;
+        }
+    });
+    gone.reset();
+    ASSERT_TRUE(owner.WaitFor("closed"));
+    sending.store(false);
+    sender.join();
+    // The connection thread resets the socket right after reporting the end.
+    for (int i = 0; i < 1000 && old->IsOpen(); ++i) std::this_thread::sleep_for(1ms);
+    EXPECT_FALSE(old->IsOpen());
+
+    // The next connection very likely gets the same descriptor number.
+    RawSocket next(SOCK_STREAM);
+    ASSERT_TRUE(next.Connect(server.Port()));
+    ASSERT_TRUE(owner.WaitFor("accepted", 2));
+    const auto fresh = owner.Clients().at(1);
+    EXPECT_NE(fresh->Key(), old->Key());
+    EXPECT_FALSE(old->Send("leak", 4));
+    ASSERT_TRUE(fresh->Send("ok", 2));
+    int error = 0;
+    EXPECT_EQ(next.Receive(error), "ok");
+}
+
 TEST(TcpServer, CloseWaitIsBoundedWhileAHandlerIsBusyAndDestructionStillJoins) {
     RecordingOwner owner;
     std::promise<void> release;
@@ -171,42 +211,50 @@ TEST(TcpServer, ReopensAfterCloseAndServesNewClients) {
     }
 }
 
-// Context switches of one thread of this process so far.
-long Switches(long tid) {
-    std::ifstream status("/proc/self/task/" + std::to_string(tid) + "/status");
-    std::string line;
-    long total = 0;
-    while (std::getline(status, line)) {
-        if (line.find("ctxt_switches:") != std::string::npos) total += std::stol(line.substr(line.find(':') + 1));
+// Context switches so far of every thread of this process whose name starts with "vantrel-".
+std::map<std::string, long> WorkerSwitches() {
+    std::map<std::string, long> switches;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream status(task.path() / "status");
+        std::string line, name;
+        long total = 0;
+        while (std::getline(status, line)) {
+            if (line.rfind("Name:", 0) == 0) name = line.substr(line.find_first_not_of(" \t", 5));
+            if (line.find("ctxt_switches:") != std::string::npos)
+                total += std::stol(line.substr(line.find(':') + 1));
+        }
+        if (name.rfind("vantrel-", 0) == 0) switches[name + " " + task.path().filename().string()] = total;
     }
-    return total;
+    return switches;
 }
 
-TEST(TcpServer, IdleWorkersDoNotWake) {
-    RecordingOwner owner;
-    std::mutex mutex;
-    std::vector<long> tids;
-    owner.onClientData = [&](const std::string&) {
-        std::lock_guard lock(mutex);
-        tids.push_back(static_cast<long>(::syscall(SYS_gettid)));
+struct SilentReceiver : DatagramReceiver {
+    bool OnDatagram(const std::uint8_t*, std::size_t, const SocketAddress&) override {
+        received.fetch_add(1);
         return true;
-    };
-    TcpServer server(owner, kAnyAddress);
-    ASSERT_TRUE(server.OpenOnFreePort());
-    RawSocket a(SOCK_STREAM), b(SOCK_STREAM);
-    ASSERT_TRUE(a.Connect(server.Port()) && b.Connect(server.Port()));
-    ASSERT_TRUE(a.Send("1") && b.Send("2"));
-    ASSERT_TRUE(owner.WaitFor("client data", 2));
-    std::this_thread::sleep_for(50ms);  // let both handlers return to their wait
-    std::vector<long> before;
-    {
-        std::lock_guard lock(mutex);
-        for (long tid : tids) before.push_back(Switches(tid));
     }
+    std::atomic<int> received{0};
+};
+
+TEST(Servers, IdleWorkersNeverWake) {
+    RecordingOwner owner;
+    posix::TcpServer server(owner, kAnyAddress);
+    SilentReceiver receiver;
+    posix::UdpServer udp(receiver, kLoopbackAddress);
+    ASSERT_TRUE(server.OpenOnFreePort() && udp.OpenOnFreePort());
+    RawSocket a(SOCK_STREAM), b(SOCK_STREAM), script(SOCK_DGRAM);
+    ASSERT_TRUE(a.Connect(server.Port()) && b.Connect(server.Port()));
+    ASSERT_TRUE(a.Send("1") && b.Send("2") && script.SendTo(udp.Port(), "x"));
+    ASSERT_TRUE(owner.WaitFor("client data", 2));
+    while (receiver.received.load() == 0)
+        std::this_thread::sleep_for(1ms);
+    std::this_thread::sleep_for(50ms); // every worker back in its wait
+
+    const auto before = WorkerSwitches();
+    ASSERT_EQ(before.size(), 4u); // accept, two clients, datagrams
     std::this_thread::sleep_for(300ms);
-    std::lock_guard lock(mutex);
-    for (std::size_t i = 0; i < tids.size(); ++i) EXPECT_EQ(Switches(tids[i]), before[i]) << "thread " << tids[i];
+    EXPECT_EQ(WorkerSwitches(), before);
 }
 
-}  // namespace
-}  // namespace vantrel::test
+} // namespace
+} // namespace vantrel::test

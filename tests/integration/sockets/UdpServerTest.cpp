@@ -1,13 +1,13 @@
-#include <gtest/gtest.h>
-
-#include <condition_variable>
-#include <mutex>
-#include <vector>
+#include "platform/linux/net/UdpServer.h"
 
 #include "RawSockets.h"
 #include "platform/linux/net/ConnectWithTimeout.h"
 #include "platform/linux/net/ProcUdpTable.h"
-#include "platform/linux/net/UdpServer.h"
+
+#include <condition_variable>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <vector>
 
 using namespace std::chrono_literals;
 
@@ -123,11 +123,11 @@ TEST(ConnectWithTimeout, ConnectsToListenersAndFailsCleanlyOtherwise) {
         char reply[8] = {};
         EXPECT_EQ(connection->Receive(reply, sizeof reply, 2000), 4);
         EXPECT_EQ(std::string(reply, 4), "pong");
-        EXPECT_EQ(connection->Receive(reply, sizeof reply, 0), 0);  // nothing more yet
+        EXPECT_EQ(connection->Receive(reply, sizeof reply, 0), 0); // nothing more yet
         ::close(peer);
         EXPECT_EQ(connection->Receive(reply, sizeof reply, 2000), -1);
     }
 }
 
-}  // namespace
-}  // namespace vantrel::test
+} // namespace
+} // namespace vantrel::test

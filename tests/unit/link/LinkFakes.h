@@ -2,12 +2,13 @@
 // In-memory stand-ins for the link's surroundings: a datagram server that records what is sent,
 // a UDP table the test fills, a clock the test moves, and an owner that reacts as the
 // controller does (forwarding to the link's Handle... operations).
-#include <mutex>
-#include <string>
-#include <vector>
-
 #include "RecordingOwner.h"
 #include "core/net/SimulatorLink.h"
+
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace vantrel::test {
 
@@ -115,4 +116,4 @@ private:
     SimulatorLink* link_ = nullptr;
 };
 
-}  // namespace vantrel::test
+} // namespace vantrel::test

@@ -1,13 +1,14 @@
-#include <gtest/gtest.h>
-
 #include "platform/linux/net/ProcUdpTable.h"
+
+#include <gtest/gtest.h>
 
 namespace vantrel::test {
 namespace {
 
 TEST(ParseProcNetUdp, ReadsLocalEndpointsAndSkipsWhatDoesNotParse) {
     const char* text =
-        "   sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid  timeout inode ref "
+        "   sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid  timeout inode "
+        "ref "
         "pointer drops\n"
         "  123: 0100007F:238C 00000000:0000 07 00000000:00000000 00:00000000 00000000  1000        0 41 2 "
         "0000000000000000 0\n"
@@ -26,5 +27,5 @@ TEST(ParseProcNetUdp, ReadsLocalEndpointsAndSkipsWhatDoesNotParse) {
     EXPECT_TRUE(posix::ParseProcNetUdp("").empty());
 }
 
-}  // namespace
-}  // namespace vantrel::test
+} // namespace
+} // namespace vantrel::test

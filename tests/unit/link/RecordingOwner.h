@@ -1,6 +1,9 @@
 #pragma once
 // A socket owner that records every callback as a line of text, from any thread, and lets a test
 // wait for a line to appear.
+#include "core/net/MessageHeader.h"
+#include "core/net/SocketOwner.h"
+
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -9,9 +12,6 @@
 #include <mutex>
 #include <string>
 #include <vector>
-
-#include "core/net/MessageHeader.h"
-#include "core/net/SocketOwner.h"
 
 namespace vantrel::test {
 
@@ -62,13 +62,15 @@ public:
     int Count(const std::string& event) const {
         std::lock_guard lock(mutex_);
         int n = 0;
-        for (const auto& e : events_) n += e == event ? 1 : 0;
+        for (const auto& e : events_)
+            n += e == event ? 1 : 0;
         return n;
     }
     int CountPrefix(const std::string& prefix) const {
         std::lock_guard lock(mutex_);
         int n = 0;
-        for (const auto& e : events_) n += e.rfind(prefix, 0) == 0 ? 1 : 0;
+        for (const auto& e : events_)
+            n += e.rfind(prefix, 0) == 0 ? 1 : 0;
         return n;
     }
     // Waits until at least n events start with prefix; false after the time-out.
@@ -77,7 +79,8 @@ public:
         std::unique_lock lock(mutex_);
         return changed_.wait_for(lock, timeout, [&] {
             int found = 0;
-            for (const auto& e : events_) found += e.rfind(prefix, 0) == 0 ? 1 : 0;
+            for (const auto& e : events_)
+                found += e.rfind(prefix, 0) == 0 ? 1 : 0;
             return found >= n;
         });
     }
@@ -99,4 +102,4 @@ private:
     std::vector<std::shared_ptr<ClientConnection>> clients_;
 };
 
-}  // namespace vantrel::test
+} // namespace vantrel::test

@@ -1,10 +1,9 @@
-#include <gtest/gtest.h>
+#include "LinkFakes.h"
 
 #include <atomic>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
-
-#include "LinkFakes.h"
 
 using namespace std::chrono_literals;
 
@@ -24,7 +23,9 @@ protected:
 
     static SimulatorLink::Environment Environment(std::atomic<std::int64_t>& now, Journal& journal) {
         return {[&now] { return now.load(); },
-                [&journal](std::chrono::milliseconds pause) { journal.Add("sleep " + std::to_string(pause.count())); }};
+                [&journal](std::chrono::milliseconds pause) {
+                    journal.Add("sleep " + std::to_string(pause.count()));
+                }};
     }
 
     bool Datagram(const std::string& text, const SocketAddress& from = kScript) {
@@ -42,7 +43,9 @@ protected:
     SimulatorLink link{owner, network, udpTable, Environment(now, journal)};
 };
 
-TEST_F(SimulatorLinkTest, ListensOnLoopbackOnly) { EXPECT_EQ(network.udpBindAddress, kLoopbackAddress); }
+TEST_F(SimulatorLinkTest, ListensOnLoopbackOnly) {
+    EXPECT_EQ(network.udpBindAddress, kLoopbackAddress);
+}
 
 TEST_F(SimulatorLinkTest, HeartbeatsConnectOncePerAddressAndCarryTheAircraft) {
     const std::string set2 = "send 127.0.0.1:50001 dcsworld,2,0,2,4,2,0,0,0";
@@ -83,8 +86,12 @@ TEST_F(SimulatorLinkTest, PlaneChangeSendsTheScriptOnlyForItsOwnAircraft) {
         const char* name;
     };
     const Case cases[] = {
-        {6, true, true, "F/16C Viper"}, {1, true, true, "F/A18C Hornet"}, {7, true, false, "F/16C Viper for BMS"},
-        {9, false, false, "Unknown"},   {0, false, false, "Unknown"},     {-3, false, false, "Unknown"},
+        {6, true, true, "F/16C Viper"},
+        {1, true, true, "F/A18C Hornet"},
+        {7, true, false, "F/16C Viper for BMS"},
+        {9, false, false, "Unknown"},
+        {0, false, false, "Unknown"},
+        {-3, false, false, "Unknown"},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.code);
@@ -92,9 +99,10 @@ TEST_F(SimulatorLinkTest, PlaneChangeSendsTheScriptOnlyForItsOwnAircraft) {
         EXPECT_EQ(link.CurrentAircraft(), test.code);
         EXPECT_EQ(link.CurrentAircraftName(), test.name);
         const Lines expected =
-            test.sendsCommands ? Lines{"send 127.0.0.1:50001 dcsworld,2,0,2,4," + std::to_string(test.code) + ",0,0,0",
-                                       kExport3, "sleep 100", kExport6}
-                               : Lines{};
+            test.sendsCommands
+                ? Lines{"send 127.0.0.1:50001 dcsworld,2,0,2,4," + std::to_string(test.code) + ",0,0,0",
+                        kExport3, "sleep 100", kExport6}
+                : Lines{};
         EXPECT_EQ(journal.Take(), expected);
     }
 }
@@ -107,12 +115,12 @@ TEST_F(SimulatorLinkTest, CommandsBeforeTheFirstHeartbeatGoNowhere) {
 
 TEST_F(SimulatorLinkTest, BadDatagramsAreDroppedAndReceptionGoesOn) {
     const char* bad[] = {
-        "dcsworld,2,0,1,8,1,0",      // too short
-        "dcsworld;2,0,1,8,1,0,0,0",  // no comma after the tag
-        "dcsworld,3,0,1,8,1,0,0",    // wrong major version
-        "dcsworld,2,0,2,8,1,0,0",    // sent as if by the server
-        "dcsworld,2,0,1,9,1,0,0",    // a type the script never sends
-        "dcsworlD,2,0,1,8,1,0,0",    // tag
+        "dcsworld,2,0,1,8,1,0",     // too short
+        "dcsworld;2,0,1,8,1,0,0,0", // no comma after the tag
+        "dcsworld,3,0,1,8,1,0,0",   // wrong major version
+        "dcsworld,2,0,2,8,1,0,0",   // sent as if by the server
+        "dcsworld,2,0,1,9,1,0,0",   // a type the script never sends
+        "dcsworlD,2,0,1,8,1,0,0",   // tag
         "xxxxxxxx,2,0,1,4,1,0,0,0",
     };
     for (const char* text : bad) {
@@ -163,8 +171,9 @@ TEST_F(SimulatorLinkTest, EvaluationFollowsHeartbeatsAndTheScriptSocket) {
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
         now += step.advanceSeconds;
-        udpTable.Set(step.socketOpen ? std::vector<SocketAddress>{{kAnyAddress, 9100}, {kLoopbackAddress, 50001}}
-                                     : std::vector<SocketAddress>{{kAnyAddress, 9100}});
+        udpTable.Set(step.socketOpen
+                         ? std::vector<SocketAddress>{{kAnyAddress, 9100}, {kLoopbackAddress, 50001}}
+                         : std::vector<SocketAddress>{{kAnyAddress, 9100}});
         if (step.heartbeat) Heartbeat(0);
         journal.Take();
         link.EvaluateLink(SimulatorLink::kHeartbeatWindowSeconds);
@@ -184,5 +193,5 @@ TEST_F(SimulatorLinkTest, LostForgetsTheAircraft) {
     EXPECT_EQ(link.CurrentAircraftName(), "Unknown");
 }
 
-}  // namespace
-}  // namespace vantrel::test
+} // namespace
+} // namespace vantrel::test

@@ -1,5 +1,8 @@
 #include "platform/linux/net/ConnectWithTimeout.h"
 
+#include "platform/linux/net/SocketSupport.h"
+#include "platform/linux/net/TcpConnection.h"
+
 #include <arpa/inet.h>
 #include <cctype>
 #include <cerrno>
@@ -8,9 +11,6 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
-
-#include "platform/linux/net/SocketSupport.h"
-#include "platform/linux/net/TcpConnection.h"
 
 namespace vantrel::posix {
 
@@ -42,7 +42,7 @@ bool SetBlocking(int fd, bool blocking) {
     return ::fcntl(fd, F_SETFL, blocking ? (flags & ~O_NONBLOCK) : (flags | O_NONBLOCK)) == 0;
 }
 
-}  // namespace
+} // namespace
 
 std::unique_ptr<StreamConnection> ConnectWithTimeout(const std::string& host, std::uint16_t port,
                                                      int timeoutSeconds, std::string* errorText) {
@@ -94,4 +94,4 @@ std::unique_ptr<StreamConnection> ConnectWithTimeout(const std::string& host, st
     return std::make_unique<TcpConnection>(fd, FromSockaddr(address), false);
 }
 
-}  // namespace vantrel::posix
+} // namespace vantrel::posix

@@ -1,8 +1,8 @@
 #pragma once
+#include "core/platform/Network.h"
+
 #include <memory>
 #include <string>
-
-#include "core/platform/Network.h"
 
 namespace vantrel::posix {
 
@@ -12,4 +12,4 @@ namespace vantrel::posix {
 std::unique_ptr<StreamConnection> ConnectWithTimeout(const std::string& host, std::uint16_t port,
                                                      int timeoutSeconds, std::string* errorText = nullptr);
 
-}  // namespace vantrel::posix
+} // namespace vantrel::posix

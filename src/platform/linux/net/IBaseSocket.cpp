@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <chrono>
 #include <netinet/in.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <system_error>
 
@@ -12,7 +13,9 @@ IBaseSocket::IBaseSocket(std::uint32_t bindAddress) : bindAddress_(bindAddress) 
     if (!wake_.Valid()) StoreError(errno);
 }
 
-IBaseSocket::~IBaseSocket() { Shutdown(); }
+IBaseSocket::~IBaseSocket() {
+    Shutdown();
+}
 
 std::string IBaseSocket::GetLastErrorText() const {
     std::lock_guard lock(errorMutex_);
@@ -58,7 +61,8 @@ bool IBaseSocket::OpenOnFreePortWith(const std::function<bool(std::uint16_t)>& o
     return false;
 }
 
-bool IBaseSocket::OpenSocket(int type, std::uint16_t port, std::function<void()> worker) {
+bool IBaseSocket::OpenSocket(int type, std::uint16_t port, const char* workerName,
+                             std::function<void()> worker) {
     if (!Close(5)) {
         StoreErrorText("the previous worker thread has not ended");
         return false;
@@ -92,20 +96,21 @@ bool IBaseSocket::OpenSocket(int type, std::uint16_t port, std::function<void()>
     }
     state_.store(kRunning);
     port_.store(port);
-    if (!StartThread(std::move(worker))) {
+    if (!StartThread(workerName, std::move(worker))) {
         Close(5);
         return false;
     }
     return true;
 }
 
-bool IBaseSocket::StartThread(std::function<void()> body) {
+bool IBaseSocket::StartThread(const char* name, std::function<void()> body) {
     std::lock_guard lock(threadsMutex_);
     threads_.emplace_back();
     auto entry = std::prev(threads_.end());
     ++liveThreads_;
     try {
-        entry->thread = std::thread([this, entry, body = std::move(body)] {
+        entry->thread = std::thread([this, entry, name, body = std::move(body)] {
+            ::pthread_setname_np(::pthread_self(), name);
             body();
             std::lock_guard done(threadsMutex_);
             entry->finished = true;
@@ -163,4 +168,4 @@ void IBaseSocket::ReapFinished() {
     }
 }
 
-}  // namespace vantrel::posix
+} // namespace vantrel::posix

@@ -4,6 +4,10 @@
 // seen at once and an idle server never wakes. Every thread a server starts is joined before
 // the server goes away; the final class's destructor must call Shutdown() so that no worker
 // runs against a half-destroyed object.
+#include "core/platform/Network.h"
+#include "platform/linux/net/SocketSupport.h"
+#include "platform/linux/net/TcpConnection.h"
+
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -14,10 +18,6 @@
 #include <shared_mutex>
 #include <string>
 #include <thread>
-
-#include "core/platform/Network.h"
-#include "platform/linux/net/SocketSupport.h"
-#include "platform/linux/net/TcpConnection.h"
 
 namespace vantrel::posix {
 
@@ -57,12 +57,13 @@ protected:
     bool OpenOnFreePortWith(const std::function<bool(std::uint16_t)>& open);
     // Creates, binds (and for TCP listens) a socket and starts worker; false with the error
     // text stored on any failure.
-    bool OpenSocket(int type, std::uint16_t port, std::function<void()> worker);
+    bool OpenSocket(int type, std::uint16_t port, const char* workerName, std::function<void()> worker);
 
     void StoreError(int code);
     void StoreErrorText(const std::string& text);
-    // Starts a thread owned by this server; false (text stored) when it cannot start.
-    bool StartThread(std::function<void()> body);
+    // Starts a thread owned by this server, named name (at most 15 characters, shown by ps and
+    // debuggers); false (text stored) when it cannot start.
+    bool StartThread(const char* name, std::function<void()> body);
     // Joins the threads that have finished (never the calling one).
     void ReapFinished();
 
@@ -87,7 +88,6 @@ protected:
     void CloseSocket();
 
 private:
-
     mutable std::mutex errorMutex_;
     std::string lastError_;
 
@@ -97,4 +97,4 @@ private:
     int liveThreads_ = 0;
 };
 
-}  // namespace vantrel::posix
+} // namespace vantrel::posix

@@ -6,7 +6,8 @@
 
 namespace vantrel::posix {
 
-std::unique_ptr<ServerSocket> LinuxNetworkFactory::CreateTcpServer(SocketOwner& owner, std::uint32_t bindAddress) {
+std::unique_ptr<ServerSocket> LinuxNetworkFactory::CreateTcpServer(SocketOwner& owner,
+                                                                   std::uint32_t bindAddress) {
     return std::make_unique<TcpServer>(owner, bindAddress);
 }
 
@@ -16,9 +17,10 @@ std::unique_ptr<DatagramServer> LinuxNetworkFactory::CreateUdpServer(DatagramRec
 }
 
 std::unique_ptr<StreamConnection> LinuxNetworkFactory::ConnectWithTimeout(const std::string& host,
-                                                                          std::uint16_t port, int timeoutSeconds,
+                                                                          std::uint16_t port,
+                                                                          int timeoutSeconds,
                                                                           std::string* errorText) {
     return posix::ConnectWithTimeout(host, port, timeoutSeconds, errorText);
 }
 
-}  // namespace vantrel::posix
+} // namespace vantrel::posix

@@ -29,7 +29,7 @@ bool ParseEndpoint(std::string_view field, SocketAddress& out) {
     return true;
 }
 
-}  // namespace
+} // namespace
 
 std::vector<SocketAddress> ParseProcNetUdp(std::string_view text) {
     std::vector<SocketAddress> endpoints;
@@ -39,7 +39,8 @@ std::vector<SocketAddress> ParseProcNetUdp(std::string_view text) {
         text = newline == std::string_view::npos ? std::string_view() : text.substr(newline + 1);
         // "  sl  local_address rem_address ...": the second field is the local endpoint.
         const auto skipSpaces = [&line] {
-            while (!line.empty() && line.front() == ' ') line.remove_prefix(1);
+            while (!line.empty() && line.front() == ' ')
+                line.remove_prefix(1);
         };
         skipSpaces();
         const auto slotEnd = line.find(' ');
@@ -60,4 +61,4 @@ std::vector<SocketAddress> ProcUdpTable::LocalEndpoints() const {
     return ParseProcNetUdp(text.str());
 }
 
-}  // namespace vantrel::posix
+} // namespace vantrel::posix

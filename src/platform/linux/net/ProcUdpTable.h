@@ -1,9 +1,9 @@
 #pragma once
 // The UDP table read from the kernel's /proc/net/udp (this network namespace's sockets).
+#include "core/platform/UdpTable.h"
+
 #include <string>
 #include <string_view>
-
-#include "core/platform/UdpTable.h"
 
 namespace vantrel::posix {
 
@@ -19,4 +19,4 @@ private:
     std::string path_;
 };
 
-}  // namespace vantrel::posix
+} // namespace vantrel::posix

@@ -75,4 +75,4 @@ WaitResult WaitReadable(int fd, const WakeEvent* wake, int timeoutMs, int* error
     }
 }
 
-}  // namespace vantrel::posix
+} // namespace vantrel::posix

@@ -1,9 +1,9 @@
 #pragma once
 // Small POSIX helpers shared by the socket classes.
+#include "core/platform/Network.h"
+
 #include <cstdint>
 #include <string>
-
-#include "core/platform/Network.h"
 
 struct sockaddr_in;
 
@@ -39,4 +39,4 @@ private:
 enum class WaitResult { Readable, Woken, TimedOut, Failed };
 WaitResult WaitReadable(int fd, const WakeEvent* wake, int timeoutMs, int* errorCode);
 
-}  // namespace vantrel::posix
+} // namespace vantrel::posix

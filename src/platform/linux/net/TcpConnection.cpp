@@ -1,12 +1,12 @@
 #include "platform/linux/net/TcpConnection.h"
 
+#include "platform/linux/net/SocketSupport.h"
+
 #include <atomic>
 #include <cerrno>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
-
-#include "platform/linux/net/SocketSupport.h"
 
 namespace vantrel::posix {
 
@@ -80,8 +80,10 @@ long TcpConnection::Receive(void* buffer, std::size_t capacity, int timeoutMs) {
         do {
             got = ::recv(fd, buffer, capacity, MSG_DONTWAIT);
         } while (got < 0 && errno == EINTR);
-        if (got > 0) result = static_cast<long>(got);
-        else if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) result = 0;
+        if (got > 0)
+            result = static_cast<long>(got);
+        else if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            result = 0;
         break;
     }
     default:
@@ -103,4 +105,4 @@ void TcpConnection::CloseLocked() {
     fd_ = -1;
 }
 
-}  // namespace vantrel::posix
+} // namespace vantrel::posix

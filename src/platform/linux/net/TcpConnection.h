@@ -3,9 +3,9 @@
 // read reference; while one is held, HardClose only shuts the read side to wake them and the
 // last reader releases the descriptor. So the descriptor is never closed under a thread that
 // is using it, and a handle kept in a table never touches a reused descriptor.
-#include <mutex>
-
 #include "core/platform/Network.h"
+
+#include <mutex>
 
 namespace vantrel::posix {
 
@@ -39,4 +39,4 @@ private:
     std::uint64_t key_;
 };
 
-}  // namespace vantrel::posix
+} // namespace vantrel::posix

@@ -1,20 +1,23 @@
 #include "platform/linux/net/TcpServer.h"
 
+#include "core/net/SocketOwner.h"
+
 #include <cerrno>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <vector>
 
-#include "core/net/SocketOwner.h"
-
 namespace vantrel::posix {
 
-TcpServer::TcpServer(SocketOwner& owner, std::uint32_t bindAddress) : IBaseSocket(bindAddress), owner_(owner) {}
+TcpServer::TcpServer(SocketOwner& owner, std::uint32_t bindAddress)
+    : IBaseSocket(bindAddress), owner_(owner) {}
 
-TcpServer::~TcpServer() { Shutdown(); }
+TcpServer::~TcpServer() {
+    Shutdown();
+}
 
 bool TcpServer::Listen(std::uint16_t port) {
-    return OpenSocket(SOCK_STREAM, port, [this] { AcceptLoop(); });
+    return OpenSocket(SOCK_STREAM, port, "vantrel-accept", [this] { AcceptLoop(); });
 }
 
 bool TcpServer::OpenOnFreePort() {
@@ -24,7 +27,9 @@ bool TcpServer::OpenOnFreePort() {
 // The owner hears of the client on the connection's own thread (ConnectionLoop), so that a slow
 // OnClientAccepted never holds up the accept loop and the connection's three callbacks share a
 // thread.
-bool TcpServer::OnAccept(const std::shared_ptr<TcpConnection>& client) { return true; }
+bool TcpServer::OnAccept(const std::shared_ptr<TcpConnection>& client) {
+    return true;
+}
 
 bool TcpServer::OnReceive(const std::shared_ptr<TcpConnection>* connection, const std::uint8_t* bytes,
                           std::size_t count, const SocketAddress* sender) {
@@ -32,7 +37,9 @@ bool TcpServer::OnReceive(const std::shared_ptr<TcpConnection>* connection, cons
     return owner_.OnClientData(*connection, bytes, count, (*connection)->PeerAddress());
 }
 
-void TcpServer::OnDisconnect(const std::shared_ptr<TcpConnection>& client) { owner_.OnClientClosed(client); }
+void TcpServer::OnDisconnect(const std::shared_ptr<TcpConnection>& client) {
+    owner_.OnClientClosed(client);
+}
 
 void TcpServer::AcceptLoop() {
     int listener;
@@ -56,7 +63,8 @@ void TcpServer::AcceptLoop() {
                 // Out of descriptors or memory: the connection stays queued, so back off a
                 // little (still waking at once on Close) instead of spinning.
                 if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
-                    if (WaitReadable(wake_.Descriptor(), nullptr, 100, nullptr) == WaitResult::Readable) break;
+                    if (WaitReadable(wake_.Descriptor(), nullptr, 100, nullptr) == WaitResult::Readable)
+                        break;
                 }
                 continue;
             }
@@ -69,7 +77,7 @@ void TcpServer::AcceptLoop() {
                 client->ReleaseReader();
                 continue;
             }
-            if (!StartThread([this, client] { ConnectionLoop(client); })) {
+            if (!StartThread("vantrel-client", [this, client] { ConnectionLoop(client); })) {
                 client->HardClose();
                 client->ReleaseReader();
             }
@@ -104,4 +112,4 @@ void TcpServer::ConnectionLoop(const std::shared_ptr<TcpConnection>& client) {
     client->ReleaseReader();
 }
 
-}  // namespace vantrel::posix
+} // namespace vantrel::posix

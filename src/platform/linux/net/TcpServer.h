@@ -40,4 +40,4 @@ private:
     SocketOwner& owner_;
 };
 
-}  // namespace vantrel::posix
+} // namespace vantrel::posix

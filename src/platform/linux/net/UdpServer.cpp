@@ -10,10 +10,12 @@ namespace vantrel::posix {
 UdpServer::UdpServer(DatagramReceiver& receiver, std::uint32_t bindAddress)
     : IBaseSocket(bindAddress), receiver_(receiver) {}
 
-UdpServer::~UdpServer() { Shutdown(); }
+UdpServer::~UdpServer() {
+    Shutdown();
+}
 
 bool UdpServer::Bind(std::uint16_t port) {
-    return OpenSocket(SOCK_DGRAM, port, [this] { DatagramLoop(); });
+    return OpenSocket(SOCK_DGRAM, port, "vantrel-udp", [this] { DatagramLoop(); });
 }
 
 bool UdpServer::OpenOnFreePort() {
@@ -73,4 +75,4 @@ void UdpServer::DatagramLoop() {
     OnThreadEnd();
 }
 
-}  // namespace vantrel::posix
+} // namespace vantrel::posix

@@ -35,4 +35,4 @@ private:
     std::atomic<bool> bound_{false};
 };
 
-}  // namespace vantrel::posix
+} // namespace vantrel::posix
