@@ -1,0 +1,15 @@
+#pragma once
+#include <filesystem>
+#include <string_view>
+
+namespace vantrel {
+
+// Replaces `path` with `bytes` so that readers only ever see the old or the new whole file: the
+// bytes go to a temporary file in the same folder, which is then renamed over the target. An
+// existing target's permissions carry over. False (target untouched) on any failure.
+bool WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes);
+
+// Reads a whole file as bytes, refusing files larger than `maxBytes`.
+bool ReadWholeFile(const std::filesystem::path& path, std::string& out, std::size_t maxBytes = 64u << 20);
+
+} // namespace vantrel

@@ -1,0 +1,150 @@
+#include "core/sim/ScriptInstaller.h"
+
+#include "core/sim/AtomicFile.h"
+#include "core/sim/EmbeddedScript.h"
+#include "core/sim/LuaScript.h"
+
+#include <cstdlib>
+#include <fstream>
+
+namespace vantrel {
+namespace fs = std::filesystem;
+
+namespace {
+constexpr std::size_t kVersionWindow = 255;
+
+std::string FirstBytes(const fs::path& path, std::size_t count) {
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes(count, '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(count));
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    return bytes;
+}
+
+// The port named by a normalised "dviport=<digits>..." line, or -1.
+long PortOfLine(const std::string& normalised) {
+    constexpr std::string_view prefix = "dviport=";
+    std::size_t i = prefix.size();
+    if (i >= normalised.size() || normalised[i] < '0' || normalised[i] > '9') return -1;
+    long port = 0;
+    for (; i < normalised.size() && normalised[i] >= '0' && normalised[i] <= '9'; ++i) {
+        port = port * 10 + (normalised[i] - '0');
+        if (port > 1000000) return -1;
+    }
+    return port;
+}
+} // namespace
+
+fs::path ExportLuaPath(const ScriptTarget& target) {
+    return target.savedGamesFolder / "Scripts" / "Export.lua";
+}
+
+fs::path ScriptPath(const ScriptTarget& target) {
+    return target.savedGamesFolder / "Scripts" / "SONDREL" / "SONDREL.lua";
+}
+
+std::string ScriptVersion(std::string_view bytes) {
+    bytes = bytes.substr(0, kVersionWindow);
+    auto isSeparator = [](char c) { return c == '-' || c == ' ' || c == ':' || c == '\r' || c == '\n'; };
+    std::string tokens[2];
+    int found = 0;
+    std::size_t i = 0;
+    while (found < 2 && i < bytes.size()) {
+        while (i < bytes.size() && isSeparator(bytes[i]))
+            ++i;
+        std::size_t start = i;
+        while (i < bytes.size() && !isSeparator(bytes[i]))
+            ++i;
+        if (i > start) tokens[found++].assign(bytes.substr(start, i - start));
+    }
+    if (found < 2 || tokens[0] != "version") return {};
+    return tokens[1];
+}
+
+void PrepareScriptFolders(const ScriptTarget& target) {
+    if (!target.savedGamesValid) return;
+    std::error_code ec;
+    const fs::path scripts = target.savedGamesFolder / "Scripts";
+    if (!fs::exists(scripts, ec)) fs::create_directory(scripts, ec);
+    const fs::path exportLua = ExportLuaPath(target);
+    ec.clear();
+    if (!fs::exists(exportLua, ec) && !ec) WriteFileAtomically(exportLua, {});
+    ec.clear();
+    const fs::path own = scripts / "SONDREL";
+    if (!fs::exists(own, ec)) fs::create_directory(own, ec);
+}
+
+bool InstallScript(const ScriptTarget& target, int port) {
+    return InstallScript(target, port, kEmbeddedScript);
+}
+
+bool InstallScript(const ScriptTarget& target, int port, std::optional<std::string_view> script) {
+    if (!target.savedGamesValid) return false;
+    PrepareScriptFolders(target);
+    const fs::path path = ScriptPath(target);
+    if (script) {
+        std::error_code ec;
+        if (!fs::exists(path, ec)) {
+            WriteFileAtomically(path, *script);
+        } else if (ScriptVersion(*script) != ScriptVersion(FirstBytes(path, kVersionWindow))) {
+            // Older and newer alike: the program and its script must speak the same protocol.
+            WriteFileAtomically(path, *script);
+        }
+    }
+
+    CLuaScript lua;
+    if (!lua.Load(path)) return true;
+    CLuaScript::LineRef line = lua.FindLine("dviport=", true);
+    // Rewritten whenever it names another port, so the script follows the server from run to run.
+    if (line != nullptr && PortOfLine(CLuaScript::Normalise(*line)) != port) {
+        lua.SetLineText(line, "dviPort = " + std::to_string(port));
+        lua.Save();
+    }
+    return true;
+}
+
+bool SetExportHook(const ScriptTarget& target, bool install) {
+    CLuaScript lua;
+    if (!lua.LoadKeepingLineEnds(ExportLuaPath(target))) return false;
+    // The older form goes in memory only; it leaves the file with the next save.
+    while (lua.MatchLine(kOlderExportHookLine, true)) {
+    }
+    if (install) {
+        if (lua.MatchLine(kExportHookLine, false)) return true;
+        lua.PrependLine("%.*s", static_cast<int>(kExportHookLine.size()), kExportHookLine.data());
+        lua.Save();
+        return true;
+    }
+    // Every copy goes, so that no hook outlives the program.
+    bool found = false;
+    while (lua.MatchLine(kExportHookLine, true))
+        found = true;
+    if (found) lua.Save();
+    return true;
+}
+
+bool IsExportHooked(const ScriptTarget& target) {
+    CLuaScript lua;
+    if (!lua.Load(ExportLuaPath(target))) return false;
+    return lua.MatchLine(kExportHookLine, false);
+}
+
+bool InstallScriptsAndRefreshList(std::span<ScriptTarget> targets, int port,
+                                  const std::function<void(std::size_t, const ScriptTarget&)>& refreshed) {
+    bool anyInstalled = false;
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+        if (InstallScript(targets[i], port)) anyInstalled = true;
+        targets[i].hooked = IsExportHooked(targets[i]) ? 1 : 0;
+        if (refreshed) refreshed(i, targets[i]);
+    }
+    return anyInstalled;
+}
+
+void UnhookAll(std::span<const ScriptTarget> targets, const std::function<void(std::size_t)>& restore) {
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+        SetExportHook(targets[i], false);
+        if (restore) restore(i);
+    }
+}
+
+} // namespace vantrel

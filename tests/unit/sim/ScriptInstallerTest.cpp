@@ -1,0 +1,243 @@
+#include "core/sim/ScriptInstaller.h"
+
+#include "TestSupport.h"
+#include "core/sim/EmbeddedScript.h"
+#include "core/sim/LuaScript.h"
+
+#include <fstream>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace vantrel {
+namespace {
+namespace fs = std::filesystem;
+using test::ReadFileBytes;
+using test::TempDir;
+
+const std::string kHook(kExportHookLine);
+const std::string kOlder(kOlderExportHookLine);
+
+void WriteBytes(const fs::path& path, const std::string& bytes) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+class ScriptInstallerTest : public ::testing::Test {
+protected:
+    ScriptInstallerTest() {
+        target.savedGamesFolder = dir.path() / "Saved Games" / "DCS.openbeta";
+        for (const char* sub : {"Config", "Logs", "Missions", "MissionEditor"})
+            fs::create_directories(target.savedGamesFolder / sub);
+        target.savedGamesValid = true;
+    }
+    std::string Script() { return ReadFileBytes(ScriptPath(target)); }
+    std::string Export() { return ReadFileBytes(ExportLuaPath(target)); }
+
+    TempDir dir;
+    ScriptTarget target;
+};
+
+std::string WithPort(std::string script, int port) {
+    auto at = script.find("dviPort = 9100");
+    EXPECT_NE(at, std::string::npos);
+    script.replace(at, 14, "dviPort = " + std::to_string(port));
+    return script;
+}
+
+TEST(ScriptVersion, TakesTheTokenAfterVersion) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"-- version:2003A\ndviPort = 9100\n", "2003A"},
+        {"--version:1911B\r\n", "1911B"},
+        {"\r\n\r\n  -- version : 2003A", "2003A"},
+        {"-- Version:2003A\n", ""}, // the first token must be exactly "version"
+        {"-- version\n", ""},
+        {"local x = 1 -- version:2003A\n", ""},
+        {"-- version:\tA\n", "\tA"}, // a tab is not a separator
+        {"", ""},
+        {std::string(250, '-') + "version:1\n", ""}, // beyond the first 255 bytes
+        {std::string(240, '-') + "version:12345678901234567890", "1234567"},
+    };
+    for (const auto& [text, version] : cases)
+        EXPECT_EQ(ScriptVersion(text), version) << text;
+}
+
+TEST(EmbeddedScript, HasTheFormTheInstallerRelies) {
+    const std::string script(kEmbeddedScript);
+    EXPECT_EQ(ScriptVersion(script), "2003A");
+    EXPECT_EQ(script.rfind("-- version:2003A\n", 0), 0u);
+    EXPECT_EQ(script.find('\r'), std::string::npos);
+    EXPECT_NE(script.find("\ndviPort = 9100\n"), std::string::npos);
+    // Exactly one line may look like the port line, or the rewrite would hit the wrong one.
+    int portLines = 0;
+    std::size_t start = 0;
+    while (start < script.size()) {
+        std::size_t end = script.find('\n', start);
+        if (end == std::string::npos) end = script.size();
+        if (CLuaScript::Normalise(script.substr(start, end - start)).rfind("dviport=", 0) == 0) ++portLines;
+        start = end + 1;
+    }
+    EXPECT_EQ(portLines, 1);
+}
+
+TEST_F(ScriptInstallerTest, PrepareCreatesFoldersOnlyInAValidSavedGamesFolder) {
+    PrepareScriptFolders(target);
+    EXPECT_TRUE(fs::is_directory(target.savedGamesFolder / "Scripts" / "SONDREL"));
+    EXPECT_EQ(Export(), "");
+    WriteBytes(ExportLuaPath(target), "keep\r\n");
+    PrepareScriptFolders(target);
+    EXPECT_EQ(Export(), "keep\r\n");
+
+    ScriptTarget invalid{dir.path() / "elsewhere", false, 0};
+    fs::create_directories(invalid.savedGamesFolder);
+    PrepareScriptFolders(invalid);
+    EXPECT_FALSE(InstallScript(invalid, 9100));
+    EXPECT_FALSE(SetExportHook(invalid, true));
+    EXPECT_TRUE(fs::is_empty(invalid.savedGamesFolder));
+}
+
+TEST_F(ScriptInstallerTest, InstallsTheEmbeddedScriptWithThePortInUse) {
+    ASSERT_TRUE(InstallScript(target, 9100));
+    EXPECT_EQ(Script(), std::string(kEmbeddedScript));
+    ASSERT_TRUE(InstallScript(target, 9105));
+    EXPECT_EQ(Script(), WithPort(std::string(kEmbeddedScript), 9105));
+}
+
+TEST_F(ScriptInstallerTest, ReplacesTheScriptOnlyWhenItsVersionDiffers) {
+    const std::string resource = "-- version:2003A\nlocal new = true\ndviPort = 9100\n";
+    struct Case {
+        std::string existing;
+        std::string after; // with the server on 9100
+    };
+    const std::vector<Case> cases = {
+        {"-- version:1911B\ndviPort = 9100\n", resource},
+        {"-- version:2004A\ndviPort = 9100\n", resource}, // newer is replaced as well
+        {"local x = 1\ndviPort = 9100\n", resource},      // no version token
+        {"-- version:2003A\nlocal mine = 1\ndviPort = 9100\n",
+         "-- version:2003A\nlocal mine = 1\ndviPort = 9100\n"},
+        {"-- version:2003A\r\nlocal mine = 1\r\ndviPort=9107\r\n",
+         "-- version:2003A\nlocal mine = 1\ndviPort = 9100\n"},
+    };
+    for (const auto& c : cases) {
+        WriteBytes(ScriptPath(target), c.existing);
+        ASSERT_TRUE(InstallScript(target, 9100, resource));
+        EXPECT_EQ(Script(), c.after) << c.existing;
+    }
+}
+
+TEST_F(ScriptInstallerTest, PortLineFollowsTheServerFromRunToRun) {
+    const std::string resource = "-- version:2003A\nx = 1\ndviPort = 9100\ny = 2\n";
+    // Each run's port, and the port line the script holds afterwards.
+    const std::vector<std::pair<int, std::string>> runs = {
+        {9103, "dviPort = 9103"}, {9104, "dviPort = 9104"}, {9104, "dviPort = 9104"},
+        {9100, "dviPort = 9100"}, {9110, "dviPort = 9110"},
+    };
+    for (const auto& [port, line] : runs) {
+        ASSERT_TRUE(InstallScript(target, port, resource));
+        EXPECT_EQ(Script(), "-- version:2003A\nx = 1\n" + line + "\ny = 2\n") << port;
+    }
+    // A line already naming the port in use is left as written.
+    WriteBytes(ScriptPath(target), "-- version:2003A\n  DVIPORT=9106 -- mine\n");
+    ASSERT_TRUE(InstallScript(target, 9106, resource));
+    EXPECT_EQ(Script(), "-- version:2003A\n  DVIPORT=9106 -- mine\n");
+}
+
+TEST_F(ScriptInstallerTest, WithoutTheScriptTextOnlyThePortIsKeptInStep) {
+    ASSERT_TRUE(InstallScript(target, 9102, std::nullopt));
+    EXPECT_FALSE(fs::exists(ScriptPath(target)));
+    WriteBytes(ScriptPath(target), "-- version:1000A\ndviPort = 9100\n");
+    ASSERT_TRUE(InstallScript(target, 9102, std::nullopt));
+    EXPECT_EQ(Script(), "-- version:1000A\ndviPort = 9102\n");
+}
+
+TEST_F(ScriptInstallerTest, HookIsInsertedOnceAndOtherLinesKeepTheirBytes) {
+    const std::string mixed =
+        "local wwtlfs=require('lfs')\r\ndofile(wwtlfs.writedir()..'Scripts/wwt/wwtExport.lua')\r\n\r\n"
+        "dofile(lfs.writedir() .. [[Scripts\\DCS-BIOS\\BIOS.lua]])\n";
+    const std::string lf =
+        "local dcsHl=require('lfs');dofile(dcsHl.writedir()..'Scripts\\\\Helios\\\\HeliosExport16.lua')\n"
+        "\nlocal Tacviewlfs=require('lfs');dofile(Tacviewlfs.writedir()..'Scripts/TacviewGameExport.lua')";
+    struct Case {
+        std::string before;
+        std::string after;
+    };
+    const std::vector<Case> cases = {
+        {"", kHook + "\n"},
+        {mixed, kHook + "\r\n" + mixed},
+        {lf, kHook + "\n" + lf},
+        {"\xEF\xBB\xBF" + lf, "\xEF\xBB\xBF" + kHook + "\n" + lf},
+        // Already hooked in another spacing and letter case: not touched.
+        {"x\r\nLOCAL SDLFS = require( 'LFS' ); dofile( sdlfs.WRITEDIR() .. [[scripts/sondrel/sondrel.lua]] "
+         ")\r\n",
+         ""},
+        // Only the older form: replaced by the hook line at the top in the same save.
+        {"a\r\n" + kOlder + "\r\nb\n", kHook + "\r\na\r\nb\n"},
+        // A hook disabled by the user is another line and stays.
+        {"-- " + kHook + "\n", kHook + "\n-- " + kHook + "\n"},
+    };
+    for (const auto& c : cases) {
+        WriteBytes(ExportLuaPath(target), c.before);
+        ASSERT_TRUE(SetExportHook(target, true));
+        const std::string expected = c.after.empty() ? c.before : c.after;
+        EXPECT_EQ(Export(), expected) << c.before;
+        EXPECT_TRUE(IsExportHooked(target));
+        ASSERT_TRUE(SetExportHook(target, true)); // a second apply changes nothing
+        EXPECT_EQ(Export(), expected);
+    }
+}
+
+TEST_F(ScriptInstallerTest, UnhookRemovesBothFormsAndNothingElse) {
+    struct Case {
+        std::string before;
+        std::string after;
+    };
+    const std::vector<Case> cases = {
+        {kHook + "\r\nother\r\n" + kOlder + "\nlast", "other\r\nlast"},
+        {kHook + "\n", ""},
+        {"a\n" + kHook + "\nb\n" + kHook + "\n", "a\nb\n"},
+        {"a\r\n-- " + kHook + "\r\n", "a\r\n-- " + kHook + "\r\n"},
+    };
+    for (const auto& c : cases) {
+        WriteBytes(ExportLuaPath(target), c.before);
+        ASSERT_TRUE(SetExportHook(target, false));
+        EXPECT_EQ(Export(), c.after) << c.before;
+        EXPECT_FALSE(IsExportHooked(target));
+    }
+    // The older form alone is not worth a write: it leaves with the next save.
+    WriteBytes(ExportLuaPath(target), kOlder + "\r\n");
+    ASSERT_TRUE(SetExportHook(target, false));
+    EXPECT_EQ(Export(), kOlder + "\r\n");
+
+    fs::remove(ExportLuaPath(target));
+    EXPECT_FALSE(SetExportHook(target, false));
+    EXPECT_FALSE(IsExportHooked(target));
+}
+
+TEST_F(ScriptInstallerTest, InstallAllReportsAndRefreshesEveryInstallation) {
+    std::vector<ScriptTarget> targets = {target, {dir.path() / "nowhere", false, 1}};
+    PrepareScriptFolders(targets[0]);
+    ASSERT_TRUE(SetExportHook(targets[0], true));
+    std::vector<std::pair<std::size_t, int>> seen;
+    EXPECT_TRUE(InstallScriptsAndRefreshList(
+        targets, 9101, [&](std::size_t i, const ScriptTarget& t) { seen.emplace_back(i, t.hooked); }));
+    EXPECT_EQ(seen, (std::vector<std::pair<std::size_t, int>>{{0, 1}, {1, 0}}));
+    EXPECT_EQ(Script(), WithPort(std::string(kEmbeddedScript), 9101));
+
+    std::vector<ScriptTarget> none = {targets[1]};
+    EXPECT_FALSE(InstallScriptsAndRefreshList(none, 9100, {}));
+    EXPECT_FALSE(InstallScriptsAndRefreshList({}, 9100, {}));
+}
+
+TEST_F(ScriptInstallerTest, UnhookAllRestoresAfterRemovingTheHook) {
+    std::vector<ScriptTarget> targets = {target, {dir.path() / "nowhere", false, 0}};
+    PrepareScriptFolders(target);
+    WriteBytes(ExportLuaPath(target), "a\r\n");
+    ASSERT_TRUE(SetExportHook(target, true));
+    std::vector<std::pair<std::size_t, bool>> restored;
+    UnhookAll(targets, [&](std::size_t i) { restored.emplace_back(i, IsExportHooked(targets[i])); });
+    EXPECT_EQ(restored, (std::vector<std::pair<std::size_t, bool>>{{0, false}, {1, false}}));
+    EXPECT_EQ(Export(), "a\r\n");
+}
+
+} // namespace
+} // namespace vantrel
