@@ -262,7 +262,7 @@ std::string SerializeLayout(const Layout& layout) {
 }
 
 Layout LoadLayoutFile(const std::filesystem::path& path) {
-    const auto bytes = ReadWholeFile(path);
+    const auto bytes = ReadFileIfPresent(path);
     if (!bytes) return DefaultLayout();
     return ParseLayout(*bytes);
 }

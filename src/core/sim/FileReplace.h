@@ -2,20 +2,17 @@
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <string_view>
+
+#include "core/sim/AtomicFile.h"
 
 namespace vantrel {
 
-// Replaces (or creates) a file through a temporary file in the same folder and a rename, so
-// that a crash at any moment leaves either the old or the new content, never a torn file.
-// An existing file's permissions carry over. Returns false when nothing was changed.
-bool WriteFileAtomically(const std::filesystem::path& target, std::string_view bytes);
-
-// Copies source over target in the same atomic way; false when the source cannot be read or
-// the target cannot be written.
+// Copies source over target through a temporary file and a rename (WriteFileAtomically), so
+// a crash mid-copy leaves the old target whole; false when the source cannot be read or the
+// target cannot be written.
 bool CopyFileAtomically(const std::filesystem::path& source, const std::filesystem::path& target);
 
-// The whole file, byte for byte; nullopt when it cannot be opened or read.
-std::optional<std::string> ReadWholeFile(const std::filesystem::path& path);
+// The whole file, byte for byte; nullopt when it is missing, not a file, or unreadable.
+std::optional<std::string> ReadFileIfPresent(const std::filesystem::path& path);
 
 }  // namespace vantrel

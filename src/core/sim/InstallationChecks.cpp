@@ -42,7 +42,7 @@ std::string VariantFolderFromText(std::string_view text) {
 }
 
 std::string ReadVariantFolder(const std::filesystem::path& installPath) {
-    const auto text = ReadWholeFile(ResolveIgnoringCase(installPath, "dcs_variant.txt"));
+    const auto text = ReadFileIfPresent(ResolveIgnoringCase(installPath, "dcs_variant.txt"));
     if (!text) return "DCS";
     return VariantFolderFromText(*text);
 }

@@ -53,7 +53,7 @@ void CDCSFrameAndPosition::GatherSteam(std::vector<Candidate>& out, const std::v
 
 void CDCSFrameAndPosition::GatherWine(std::vector<Candidate>& out, const std::vector<fs::path>& libraries) {
     for (const auto& prefix : WinePrefixes(env_.home, libraries)) {
-        const auto text = ReadWholeFile(prefix / "system.reg");
+        const auto text = ReadFileIfPresent(prefix / "system.reg");
         if (!text) continue;
         for (const auto& e : ParseWineUninstallEntries(*text)) {
             if (!IsSimulatorPublisher(e.publisher)) continue;

@@ -150,7 +150,7 @@ std::vector<fs::path> SteamLibraries(const std::vector<fs::path>& roots) {
     for (const auto& root : roots) {
         add(root);
         for (const char* rel : {"steamapps/libraryfolders.vdf", "config/libraryfolders.vdf"}) {
-            const auto text = ReadWholeFile(root / rel);
+            const auto text = ReadFileIfPresent(root / rel);
             if (!text) continue;
             const SteamKeyValue doc = ParseSteamKeyValues(*text);
             const SteamKeyValue* folders = doc.Find("libraryfolders");
@@ -171,7 +171,7 @@ std::vector<SteamInstallation> FindSteamInstallations(const std::vector<fs::path
     std::vector<SteamInstallation> found;
     const std::string manifestName = "appmanifest_" + std::string(kSimulatorSteamAppId) + ".acf";
     for (const auto& lib : libraries) {
-        const auto text = ReadWholeFile(ResolveIgnoringCase(lib, "steamapps/" + manifestName));
+        const auto text = ReadFileIfPresent(ResolveIgnoringCase(lib, "steamapps/" + manifestName));
         if (!text) continue;
         const SteamKeyValue doc = ParseSteamKeyValues(*text);
         const SteamKeyValue* state = doc.Find("AppState");

@@ -184,7 +184,7 @@ std::vector<fs::path> WinePrefixes(const fs::path& home, const std::vector<fs::p
     for (const char* rel : {".config/lutris/games", ".local/share/lutris/games"}) {
         ec.clear();
         for (fs::directory_iterator it(home / rel, ec), last; !ec && it != last; it.increment(ec)) {
-            const auto text = ReadWholeFile(it->path());
+            const auto text = ReadFileIfPresent(it->path());
             if (!text) continue;
             // "  prefix: /path" in the game's YAML; quoted or with ~ for home.
             size_t pos = 0;
