@@ -180,7 +180,13 @@ void PatchMdiFile(const fs::path& path, bool exportRight, const InstallationLog&
         auto* a = script.FindLine(dofile, false);
         auto* b = script.FindLine(find, false);
         if (!a || !b) return;
-        for (auto* line : {a, b}) script.SetLineText(line, "--" + *line);
+        // After the indentation, so that the commented line still matches the commented
+        // form above (a tab between "--" and the call would not) and can be restored.
+        for (auto* line : {a, b}) {
+            std::string text = *line;
+            text.insert(Indent(text), "--");
+            script.SetLineText(line, text);
+        }
     }
     if (!script.Save()) LogLine(log, "Could not write " + path.string());
 }
