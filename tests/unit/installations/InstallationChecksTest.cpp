@@ -105,7 +105,9 @@ TEST(InstallationChecks, SteamKeyValues) {
     ASSERT_NE(folders->children[2].Find("path"), nullptr);
     EXPECT_EQ(folders->children[2].Find("path")->value, "/a\\b \"c\"");
 
-    for (const char* bad : {"\"a\" { \"b\" ", "\"a\" \"b", "}", "\"a\" }", std::string(100, '{').c_str()}) {
+    const std::string braces(100, '{');
+    for (const std::string& bad : {std::string("\"a\" { \"b\" "), std::string("\"a\" \"b"), std::string("}"),
+                                   std::string("\"a\" }"), braces}) {
         const auto partial = ParseSteamKeyValues(bad);  // must neither crash nor loop
         EXPECT_LE(partial.children.size(), 1u) << bad;
     }
