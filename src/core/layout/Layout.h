@@ -1,10 +1,10 @@
 #pragma once
+#include "core/layout/RectF.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
-
-#include "core/layout/RectF.h"
 
 namespace vantrel {
 
@@ -41,8 +41,8 @@ struct CustomExportItem {
     static constexpr size_t kRecordSize = 532;
     static constexpr size_t kNameUnits = 256;
     int32_t enabled = 0;
-    std::string name;  // UTF-8 in memory, UTF-16 in the file
-    RectF rect;        // screen coordinates
+    std::string name; // UTF-8 in memory, UTF-16 in the file
+    RectF rect;       // screen coordinates
     bool operator==(const CustomExportItem&) const = default;
 };
 
@@ -65,4 +65,4 @@ struct Layout {
 inline constexpr float kMfcdWidth = 426.0f;
 inline constexpr float kMfcdHeight = 461.0f;
 
-}  // namespace vantrel
+} // namespace vantrel

@@ -1,10 +1,10 @@
 #include "core/layout/LayoutFile.h"
 
-#include <bit>
-#include <cstring>
-
 #include "core/layout/TextCase.h"
 #include "core/sim/FileReplace.h"
+
+#include <bit>
+#include <cstring>
 
 namespace vantrel {
 
@@ -16,7 +16,8 @@ public:
     bool Has(size_t n) const { return bytes_.size() - pos_ >= n; }
     uint32_t U32() {
         uint32_t v = 0;
-        for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(static_cast<uint8_t>(bytes_[pos_ + i])) << (8 * i);
+        for (int i = 0; i < 4; ++i)
+            v |= static_cast<uint32_t>(static_cast<uint8_t>(bytes_[pos_ + i])) << (8 * i);
         pos_ += 4;
         return v;
     }
@@ -51,7 +52,8 @@ private:
 class Writer {
 public:
     void U32(uint32_t v) {
-        for (int i = 0; i < 4; ++i) out_.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+        for (int i = 0; i < 4; ++i)
+            out_.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
     }
     void I32(int32_t v) { U32(static_cast<uint32_t>(v)); }
     void F32(float v) { U32(std::bit_cast<uint32_t>(v)); }
@@ -93,7 +95,8 @@ void AppendUtf8(std::string& out, uint32_t cp) {
 // UTF-16 name field up to its terminator; unpaired surrogates become U+FFFD.
 std::string DecodeName(Reader& r) {
     uint16_t units[CustomExportItem::kNameUnits];
-    for (auto& u : units) u = r.U16();
+    for (auto& u : units)
+        u = r.U16();
     std::string out;
     for (size_t i = 0; i < CustomExportItem::kNameUnits && units[i] != 0; ++i) {
         uint32_t cp = units[i];
@@ -157,11 +160,15 @@ std::u16string ToUtf16(const std::string& s) {
 
 // An item whose rectangle could not be a real screen region ends the list. Written so that
 // NaN sizes fail too: a NaN would otherwise reach the generated scripts as "nan".
-bool PlausibleSize(double extent) { return extent > 0.0 && extent <= 100000.0; }
+bool PlausibleSize(double extent) {
+    return extent > 0.0 && extent <= 100000.0;
+}
 
-}  // namespace
+} // namespace
 
-Layout DefaultLayout() { return Layout{}; }
+Layout DefaultLayout() {
+    return Layout{};
+}
 
 void UpdateDefaultViewportFlags(Layout& layout) {
     layout.defaults = DefaultViewportFlags{};
@@ -255,7 +262,8 @@ std::string SerializeLayout(const Layout& layout) {
         std::u16string name = ToUtf16(item.name);
         if (name.size() > CustomExportItem::kNameUnits - 1) name.resize(CustomExportItem::kNameUnits - 1);
         name.resize(CustomExportItem::kNameUnits, u'\0');
-        for (char16_t unit : name) w.U16(static_cast<uint16_t>(unit));
+        for (char16_t unit : name)
+            w.U16(static_cast<uint16_t>(unit));
         w.Rect(item.rect);
     }
     return w.Take();
@@ -271,4 +279,4 @@ bool SaveLayoutFile(const std::filesystem::path& path, const Layout& layout) {
     return WriteFileAtomically(path, SerializeLayout(layout));
 }
 
-}  // namespace vantrel
+} // namespace vantrel

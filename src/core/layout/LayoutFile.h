@@ -1,9 +1,9 @@
 #pragma once
+#include "core/layout/Layout.h"
+
 #include <filesystem>
 #include <string>
 #include <string_view>
-
-#include "core/layout/Layout.h"
 
 namespace vantrel {
 
@@ -31,4 +31,4 @@ bool SaveLayoutFile(const std::filesystem::path& path, const Layout& layout);
 // All three default-viewport flags set, then cleared for every enabled item named after one.
 void UpdateDefaultViewportFlags(Layout& layout);
 
-}  // namespace vantrel
+} // namespace vantrel

@@ -8,7 +8,7 @@ namespace {
 bool Finite(const RectF& r) {
     return std::isfinite(r.left) && std::isfinite(r.top) && std::isfinite(r.right) && std::isfinite(r.bottom);
 }
-}  // namespace
+} // namespace
 
 bool LayoutNeedsDefaults(const FramePositions& f) {
     for (const RectF* r : {&f.screenResolution, &f.screenViewport, &f.screenMfcd})
@@ -21,11 +21,11 @@ bool ApplyLayoutDefaults(Layout& layout, const std::vector<MonitorInfo>& monitor
     layout.frames = FramePositions{};
     const MonitorInfo* primary = nullptr;
     for (const auto& m : monitors)
-        if (m.primary) primary = &m;  // the last one flagged counts
+        if (m.primary) primary = &m; // the last one flagged counts
     if (!primary) return true;
-    const RectF screen{static_cast<float>(primary->monitorRect.left), static_cast<float>(primary->monitorRect.top),
-                       static_cast<float>(primary->monitorRect.right),
-                       static_cast<float>(primary->monitorRect.bottom)};
+    const RectF screen{
+        static_cast<float>(primary->monitorRect.left), static_cast<float>(primary->monitorRect.top),
+        static_cast<float>(primary->monitorRect.right), static_cast<float>(primary->monitorRect.bottom)};
     layout.frames.screenResolution = screen;
     layout.frames.screenViewport = screen;
     layout.frames.screenMfcd = screen;
@@ -52,4 +52,4 @@ RectF MfcdRect(const RectF& area, int number) {
     return r;
 }
 
-}  // namespace vantrel
+} // namespace vantrel

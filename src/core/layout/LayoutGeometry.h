@@ -1,8 +1,8 @@
 #pragma once
-#include <vector>
-
 #include "core/layout/Layout.h"
 #include "core/layout/MonitorInfo.h"
+
+#include <vector>
 
 namespace vantrel {
 
@@ -18,4 +18,4 @@ bool LayoutNeedsDefaults(const FramePositions& frames);
 // The rectangle of exported display 1 (left or upper half) or 2 (right or lower half).
 RectF MfcdRect(const RectF& mfcdArea, int number);
 
-}  // namespace vantrel
+} // namespace vantrel

@@ -1,8 +1,8 @@
 #pragma once
+#include "core/layout/RectF.h"
+
 #include <cstdint>
 #include <string>
-
-#include "core/layout/RectF.h"
 
 namespace vantrel {
 
@@ -22,7 +22,7 @@ struct MonitorInfo {
     RectI monitorRect;
     RectI workRect;
     uint32_t flags = 0;
-    std::string deviceName;  // output name, e.g. "DP-1"
+    std::string deviceName; // output name, e.g. "DP-1"
     int primary = 0;
     int index = 0;
     RectF canvasRect;
@@ -31,4 +31,4 @@ struct MonitorInfo {
     int scalePercent = 100;
 };
 
-}  // namespace vantrel
+} // namespace vantrel

@@ -12,7 +12,11 @@ int TruncateToInt(double value) {
     return static_cast<int>(value);
 }
 
-int RectF::CenterX() const { return TruncateToInt((left + right) / 2.0f); }
-int RectF::CenterY() const { return TruncateToInt((top + bottom) / 2.0f); }
+int RectF::CenterX() const {
+    return TruncateToInt((left + right) / 2.0f);
+}
+int RectF::CenterY() const {
+    return TruncateToInt((top + bottom) / 2.0f);
+}
 
-}  // namespace vantrel
+} // namespace vantrel

@@ -22,4 +22,4 @@ struct RectF {
 // and values beyond the int range are clamped.
 int TruncateToInt(double value);
 
-}  // namespace vantrel
+} // namespace vantrel

@@ -9,4 +9,4 @@ namespace vantrel {
 std::string AsciiLower(std::string_view text);
 bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b);
 
-}  // namespace vantrel
+} // namespace vantrel

@@ -1,7 +1,7 @@
 #pragma once
-#include <vector>
-
 #include "core/layout/MonitorInfo.h"
+
+#include <vector>
 
 namespace vantrel {
 
@@ -13,4 +13,4 @@ public:
     virtual std::vector<MonitorInfo> EnumerateMonitors() const = 0;
 };
 
-}  // namespace vantrel
+} // namespace vantrel

@@ -19,4 +19,4 @@ std::optional<std::string> ReadFileIfPresent(const fs::path& path) {
     return bytes;
 }
 
-}  // namespace vantrel
+} // namespace vantrel

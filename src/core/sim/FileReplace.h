@@ -1,9 +1,9 @@
 #pragma once
+#include "core/sim/AtomicFile.h"
+
 #include <filesystem>
 #include <optional>
 #include <string>
-
-#include "core/sim/AtomicFile.h"
 
 namespace vantrel {
 
@@ -15,4 +15,4 @@ bool CopyFileAtomically(const std::filesystem::path& source, const std::filesyst
 // The whole file, byte for byte; nullopt when it is missing, not a file, or unreadable.
 std::optional<std::string> ReadFileIfPresent(const std::filesystem::path& path);
 
-}  // namespace vantrel
+} // namespace vantrel

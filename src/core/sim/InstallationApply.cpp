@@ -1,10 +1,10 @@
 #include "core/sim/InstallationApply.h"
 
-#include <vector>
-
 #include "core/sim/InstallationChecks.h"
 #include "core/sim/MonitorSetup.h"
 #include "core/sim/OptionsPatcher.h"
+
+#include <vector>
 
 namespace vantrel {
 
@@ -31,7 +31,8 @@ void ApplyInstallation(InstallationEntry& entry, const InstallationLog& log) {
 }
 
 void ApplyAllInstallations(CDCSFrameAndPosition& installations, const InstallationLog& log) {
-    for (int i = 0; i < installations.InstallationCount(); ++i) ApplyInstallation(installations.GetInstallation(i), log);
+    for (int i = 0; i < installations.InstallationCount(); ++i)
+        ApplyInstallation(installations.GetInstallation(i), log);
 }
 
 void UnhookAndRestoreAll(CDCSFrameAndPosition& installations, const InstallationLog& log) {
@@ -43,4 +44,4 @@ void UnhookAndRestoreAll(CDCSFrameAndPosition& installations, const Installation
     });
 }
 
-}  // namespace vantrel
+} // namespace vantrel

@@ -21,4 +21,4 @@ void ApplyAllInstallations(CDCSFrameAndPosition& installations, const Installati
 // At exit: removes the hook from every installation and restores its simulator files.
 void UnhookAndRestoreAll(CDCSFrameAndPosition& installations, const InstallationLog& log = {});
 
-}  // namespace vantrel
+} // namespace vantrel

@@ -60,4 +60,4 @@ std::string InstallPathKey(std::string_view path) {
     return out;
 }
 
-}  // namespace vantrel
+} // namespace vantrel

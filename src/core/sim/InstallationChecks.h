@@ -23,4 +23,4 @@ std::string StripInstallLocation(std::string path);
 // Lower-cased, spaces removed: how install paths are compared for duplicates.
 std::string InstallPathKey(std::string_view path);
 
-}  // namespace vantrel
+} // namespace vantrel

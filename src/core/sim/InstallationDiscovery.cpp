@@ -1,15 +1,15 @@
 #include "core/sim/InstallationDiscovery.h"
 
-#include <chrono>
-#include <cstdlib>
-
 #include "core/layout/LayoutFile.h"
+#include "core/layout/LayoutGeometry.h"
 #include "core/layout/TextCase.h"
 #include "core/sim/FileReplace.h"
-#include "core/layout/LayoutGeometry.h"
 #include "core/sim/InstallationChecks.h"
 #include "core/sim/InstallationSteam.h"
 #include "core/sim/InstallationWine.h"
+
+#include <chrono>
+#include <cstdlib>
 
 namespace vantrel {
 namespace fs = std::filesystem;
@@ -18,7 +18,7 @@ namespace {
 bool SameInstallPath(const fs::path& a, const fs::path& b) {
     return InstallPathKey(a.string()) == InstallPathKey(b.string());
 }
-}  // namespace
+} // namespace
 
 DiscoveryEnvironment DiscoveryEnvironment::FromProcess() {
     DiscoveryEnvironment env;
@@ -28,9 +28,9 @@ DiscoveryEnvironment DiscoveryEnvironment::FromProcess() {
     else if (const char* logname = std::getenv("LOGNAME"))
         env.userName = logname;
     env.now = [] {
-        return static_cast<uint64_t>(
-            std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
-                .count());
+        return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::seconds>(
+                                         std::chrono::system_clock::now().time_since_epoch())
+                                         .count());
     };
     return env;
 }
@@ -38,7 +38,8 @@ DiscoveryEnvironment DiscoveryEnvironment::FromProcess() {
 CDCSFrameAndPosition::CDCSFrameAndPosition(std::vector<MonitorInfo> monitors, SettingsStore& settings,
                                            DiscoveryEnvironment env, InstallationLog log)
     : monitors_(std::move(monitors)), settings_(settings), env_(std::move(env)), log_(std::move(log)) {
-    for (size_t i = 0; i < monitors_.size(); ++i) monitors_[i].index = static_cast<int>(i);
+    for (size_t i = 0; i < monitors_.size(); ++i)
+        monitors_[i].index = static_cast<int>(i);
 }
 
 void CDCSFrameAndPosition::GatherSteam(std::vector<Candidate>& out, const std::vector<fs::path>& libraries) {
@@ -59,12 +60,14 @@ void CDCSFrameAndPosition::GatherWine(std::vector<Candidate>& out, const std::ve
             if (!IsSimulatorPublisher(e.publisher)) continue;
             const auto mapped = MapWindowsPath(prefix, StripInstallLocation(e.installLocation));
             if (!mapped || !IsValidInstallPath(*mapped)) continue;
-            const int32_t source = (e.subkey.size() >= 9 && EqualsIgnoringAsciiCase(e.subkey.substr(0, 9), "Steam App"))
-                                       ? kSourceSteam
-                                       : kSourceStandalone;
+            const int32_t source =
+                (e.subkey.size() >= 9 && EqualsIgnoringAsciiCase(e.subkey.substr(0, 9), "Steam App"))
+                    ? kSourceSteam
+                    : kSourceStandalone;
             // The same folder may also be a Steam library's: list it once.
             bool known = false;
-            for (const auto& c : out) known = known || SameInstallPath(c.installPath, *mapped);
+            for (const auto& c : out)
+                known = known || SameInstallPath(c.installPath, *mapped);
             if (known) continue;
             out.push_back({*mapped, source, prefix});
         }
@@ -80,7 +83,8 @@ void CDCSFrameAndPosition::GatherManual(std::vector<Candidate>& out) {
             continue;
         }
         bool duplicate = false;
-        for (const auto& c : out) duplicate = duplicate || SameInstallPath(c.installPath, path);
+        for (const auto& c : out)
+            duplicate = duplicate || SameInstallPath(c.installPath, path);
         if (duplicate) {
             stale.push_back(name);
             continue;
@@ -88,7 +92,8 @@ void CDCSFrameAndPosition::GatherManual(std::vector<Candidate>& out) {
         out.push_back({path, kSourceManual, std::nullopt});
     }
     for (const auto& name : stale) {
-        LogLine(log_, "Manual installation path removed: " + settings_.ReadString(kManualPathSection, name, ""));
+        LogLine(log_,
+                "Manual installation path removed: " + settings_.ReadString(kManualPathSection, name, ""));
         settings_.Remove(kManualPathSection, name);
     }
 }
@@ -118,8 +123,8 @@ int CDCSFrameAndPosition::DiscoverInstallations(bool discover) {
     GatherManual(candidates);
     for (const auto& c : candidates) {
         const auto& e = AppendEntry(c);
-        LogLine(log_, std::string("Installation (") + SourceCaption(e.source) + "): " + e.installPath.string() +
-                          ", Saved Games " + e.SavedGamesFolder().string());
+        LogLine(log_, std::string("Installation (") + SourceCaption(e.source) +
+                          "): " + e.installPath.string() + ", Saved Games " + e.SavedGamesFolder().string());
     }
     return InstallationCount();
 }
@@ -150,8 +155,9 @@ bool CDCSFrameAndPosition::AddManualInstallation(const std::string& executablePa
 
 std::vector<InstallationSelectorTile> CDCSFrameAndPosition::SelectorTiles() const {
     std::vector<InstallationSelectorTile> tiles;
-    for (const auto& e : entries_) tiles.push_back({SourceCaption(e.source), e.variantFolder, e.installPath.string()});
+    for (const auto& e : entries_)
+        tiles.push_back({SourceCaption(e.source), e.variantFolder, e.installPath.string()});
     return tiles;
 }
 
-}  // namespace vantrel
+} // namespace vantrel

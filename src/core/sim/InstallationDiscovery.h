@@ -1,4 +1,9 @@
 #pragma once
+#include "core/layout/MonitorInfo.h"
+#include "core/platform/SettingsStore.h"
+#include "core/sim/InstallationEntry.h"
+#include "core/sim/InstallationLog.h"
+
 #include <cstdint>
 #include <deque>
 #include <filesystem>
@@ -6,11 +11,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-
-#include "core/layout/MonitorInfo.h"
-#include "core/platform/SettingsStore.h"
-#include "core/sim/InstallationEntry.h"
-#include "core/sim/InstallationLog.h"
 
 namespace vantrel {
 
@@ -28,9 +28,9 @@ struct DiscoveryEnvironment {
 
 // One tile of the installation selector, in list order.
 struct InstallationSelectorTile {
-    std::string caption;        // "Steam", "Manual" or "DCS World"
-    std::string variantFolder;  // first detail line
-    std::string installPath;    // second detail line
+    std::string caption;       // "Steam", "Manual" or "DCS World"
+    std::string variantFolder; // first detail line
+    std::string installPath;   // second detail line
 };
 
 // The machine's monitors and its simulator installations.
@@ -49,7 +49,9 @@ public:
 
     // Entries keep their address for the life of the object (manual additions append).
     InstallationEntry& GetInstallation(int index) { return entries_.at(static_cast<size_t>(index)); }
-    const InstallationEntry& GetInstallation(int index) const { return entries_.at(static_cast<size_t>(index)); }
+    const InstallationEntry& GetInstallation(int index) const {
+        return entries_.at(static_cast<size_t>(index));
+    }
     int InstallationCount() const { return static_cast<int>(entries_.size()); }
 
     // Adds the installation whose bin folder holds the given executable; false when the path
@@ -76,4 +78,4 @@ private:
     std::deque<InstallationEntry> entries_;
 };
 
-}  // namespace vantrel
+} // namespace vantrel

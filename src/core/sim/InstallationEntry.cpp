@@ -10,12 +10,12 @@ std::filesystem::path InstallationEntry::SavedGamesFolder() const {
 
 const char* SourceCaption(int32_t source) {
     switch (source) {
-        case kSourceSteam:
-            return "Steam";
-        case kSourceManual:
-            return "Manual";
-        default:
-            return "DCS World";
+    case kSourceSteam:
+        return "Steam";
+    case kSourceManual:
+        return "Manual";
+    default:
+        return "DCS World";
     }
 }
 
@@ -26,4 +26,4 @@ void DeriveInstallationPaths(InstallationEntry& e) {
     e.layoutFilePath = ResolveIgnoringCase(e.installPath, "Config/MonitorSetup/Sondrel.Mon.dat");
 }
 
-}  // namespace vantrel
+} // namespace vantrel

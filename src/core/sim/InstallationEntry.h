@@ -1,13 +1,13 @@
 #pragma once
+#include "core/layout/Layout.h"
+
 #include <filesystem>
 #include <string>
-
-#include "core/layout/Layout.h"
 
 namespace vantrel {
 
 enum InstallationSource : int32_t {
-    kSourceStandalone = 0,  // an uninstall entry of the simulator's own installer
+    kSourceStandalone = 0, // an uninstall entry of the simulator's own installer
     kSourceSteam = 1,
     kSourceManual = 2,
 };
@@ -36,4 +36,4 @@ const char* SourceCaption(int32_t source);
 // letter case found on disk.
 void DeriveInstallationPaths(InstallationEntry& entry);
 
-}  // namespace vantrel
+} // namespace vantrel

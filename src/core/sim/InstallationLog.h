@@ -12,4 +12,4 @@ inline void LogLine(const InstallationLog& log, const std::string& line) {
     if (log) log(line);
 }
 
-}  // namespace vantrel
+} // namespace vantrel

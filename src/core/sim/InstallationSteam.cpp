@@ -1,11 +1,11 @@
 #include "core/sim/InstallationSteam.h"
 
-#include <set>
-#include <system_error>
-
 #include "core/layout/TextCase.h"
 #include "core/sim/FileReplace.h"
 #include "core/sim/PathIgnoringCase.h"
+
+#include <set>
+#include <system_error>
 
 namespace vantrel {
 namespace fs = std::filesystem;
@@ -59,7 +59,8 @@ private:
             if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
                 ++pos_;
             } else if (c == '/' && pos_ + 1 < text_.size() && text_[pos_ + 1] == '/') {
-                while (pos_ < text_.size() && text_[pos_] != '\n') ++pos_;
+                while (pos_ < text_.size() && text_[pos_] != '\n')
+                    ++pos_;
             } else {
                 break;
             }
@@ -85,7 +86,8 @@ private:
         out.push_back(c);
         while (pos_ < text_.size()) {
             const char ch = text_[pos_];
-            if (ch == ' ' || ch == '\t' || ch == '\r' || ch == '\n' || ch == '{' || ch == '}' || ch == '"') break;
+            if (ch == ' ' || ch == '\t' || ch == '\r' || ch == '\n' || ch == '{' || ch == '}' || ch == '"')
+                break;
             out.push_back(ch);
             ++pos_;
         }
@@ -108,7 +110,7 @@ bool IsPlainFolderName(const std::string& name) {
            name.find_first_of(std::string_view("/\\\0", 3)) == std::string::npos;
 }
 
-}  // namespace
+} // namespace
 
 SteamKeyValue ParseSteamKeyValues(std::string_view text) {
     SteamKeyValue root;
@@ -159,7 +161,7 @@ std::vector<fs::path> SteamLibraries(const std::vector<fs::path>& roots) {
                 if (entry.isBlock) {
                     if (const auto* path = entry.Find("path")) add(fs::path(path->value));
                 } else if (!entry.value.empty() && entry.value.front() == '/') {
-                    add(fs::path(entry.value));  // older form: "1" "/path/to/library"
+                    add(fs::path(entry.value)); // older form: "1" "/path/to/library"
                 }
             }
         }
@@ -185,4 +187,4 @@ std::vector<SteamInstallation> FindSteamInstallations(const std::vector<fs::path
     return found;
 }
 
-}  // namespace vantrel
+} // namespace vantrel

@@ -10,7 +10,7 @@ namespace vantrel {
 // A node of Steam's text key-values format (libraryfolders.vdf, appmanifest_*.acf).
 struct SteamKeyValue {
     std::string key;
-    std::string value;  // empty for a block
+    std::string value; // empty for a block
     std::vector<SteamKeyValue> children;
     bool isBlock = false;
 
@@ -27,7 +27,7 @@ inline constexpr std::string_view kSimulatorSteamAppId = "223750";
 // A simulator found in a Steam library.
 struct SteamInstallation {
     std::filesystem::path installPath;
-    std::filesystem::path prefix;  // the library's compatdata/<app>/pfx
+    std::filesystem::path prefix; // the library's compatdata/<app>/pfx
 };
 
 // The Steam installation folders a user may have below home: native, Debian package,
@@ -40,4 +40,4 @@ std::vector<std::filesystem::path> SteamLibraries(const std::vector<std::filesys
 // The simulator in each library whose app manifest names its folder.
 std::vector<SteamInstallation> FindSteamInstallations(const std::vector<std::filesystem::path>& libraries);
 
-}  // namespace vantrel
+} // namespace vantrel

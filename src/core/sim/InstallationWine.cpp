@@ -1,12 +1,12 @@
 #include "core/sim/InstallationWine.h"
 
-#include <set>
-#include <system_error>
-
 #include "core/layout/TextCase.h"
 #include "core/sim/FileReplace.h"
 #include "core/sim/InstallationSteam.h"
 #include "core/sim/PathIgnoringCase.h"
+
+#include <set>
+#include <system_error>
 
 namespace vantrel {
 namespace fs = std::filesystem;
@@ -46,21 +46,30 @@ std::optional<std::string> ReadQuoted(std::string_view text, size_t& pos) {
         }
         const char esc = text[pos++];
         switch (esc) {
-            case 'n': out.push_back('\n'); break;
-            case 'r': out.push_back('\r'); break;
-            case 't': out.push_back('\t'); break;
-            case '0': out.push_back('\0'); break;
-            case 'x': {
-                uint32_t cp = 0;
-                int digits = 0;
-                while (digits < 4 && pos < text.size() && HexDigit(text[pos]) >= 0) {
-                    cp = cp * 16 + static_cast<uint32_t>(HexDigit(text[pos++]));
-                    ++digits;
-                }
-                AppendUtf8(out, cp);
-                break;
+        case 'n':
+            out.push_back('\n');
+            break;
+        case 'r':
+            out.push_back('\r');
+            break;
+        case 't':
+            out.push_back('\t');
+            break;
+        case '0':
+            out.push_back('\0');
+            break;
+        case 'x': {
+            uint32_t cp = 0;
+            int digits = 0;
+            while (digits < 4 && pos < text.size() && HexDigit(text[pos]) >= 0) {
+                cp = cp * 16 + static_cast<uint32_t>(HexDigit(text[pos++]));
+                ++digits;
             }
-            default: out.push_back(esc);
+            AppendUtf8(out, cp);
+            break;
+        }
+        default:
+            out.push_back(esc);
         }
     }
     if (pos >= text.size()) return std::nullopt;
@@ -77,8 +86,9 @@ std::optional<std::string> UninstallSubkey(std::string_view keyPath) {
         if (keyPath[i] == '\\' && i + 1 < keyPath.size() && keyPath[i + 1] == '\\') ++i;
     }
     const std::string lower = AsciiLower(path);
-    for (std::string_view prefix : {"software\\microsoft\\windows\\currentversion\\uninstall\\",
-                                    "software\\wow6432node\\microsoft\\windows\\currentversion\\uninstall\\"}) {
+    for (std::string_view prefix :
+         {"software\\microsoft\\windows\\currentversion\\uninstall\\",
+          "software\\wow6432node\\microsoft\\windows\\currentversion\\uninstall\\"}) {
         if (lower.rfind(prefix, 0) == 0) {
             std::string sub = path.substr(prefix.size());
             if (sub.empty() || sub.find('\\') != std::string::npos) return std::nullopt;
@@ -94,7 +104,7 @@ fs::path RealLocation(const fs::path& p) {
     return ec ? p.lexically_normal() : real;
 }
 
-}  // namespace
+} // namespace
 
 std::vector<WineUninstallEntry> ParseWineUninstallEntries(std::string_view text) {
     std::vector<WineUninstallEntry> entries;
@@ -189,18 +199,22 @@ std::vector<fs::path> WinePrefixes(const fs::path& home, const std::vector<fs::p
             // "  prefix: /path" in the game's YAML; quoted or with ~ for home.
             size_t pos = 0;
             while ((pos = text->find("prefix:", pos)) != std::string::npos) {
-                const size_t lineStart = text->rfind('\n', pos) == std::string::npos ? 0 : text->rfind('\n', pos) + 1;
+                const size_t lineStart =
+                    text->rfind('\n', pos) == std::string::npos ? 0 : text->rfind('\n', pos) + 1;
                 const bool keyOnly = text->find_first_not_of(" \t", lineStart) == pos;
                 pos += 7;
                 if (!keyOnly) continue;
                 size_t end = text->find('\n', pos);
-                std::string value = text->substr(pos, end == std::string::npos ? std::string::npos : end - pos);
+                std::string value =
+                    text->substr(pos, end == std::string::npos ? std::string::npos : end - pos);
                 const auto b = value.find_first_not_of(" \t'\"");
                 const auto e = value.find_last_not_of(" \t\r'\"");
                 if (b == std::string::npos) continue;
                 value = value.substr(b, e - b + 1);
-                if (value.rfind("~/", 0) == 0) candidates.push_back(home / value.substr(2));
-                else if (!value.empty() && value.front() == '/') candidates.push_back(fs::path(value));
+                if (value.rfind("~/", 0) == 0)
+                    candidates.push_back(home / value.substr(2));
+                else if (!value.empty() && value.front() == '/')
+                    candidates.push_back(fs::path(value));
             }
         }
     }
@@ -222,7 +236,8 @@ std::vector<fs::path> WinePrefixes(const fs::path& home, const std::vector<fs::p
 
 fs::path PrefixSavedGamesRoot(const fs::path& prefix, const std::string& userName) {
     const fs::path users = ResolveIgnoringCase(prefix, "drive_c/users");
-    if (IsDirectoryIgnoringCase(users, "steamuser")) return ResolveIgnoringCase(users, "steamuser/Saved Games");
+    if (IsDirectoryIgnoringCase(users, "steamuser"))
+        return ResolveIgnoringCase(users, "steamuser/Saved Games");
     return ResolveIgnoringCase(users, userName + "/Saved Games");
 }
 
@@ -232,7 +247,8 @@ std::optional<fs::path> PrefixOfPath(const fs::path& path) {
     for (size_t i = parts.size(); i-- > 0;) {
         if (EqualsIgnoringAsciiCase(parts[i].string(), "drive_c")) {
             fs::path prefix;
-            for (size_t k = 0; k < i; ++k) prefix /= parts[k];
+            for (size_t k = 0; k < i; ++k)
+                prefix /= parts[k];
             return prefix;
         }
     }
@@ -240,11 +256,12 @@ std::optional<fs::path> PrefixOfPath(const fs::path& path) {
         if (EqualsIgnoringAsciiCase(parts[i].string(), "steamapps") &&
             EqualsIgnoringAsciiCase(parts[i + 1].string(), "common")) {
             fs::path lib;
-            for (size_t k = 0; k < i; ++k) lib /= parts[k];
+            for (size_t k = 0; k < i; ++k)
+                lib /= parts[k];
             return lib / "steamapps" / "compatdata" / std::string(kSimulatorSteamAppId) / "pfx";
         }
     }
     return std::nullopt;
 }
 
-}  // namespace vantrel
+} // namespace vantrel

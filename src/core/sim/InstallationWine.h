@@ -9,9 +9,9 @@ namespace vantrel {
 
 // An uninstall entry of a Wine prefix's registry (system.reg).
 struct WineUninstallEntry {
-    std::string subkey;           // e.g. "DCS World_is1" or "Steam App 223750"
+    std::string subkey; // e.g. "DCS World_is1" or "Steam App 223750"
     std::string publisher;
-    std::string installLocation;  // Windows path as registered
+    std::string installLocation; // Windows path as registered
 };
 
 // Uninstall entries of the machine hive text of a Wine prefix (native and 32-bit views), in
@@ -24,7 +24,8 @@ bool IsSimulatorPublisher(std::string_view publisher);
 // Maps a Windows path of the prefix ("C:\Program Files\...") to the host file system through
 // the prefix's dosdevices links (drive_c when c: has no link). nullopt for paths without a
 // drive letter, with "..", or for a drive the prefix does not map.
-std::optional<std::filesystem::path> MapWindowsPath(const std::filesystem::path& prefix, std::string_view windowsPath);
+std::optional<std::filesystem::path> MapWindowsPath(const std::filesystem::path& prefix,
+                                                    std::string_view windowsPath);
 
 // The Wine prefixes a user may have below home: ~/.wine, ~/Games/* (and one level below),
 // the prefixes Lutris' game configurations name, and every Steam compatdata/*/pfx of the
@@ -41,4 +42,4 @@ std::filesystem::path PrefixSavedGamesRoot(const std::filesystem::path& prefix, 
 // neither applies.
 std::optional<std::filesystem::path> PrefixOfPath(const std::filesystem::path& path);
 
-}  // namespace vantrel
+} // namespace vantrel

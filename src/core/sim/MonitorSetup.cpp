@@ -1,13 +1,13 @@
 #include "core/sim/MonitorSetup.h"
 
-#include <cstdio>
-#include <system_error>
-
 #include "core/layout/LayoutGeometry.h"
 #include "core/layout/TextCase.h"
 #include "core/sim/FileReplace.h"
 #include "core/sim/LuaScript.h"
 #include "core/sim/OptionsPatcher.h"
+
+#include <cstdio>
+#include <system_error>
 
 namespace vantrel {
 namespace fs = std::filesystem;
@@ -30,12 +30,13 @@ struct Relative {
 bool IsLuaIdentifier(const std::string& name) {
     if (name.empty() || (name[0] >= '0' && name[0] <= '9')) return false;
     for (char c : name)
-        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_')) return false;
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_'))
+            return false;
     return true;
 }
 
-void AddBlock(std::vector<std::string>& out, const std::string& name, const std::string& title, float x, float y,
-              float width, float height) {
+void AddBlock(std::vector<std::string>& out, const std::string& name, const std::string& title, float x,
+              float y, float width, float height) {
     out.emplace_back();
     out.emplace_back("--/////////////////");
     out.emplace_back("-- " + title);
@@ -50,12 +51,14 @@ void AddBlock(std::vector<std::string>& out, const std::string& name, const std:
     out.emplace_back("}");
 }
 
-void AddBlock(std::vector<std::string>& out, const std::string& name, const std::string& title, const RectF& r) {
+void AddBlock(std::vector<std::string>& out, const std::string& name, const std::string& title,
+              const RectF& r) {
     AddBlock(out, name, title, r.left, r.top, r.right - r.left, r.bottom - r.top);
 }
 
 // Takes the first enabled item of that name out of the list; its rectangle replaces `r`.
-bool TakeOverride(std::vector<CustomExportItem>& items, std::string_view name, const Relative& rel, RectF& r) {
+bool TakeOverride(std::vector<CustomExportItem>& items, std::string_view name, const Relative& rel,
+                  RectF& r) {
     for (auto it = items.begin(); it != items.end(); ++it) {
         if (it->enabled && EqualsIgnoringAsciiCase(it->name, name)) {
             r = rel(it->rect);
@@ -72,7 +75,7 @@ bool HasEnabledItem(const Layout& layout, std::string_view name) {
     return false;
 }
 
-}  // namespace
+} // namespace
 
 std::vector<std::string> MonitorSetupLines(Layout& layout, const InstallationLog& log) {
     const FramePositions& f = layout.frames;
@@ -142,7 +145,8 @@ std::vector<std::string> MonitorSetupLines(Layout& layout, const InstallationLog
 
 bool WriteMonitorSetup(InstallationEntry& entry, const InstallationLog& log) {
     CLuaScript script;
-    for (const auto& line : MonitorSetupLines(entry.layout, log)) script.AppendLine("%s", line.c_str());
+    for (const auto& line : MonitorSetupLines(entry.layout, log))
+        script.AppendLine("%s", line.c_str());
     std::error_code ec;
     fs::create_directories(entry.monitorSetupPath.parent_path(), ec);
     if (!script.Save(entry.monitorSetupPath)) {
@@ -190,7 +194,7 @@ void PatchMdiFile(const fs::path& path, bool exportRight, const InstallationLog&
     }
     if (!script.Save()) LogLine(log, "Could not write " + path.string());
 }
-}  // namespace
+} // namespace
 
 void PatchRightMdiScript(const InstallationEntry& entry, const InstallationLog& log) {
     const SimulatorFiles files = SimulatorFilesOf(entry);
@@ -214,7 +218,8 @@ bool WriteKneeboardViewport(const InstallationEntry& entry, int x, int y, int wi
     }
     std::string text = *script.LineAt(static_cast<size_t>(v));
     size_t continuation = 0;
-    while (text.find('}') == std::string::npos && static_cast<size_t>(v) + continuation + 1 < script.LineCount()) {
+    while (text.find('}') == std::string::npos &&
+           static_cast<size_t>(v) + continuation + 1 < script.LineCount()) {
         ++continuation;
         text += *script.LineAt(static_cast<size_t>(v) + continuation);
     }
@@ -234,7 +239,8 @@ bool WriteKneeboardViewport(const InstallationEntry& entry, int x, int y, int wi
         pos = end + 1;
     }
     if (pieces < 4) return false;
-    for (size_t i = 0; i < continuation; ++i) script.RemoveLineAt(static_cast<size_t>(v) + 1);
+    for (size_t i = 0; i < continuation; ++i)
+        script.RemoveLineAt(static_cast<size_t>(v) + 1);
     char line[160];
     std::snprintf(line, sizeof line, "\tdedicated_viewport = { %d, %d, %d, %d}", x, y, width, height);
     script.SetLineText(script.LineAt(static_cast<size_t>(v)), line);
@@ -247,7 +253,8 @@ bool WriteKneeboardViewport(const InstallationEntry& entry, int x, int y, int wi
 
 KneeboardValues KneeboardViewportOf(const Layout& layout) {
     const RectF& res = layout.frames.screenResolution;
-    const Relative rel{static_cast<float>(TruncateToInt(res.left)), static_cast<float>(TruncateToInt(res.top))};
+    const Relative rel{static_cast<float>(TruncateToInt(res.left)),
+                       static_cast<float>(TruncateToInt(res.top))};
     const RectF k = rel(layout.options.screenKneeboard);
     return {TruncateToInt(k.left), TruncateToInt(k.top), TruncateToInt(k.Width()), TruncateToInt(k.Height())};
 }
@@ -257,4 +264,4 @@ void RestoreViewportHandling(const InstallationEntry& entry) {
     CopyFileAtomically(BackupPath(live), live);
 }
 
-}  // namespace vantrel
+} // namespace vantrel

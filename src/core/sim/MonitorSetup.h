@@ -1,10 +1,10 @@
 #pragma once
-#include <string>
-#include <vector>
-
 #include "core/layout/Layout.h"
 #include "core/sim/InstallationEntry.h"
 #include "core/sim/InstallationLog.h"
+
+#include <string>
+#include <vector>
 
 namespace vantrel {
 
@@ -40,4 +40,4 @@ KneeboardValues KneeboardViewportOf(const Layout& layout);
 // board was switched off.
 void RestoreViewportHandling(const InstallationEntry& entry);
 
-}  // namespace vantrel
+} // namespace vantrel

@@ -1,15 +1,15 @@
 #include "core/sim/OptionsPatcher.h"
 
-#include <cmath>
-#include <cstdio>
-#include <system_error>
-
 #include "core/layout/TextCase.h"
 #include "core/sim/FileReplace.h"
 #include "core/sim/InstallationChecks.h"
 #include "core/sim/LuaScriptOption.h"
 #include "core/sim/OptionsTemplate.h"
 #include "core/sim/PathIgnoringCase.h"
+
+#include <cmath>
+#include <cstdio>
+#include <system_error>
 
 namespace vantrel {
 namespace fs = std::filesystem;
@@ -29,8 +29,10 @@ bool Exists(const fs::path& p) {
     return fs::exists(p, ec);
 }
 
-bool UsableExtent(double extent) { return std::isfinite(extent) && extent > 0.0; }
-}  // namespace
+bool UsableExtent(double extent) {
+    return std::isfinite(extent) && extent > 0.0;
+}
+} // namespace
 
 SimulatorFiles SimulatorFilesOf(const InstallationEntry& entry) {
     SimulatorFiles f;
@@ -38,7 +40,8 @@ SimulatorFiles SimulatorFilesOf(const InstallationEntry& entry) {
     f.mdiRightInit = ResolveIgnoringCase(entry.installPath, std::string(kMdiFolder) + "MDI_right_init.lua");
     f.mdiRightViewportCfg =
         ResolveIgnoringCase(entry.installPath, std::string(kMdiFolder) + "MDI_right_viewport_cfg.lua");
-    f.viewportHandling = ResolveIgnoringCase(entry.installPath, "Scripts/Aircrafts/_Common/Cockpit/ViewportHandling.lua");
+    f.viewportHandling =
+        ResolveIgnoringCase(entry.installPath, "Scripts/Aircrafts/_Common/Cockpit/ViewportHandling.lua");
     return f;
 }
 
@@ -116,4 +119,4 @@ bool ResetOptionsToTemplate(const InstallationEntry& entry) {
     return WriteFileAtomically(BackupPath(entry.optionsPath), OptionsTemplate());
 }
 
-}  // namespace vantrel
+} // namespace vantrel

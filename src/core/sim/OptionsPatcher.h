@@ -1,10 +1,10 @@
 #pragma once
-#include <array>
-#include <filesystem>
-
 #include "core/layout/RectF.h"
 #include "core/sim/InstallationEntry.h"
 #include "core/sim/InstallationLog.h"
+
+#include <array>
+#include <filesystem>
 
 namespace vantrel {
 
@@ -44,4 +44,4 @@ void PatchOptions(const InstallationEntry& entry, const RectF& resolution, const
 // folder is not valid or the file cannot be written.
 bool ResetOptionsToTemplate(const InstallationEntry& entry);
 
-}  // namespace vantrel
+} // namespace vantrel

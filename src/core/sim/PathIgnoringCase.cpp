@@ -1,9 +1,9 @@
 #include "core/sim/PathIgnoringCase.h"
 
+#include "core/layout/TextCase.h"
+
 #include <string>
 #include <system_error>
-
-#include "core/layout/TextCase.h"
 
 namespace vantrel {
 namespace fs = std::filesystem;
@@ -51,4 +51,4 @@ bool IsFileIgnoringCase(const fs::path& base, std::string_view relative) {
     return fs::is_regular_file(ResolveIgnoringCase(base, relative), ec);
 }
 
-}  // namespace vantrel
+} // namespace vantrel

@@ -14,4 +14,4 @@ std::filesystem::path ResolveIgnoringCase(const std::filesystem::path& base, std
 bool IsDirectoryIgnoringCase(const std::filesystem::path& base, std::string_view relative);
 bool IsFileIgnoringCase(const std::filesystem::path& base, std::string_view relative);
 
-}  // namespace vantrel
+} // namespace vantrel

@@ -1,10 +1,11 @@
-#include <gtest/gtest.h>
+#include "core/sim/InstallationApply.h"
 
 #include "InstallationFixture.h"
 #include "TestSupport.h"
-#include "core/sim/InstallationApply.h"
 #include "core/sim/OptionsPatcher.h"
 #include "platform/fake/MemorySettingsStore.h"
+
+#include <gtest/gtest.h>
 
 namespace vantrel {
 namespace {
@@ -57,9 +58,11 @@ TEST(InstallationApply, WholeRunPatchesAndPutsEverythingBack) {
     EXPECT_TRUE(IsExportHooked(ScriptTargetOf(e)));
     const std::string monitorSetup = test::ReadFileBytes(install / "Config/MonitorSetup/Sondrel.Mon.lua");
     EXPECT_NE(monitorSetup.find("          width = 2560;\n"), std::string::npos);
-    EXPECT_NE(test::ReadFileBytes(files.mdiRightViewportCfg).find("--try_find_assigned_viewport"), std::string::npos);
-    EXPECT_NE(test::ReadFileBytes(files.viewportHandling).find("\tdedicated_viewport = { 100, 200, 400, 600}\r\n"),
+    EXPECT_NE(test::ReadFileBytes(files.mdiRightViewportCfg).find("--try_find_assigned_viewport"),
               std::string::npos);
+    EXPECT_NE(
+        test::ReadFileBytes(files.viewportHandling).find("\tdedicated_viewport = { 100, 200, 400, 600}\r\n"),
+        std::string::npos);
 
     UnhookAndRestoreAll(list);
 
@@ -68,8 +71,9 @@ TEST(InstallationApply, WholeRunPatchesAndPutsEverythingBack) {
     EXPECT_EQ(test::ReadFileBytes(saved / "Scripts/Export.lua"), exportLua);
     EXPECT_EQ(test::ReadFileBytes(files.mdiRightViewportCfg), cfg);
     EXPECT_EQ(test::ReadFileBytes(files.viewportHandling), vh);
-    for (const fs::path* live : files.All()) EXPECT_FALSE(fs::exists(BackupPath(*live))) << live->string();
+    for (const fs::path* live : files.All())
+        EXPECT_FALSE(fs::exists(BackupPath(*live))) << live->string();
 }
 
-}  // namespace
-}  // namespace vantrel
+} // namespace
+} // namespace vantrel

@@ -1,10 +1,11 @@
-#include <gtest/gtest.h>
+#include "core/sim/InstallationChecks.h"
 
 #include "InstallationFixture.h"
 #include "TestSupport.h"
-#include "core/sim/InstallationChecks.h"
 #include "core/sim/InstallationSteam.h"
 #include "core/sim/InstallationWine.h"
+
+#include <gtest/gtest.h>
 
 namespace vantrel {
 namespace {
@@ -19,10 +20,11 @@ TEST(InstallationChecks, VariantFolderFromTheFirstNonEmptyLine) {
         {"", "DCS"},
         {" \t\r\n\n", "DCS"},
         {"server", "DCS.server"},
-        {"../../../etc\n", "DCS"},   // would leave the Saved Games folder
+        {"../../../etc\n", "DCS"}, // would leave the Saved Games folder
         {"open\\beta\n", "DCS"},
     };
-    for (const auto& c : cases) EXPECT_EQ(VariantFolderFromText(c.text), c.expected) << c.text;
+    for (const auto& c : cases)
+        EXPECT_EQ(VariantFolderFromText(c.text), c.expected) << c.text;
     // A line longer than one read is taken in 511-byte pieces, as the simulator's tools do.
     EXPECT_EQ(VariantFolderFromText(std::string(600, 'x')), "DCS." + std::string(511, 'x'));
 }
@@ -47,11 +49,12 @@ TEST(InstallationChecks, InstallAndSavedGamesFoldersIgnoringCase) {
     test::MakeInstall(install, "Bin", "dcs.EXE", "CONFIG");
     EXPECT_TRUE(IsValidInstallPath(install));
     fs::remove(install / "Bin/dcs.EXE");
-    fs::create_directory(install / "Bin/DCS.exe");  // a folder is not the program
+    fs::create_directory(install / "Bin/DCS.exe"); // a folder is not the program
     EXPECT_FALSE(IsValidInstallPath(install));
 
     const fs::path saved = dir.path() / "s";
-    for (const char* sub : {"config", "LOGS", "Missions"}) fs::create_directories(saved / sub);
+    for (const char* sub : {"config", "LOGS", "Missions"})
+        fs::create_directories(saved / sub);
     EXPECT_FALSE(IsValidSavedGamesFolder(saved));
     test::WriteText(saved / "Scripts", "a file, not a folder");
     EXPECT_FALSE(IsValidSavedGamesFolder(saved));
@@ -68,11 +71,12 @@ TEST(InstallationChecks, WineRegistryEntriesAndEscapes) {
         "\"Publisher\"=\"Eagle Dynamics\"\n"
         "[Software\\\\Classes\\\\X] 1\n\"Publisher\"=\"Eagle Dynamics\"\n"
         "[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Uninstall\\\\B] 1\n"
-        "\"Publisher\"=\"Eagle Dynam\n"  // unterminated: ignored
+        "\"Publisher\"=\"Eagle Dynam\n" // unterminated: ignored
         "\"InstallLocation\"=hex(2):43,00\n");
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(entries[0].subkey, "A");
-    EXPECT_EQ(entries[0].installLocation, "C:\\Sp\xC3\xA4" "ce \"q\"");
+    EXPECT_EQ(entries[0].installLocation, "C:\\Sp\xC3\xA4"
+                                          "ce \"q\"");
     EXPECT_EQ(entries[1].subkey, "B");
     EXPECT_EQ(entries[1].publisher, "");
     EXPECT_EQ(entries[1].installLocation, "");
@@ -87,7 +91,7 @@ TEST(InstallationChecks, WindowsPathsMapThroughDosdevices) {
     fs::create_directories(pfx / "drive_c/Games/DCS");
     fs::create_directories(pfx / "dosdevices");
     fs::create_directory_symlink("/", pfx / "dosdevices/z:");
-    EXPECT_EQ(MapWindowsPath(pfx, "c:\\games\\dcs"), pfx / "drive_c/Games/DCS");  // no c: link: drive_c
+    EXPECT_EQ(MapWindowsPath(pfx, "c:\\games\\dcs"), pfx / "drive_c/Games/DCS"); // no c: link: drive_c
     EXPECT_EQ(MapWindowsPath(pfx, "Z:\\opt\\x"), fs::path("/opt/x"));
     EXPECT_EQ(MapWindowsPath(pfx, "D:\\x"), std::nullopt);
     EXPECT_EQ(MapWindowsPath(pfx, "C:\\Games\\..\\..\\etc"), std::nullopt);
@@ -108,18 +112,20 @@ TEST(InstallationChecks, SteamKeyValues) {
     const std::string braces(100, '{');
     for (const std::string& bad : {std::string("\"a\" { \"b\" "), std::string("\"a\" \"b"), std::string("}"),
                                    std::string("\"a\" }"), braces}) {
-        const auto partial = ParseSteamKeyValues(bad);  // must neither crash nor loop
+        const auto partial = ParseSteamKeyValues(bad); // must neither crash nor loop
         EXPECT_LE(partial.children.size(), 1u) << bad;
     }
     std::string deep;
-    for (int i = 0; i < 1000; ++i) deep += "\"k\" { ";
+    for (int i = 0; i < 1000; ++i)
+        deep += "\"k\" { ";
     EXPECT_LE(ParseSteamKeyValues(deep).children.size(), 1u);
 }
 
 TEST(InstallationChecks, ManifestFolderNameMustStayInsideTheLibrary) {
     test::TempDir dir;
     const fs::path lib = dir.path() / "lib";
-    test::WriteText(lib / "steamapps/appmanifest_223750.acf", "\"AppState\" { \"installdir\" \"../../evil\" }");
+    test::WriteText(lib / "steamapps/appmanifest_223750.acf",
+                    "\"AppState\" { \"installdir\" \"../../evil\" }");
     EXPECT_TRUE(FindSteamInstallations({lib}).empty());
     test::WriteText(lib / "steamapps/appmanifest_223750.acf", "\"AppState\" { \"installdir\" \"DCSWorld\" }");
     ASSERT_EQ(FindSteamInstallations({lib}).size(), 1u);
@@ -133,5 +139,5 @@ TEST(InstallationChecks, PrefixOfAPath) {
     EXPECT_EQ(PrefixOfPath("/opt/dcs"), std::nullopt);
 }
 
-}  // namespace
-}  // namespace vantrel
+} // namespace
+} // namespace vantrel

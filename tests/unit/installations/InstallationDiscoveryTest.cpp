@@ -1,10 +1,11 @@
-#include <gtest/gtest.h>
+#include "core/sim/InstallationDiscovery.h"
 
 #include "InstallationFixture.h"
 #include "TestSupport.h"
 #include "core/layout/LayoutFile.h"
-#include "core/sim/InstallationDiscovery.h"
 #include "platform/fake/MemorySettingsStore.h"
+
+#include <gtest/gtest.h>
 
 namespace vantrel {
 namespace {
@@ -57,16 +58,17 @@ protected:
     // are spelled in another letter case than the registry has them.
     fs::path MakeLutrisWine() {
         const fs::path pfx = home.path() / "Games/dcs-world";
-        WriteText(pfx / "system.reg",
-                  "WINE REGISTRY Version 2\n;; All keys relative to \\\\Machine\n\n#arch=win64\n\n"
-                  "[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Uninstall\\\\7-Zip] 1700000000\n"
-                  "\"InstallLocation\"=\"C:\\\\Program Files\\\\7-Zip\\\\\"\n\"Publisher\"=\"Igor Pavlov\"\n\n"
-                  "[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Uninstall\\\\DCS World_is1] 1700000001\n"
-                  "#time=1da0c0c0c0c0c0c\n\"DisplayName\"=\"DCS World\"\n"
-                  "\"InstallLocation\"=\"C:\\\\Program Files\\\\Eagle Dynamics\\\\DCS World\\\\\"\n"
-                  "\"Publisher\"=\"Eagle Dynamics SA\"\n\n"
-                  "[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Uninstall\\\\Old DCS] 1700000002\n"
-                  "\"InstallLocation\"=\"C:\\\\Gone\"\n\"Publisher\"=\"Eagle Dynamics\"\n");
+        WriteText(
+            pfx / "system.reg",
+            "WINE REGISTRY Version 2\n;; All keys relative to \\\\Machine\n\n#arch=win64\n\n"
+            "[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Uninstall\\\\7-Zip] 1700000000\n"
+            "\"InstallLocation\"=\"C:\\\\Program Files\\\\7-Zip\\\\\"\n\"Publisher\"=\"Igor Pavlov\"\n\n"
+            "[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Uninstall\\\\DCS World_is1] 1700000001\n"
+            "#time=1da0c0c0c0c0c0c\n\"DisplayName\"=\"DCS World\"\n"
+            "\"InstallLocation\"=\"C:\\\\Program Files\\\\Eagle Dynamics\\\\DCS World\\\\\"\n"
+            "\"Publisher\"=\"Eagle Dynamics SA\"\n\n"
+            "[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Uninstall\\\\Old DCS] 1700000002\n"
+            "\"InstallLocation\"=\"C:\\\\Gone\"\n\"Publisher\"=\"Eagle Dynamics\"\n");
         fs::create_directories(pfx / "dosdevices");
         fs::create_directory_symlink("../drive_c", pfx / "dosdevices/c:");
         const fs::path install = pfx / "drive_c/Program Files/eagle dynamics/DCS World";
@@ -116,14 +118,15 @@ TEST_F(Discovery, LutrisConfigurationNamesAPrefixOutsideGames) {
     WriteText(home.path() / ".config/lutris/games/dcs-world-1700000000.yml",
               "game:\n  exe: drive_c/x.exe\n  prefix: ~/prefixes/dcs\nsystem: {}\n");
     WriteText(pfx / "system.reg",
-              "[Software\\\\Wow6432Node\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Uninstall\\\\Steam App 223750] 1\n"
+              "[Software\\\\Wow6432Node\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Uninstall\\\\Steam App "
+              "223750] 1\n"
               "\"Publisher\"=str(2):\"eagle dynamics\"\n\"InstallLocation\"=\"D:\\\\DCS\\\\/\"\n");
     fs::create_directories(pfx / "dosdevices");
     fs::create_directory_symlink(home.path() / "disk2", pfx / "dosdevices/d:");
-    MakeInstall(home.path() / "disk2/DCS");  // registered as "D:\\DCS\\/"
+    MakeInstall(home.path() / "disk2/DCS"); // registered as "D:\\DCS\\/"
     auto list = Make();
     ASSERT_EQ(list.DiscoverInstallations(true), 1);
-    EXPECT_EQ(list.GetInstallation(0).source, kSourceSteam);  // subkey "Steam App ..."
+    EXPECT_EQ(list.GetInstallation(0).source, kSourceSteam); // subkey "Steam App ..."
     EXPECT_EQ(list.GetInstallation(0).installPath, home.path() / "disk2/DCS");
 }
 
@@ -187,7 +190,8 @@ TEST_F(Discovery, LayoutFileIsLoadedForEachEntry) {
     stored.frames.screenMfcd = {2134, 0, 2560, 922};
     stored.items.push_back({1, "LEFT_MFCD", {0, 0, 100, 100}});
     fs::create_directories(lib / "steamapps/common/DCSWorld/Config/MonitorSetup");
-    ASSERT_TRUE(SaveLayoutFile(lib / "steamapps/common/DCSWorld/Config/MonitorSetup/Sondrel.Mon.dat", stored));
+    ASSERT_TRUE(
+        SaveLayoutFile(lib / "steamapps/common/DCSWorld/Config/MonitorSetup/Sondrel.Mon.dat", stored));
     auto list = Make();
     ASSERT_EQ(list.DiscoverInstallations(true), 1);
     EXPECT_EQ(list.GetInstallation(0).layout.frames.screenMfcd, stored.frames.screenMfcd);
@@ -222,5 +226,5 @@ TEST_F(Discovery, AddManualInstallationOncePerFolder) {
     EXPECT_EQ(settings.Values("ManualPath").size(), 1u);
 }
 
-}  // namespace
-}  // namespace vantrel
+} // namespace
+} // namespace vantrel

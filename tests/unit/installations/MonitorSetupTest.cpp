@@ -1,11 +1,11 @@
-#include <gtest/gtest.h>
-
-#include <chrono>
+#include "core/sim/MonitorSetup.h"
 
 #include "InstallationFixture.h"
 #include "TestSupport.h"
-#include "core/sim/MonitorSetup.h"
 #include "core/sim/OptionsPatcher.h"
+
+#include <chrono>
+#include <gtest/gtest.h>
 
 namespace vantrel {
 namespace {
@@ -13,14 +13,15 @@ namespace fs = std::filesystem;
 
 std::string Join(const std::vector<std::string>& lines) {
     std::string out;
-    for (const auto& l : lines) out += l + "\n";
+    for (const auto& l : lines)
+        out += l + "\n";
     return out;
 }
 
 std::string Block(const std::string& name, const std::string& title, int x, int y, int w, int h) {
-    return "\n--/////////////////\n-- " + title + "\n--/////////////////\n\n" + name + " =\n{\n    x = " +
-           std::to_string(x) + ";\n    y = " + std::to_string(y) + ";\n    width = " + std::to_string(w) +
-           ";\n    height = " + std::to_string(h) + ";\n}\n";
+    return "\n--/////////////////\n-- " + title + "\n--/////////////////\n\n" + name +
+           " =\n{\n    x = " + std::to_string(x) + ";\n    y = " + std::to_string(y) +
+           ";\n    width = " + std::to_string(w) + ";\n    height = " + std::to_string(h) + ";\n}\n";
 }
 
 // Three monitors side by side with the primary in the middle; the MFCD pair on the right one.
@@ -41,7 +42,8 @@ const char* kHeader =
 TEST(MonitorSetup, WideDesktopGivesRelativeViewportsAndScaledHelicopterDisplays) {
     Layout l = WideLayout();
     l.defaults = {0, 0, 0};
-    const std::string expected = std::string(kHeader) + Block("ABRIS", "BLACK SHARK - ABRIS", 5334, 0, 369, 461) +
+    const std::string expected = std::string(kHeader) +
+                                 Block("ABRIS", "BLACK SHARK - ABRIS", 5334, 0, 369, 461) +
                                  Block("Shkval", "BLACK SHARK - Shkval", 5334, 461, 426, 284) +
                                  Block("LEFT_MFCD", "COMMON MFCD-LEFT", 5334, 0, 426, 461) +
                                  Block("CENTER_MFCD", "COMMON MFCD-CENTER", 5334, 461, 426, 461) +
@@ -56,30 +58,47 @@ TEST(MonitorSetup, CustomItemsAndSwitches) {
         int useMfcd1;
         int useMfcd2;
         std::vector<CustomExportItem> items;
-        std::string body;  // after the header
+        std::string body; // after the header
         DefaultViewportFlags flags;
     } cases[] = {
-        {"enabled RIGHT_MFCD moves only the right block", 1, 1, {{1, "right_mfcd", {-1920, 10, -1494, 471}}},
+        {"enabled RIGHT_MFCD moves only the right block",
+         1,
+         1,
+         {{1, "right_mfcd", {-1920, 10, -1494, 471}}},
          Block("ABRIS", "BLACK SHARK - ABRIS", 5334, 0, 369, 461) +
              Block("Shkval", "BLACK SHARK - Shkval", 5334, 461, 426, 284) +
              Block("LEFT_MFCD", "COMMON MFCD-LEFT", 5334, 0, 426, 461) +
              Block("CENTER_MFCD", "COMMON MFCD-CENTER", 5334, 461, 426, 461) +
              Block("RIGHT_MFCD", "COMMON MFCD-RIGHT", 0, 10, 426, 461),
          {1, 0, 1}},
-        {"disabled LEFT_MFCD neither moves nor adds a block", 1, 0, {{0, "LEFT_MFCD", {0, 0, 100, 100}}},
+        {"disabled LEFT_MFCD neither moves nor adds a block",
+         1,
+         0,
+         {{0, "LEFT_MFCD", {0, 0, 100, 100}}},
          Block("ABRIS", "BLACK SHARK - ABRIS", 5334, 0, 369, 461) +
              Block("LEFT_MFCD", "COMMON MFCD-LEFT", 5334, 0, 426, 461),
          {1, 1, 1}},
-        {"other names get a block of their own", 0, 0,
-         {{1, "MY_VIEW", {0, 100, 300, 400}}, {0, "OFF_VIEW", {0, 0, 1, 1}}, {1, "bad name = os.exit()", {0, 0, 1, 1}}},
-         Block("MY_VIEW", "COMMON MFCD-RIGHT", 1920, 100, 300, 300), {1, 1, 1}},
-        {"LEFT_MFCD item without MFCD 1 is a plain block", 0, 1, {{1, "LEFT_MFCD", {0, 0, 200, 100}}},
+        {"other names get a block of their own",
+         0,
+         0,
+         {{1, "MY_VIEW", {0, 100, 300, 400}},
+          {0, "OFF_VIEW", {0, 0, 1, 1}},
+          {1, "bad name = os.exit()", {0, 0, 1, 1}}},
+         Block("MY_VIEW", "COMMON MFCD-RIGHT", 1920, 100, 300, 300),
+         {1, 1, 1}},
+        {"LEFT_MFCD item without MFCD 1 is a plain block",
+         0,
+         1,
+         {{1, "LEFT_MFCD", {0, 0, 200, 100}}},
          Block("Shkval", "BLACK SHARK - Shkval", 5334, 461, 426, 284) +
              Block("CENTER_MFCD", "COMMON MFCD-CENTER", 5334, 461, 426, 461) +
              Block("RIGHT_MFCD", "COMMON MFCD-RIGHT", 5334, 461, 426, 461) +
              Block("LEFT_MFCD", "COMMON MFCD-RIGHT", 1920, 0, 200, 100),
          {1, 1, 1}},
-        {"CENTER_MFCD item moves centre and Shkval, right stays", 0, 1, {{1, "CENTER_MFCD", {0, 0, 426, 461}}},
+        {"CENTER_MFCD item moves centre and Shkval, right stays",
+         0,
+         1,
+         {{1, "CENTER_MFCD", {0, 0, 426, 461}}},
          Block("Shkval", "BLACK SHARK - Shkval", 1920, 0, 426, 284) +
              Block("CENTER_MFCD", "COMMON MFCD-CENTER", 1920, 0, 426, 461) +
              Block("RIGHT_MFCD", "COMMON MFCD-RIGHT", 5334, 461, 426, 461),
@@ -92,9 +111,10 @@ TEST(MonitorSetup, CustomItemsAndSwitches) {
         l.options.useMfcd2 = c.useMfcd2;
         l.items = c.items;
         std::vector<std::string> logged;
-        EXPECT_EQ(Join(MonitorSetupLines(l, [&](const std::string& s) { logged.push_back(s); })), kHeader + c.body);
+        EXPECT_EQ(Join(MonitorSetupLines(l, [&](const std::string& s) { logged.push_back(s); })),
+                  kHeader + c.body);
         EXPECT_EQ(l.defaults, c.flags);
-        EXPECT_EQ(l.items, c.items);  // the layout's own list is not consumed
+        EXPECT_EQ(l.items, c.items); // the layout's own list is not consumed
     }
 }
 
@@ -122,16 +142,14 @@ protected:
     SimulatorFiles files;
 };
 
-const char* kInitOld =
-    "dofile(LockOn_Options.script_path..\"MDI_init.lua\")\r\n"
-    "dofile(LockOn_Options.common_script_path..\"ViewportHandling.lua\")\r\n"
-    "update_screenspace_diplacement(1, false, 0)\r\n"
-    "try_find_assigned_viewport(\"RIGHT_MFCD\")\r\n";
-const char* kCfg =
-    "--ViewportHandling\r\n"
-    "dofile(LockOn_Options.common_script_path..\"ViewportHandling.lua\")\r\n"
-    "update_screenspace_diplacement(1, false, 0)\r\n"
-    "\ttry_find_assigned_viewport(\"RIGHT_MFCD\")\r\n";
+const char* kInitOld = "dofile(LockOn_Options.script_path..\"MDI_init.lua\")\r\n"
+                       "dofile(LockOn_Options.common_script_path..\"ViewportHandling.lua\")\r\n"
+                       "update_screenspace_diplacement(1, false, 0)\r\n"
+                       "try_find_assigned_viewport(\"RIGHT_MFCD\")\r\n";
+const char* kCfg = "--ViewportHandling\r\n"
+                   "dofile(LockOn_Options.common_script_path..\"ViewportHandling.lua\")\r\n"
+                   "update_screenspace_diplacement(1, false, 0)\r\n"
+                   "\ttry_find_assigned_viewport(\"RIGHT_MFCD\")\r\n";
 
 TEST_F(CockpitScripts, RightMdiLinesCommentedOutUnlessARightItemExists) {
     test::WriteText(files.mdiRightInit, kInitOld);
@@ -214,7 +232,8 @@ TEST_F(CockpitScripts, KneeboardEntryBecomesOneLine) {
 TEST_F(CockpitScripts, KneeboardLeavesForeignShapesAlone) {
     const char* cases[] = {
         // the only entry belongs to the next function
-        "function update_screenspace_diplacement(a)\nend\nfunction other()\n dedicated_viewport = {1,2,3,4}\nend\n",
+        "function update_screenspace_diplacement(a)\nend\nfunction other()\n dedicated_viewport = "
+        "{1,2,3,4}\nend\n",
         // fewer than four values
         "function update_screenspace_diplacement(a)\n dedicated_viewport = {1,2,,3}\nend\n",
         // no closing brace anywhere
@@ -234,7 +253,7 @@ TEST_F(CockpitScripts, KneeboardLeavesForeignShapesAlone) {
 
 TEST(MonitorSetup, KneeboardValuesAreRelativeIntegerParts) {
     Layout l = WideLayout();
-    l.frames.screenResolution.left = -1920.7f;  // truncated to -1920 before subtracting
+    l.frames.screenResolution.left = -1920.7f; // truncated to -1920 before subtracting
     l.options.screenKneeboard = {-1900.5f, 30.9f, -1500.2f, 630.95f};
     const KneeboardValues k = KneeboardViewportOf(l);
     EXPECT_EQ(k.x, 19);
@@ -243,5 +262,5 @@ TEST(MonitorSetup, KneeboardValuesAreRelativeIntegerParts) {
     EXPECT_EQ(k.height, 600);
 }
 
-}  // namespace
-}  // namespace vantrel
+} // namespace
+} // namespace vantrel

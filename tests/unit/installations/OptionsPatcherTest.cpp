@@ -1,10 +1,11 @@
-#include <gtest/gtest.h>
+#include "core/sim/OptionsPatcher.h"
 
 #include "InstallationFixture.h"
 #include "TestSupport.h"
 #include "core/sim/LuaScriptOption.h"
-#include "core/sim/OptionsPatcher.h"
 #include "core/sim/OptionsTemplate.h"
+
+#include <gtest/gtest.h>
 
 namespace vantrel {
 namespace {
@@ -88,7 +89,7 @@ TEST_F(Options, UnparsableOptionsAreNotTouched) {
 TEST_F(Options, WholeRunLeavesTheUsersFileAsItWas) {
     BackupSimulatorFiles(entry);
     PatchOptions(entry, {0, 0, 1920, 1080});
-    BackupSimulatorFiles(entry);  // the dialog's second apply
+    BackupSimulatorFiles(entry); // the dialog's second apply
     PatchOptions(entry, {0, 0, 2560, 1440});
     EXPECT_EQ(test::ReadFileBytes(Org()), user);
     const std::string patched = test::ReadFileBytes(entry.optionsPath);
@@ -164,5 +165,5 @@ TEST(OptionsTemplate, ParsesAndWritesBackInTheSimulatorsLayout) {
     EXPECT_EQ(OptionsTemplate().find('\r'), std::string_view::npos);
 }
 
-}  // namespace
-}  // namespace vantrel
+} // namespace
+} // namespace vantrel

@@ -1,12 +1,12 @@
-#include <gtest/gtest.h>
+#include "core/layout/LayoutFile.h"
+
+#include "TestSupport.h"
 
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <limits>
-
-#include "TestSupport.h"
-#include "core/layout/LayoutFile.h"
 
 namespace vantrel {
 namespace {
@@ -21,9 +21,9 @@ Layout SampleLayout() {
     l.options.screenKneeboard = {10.5f, 20, 410, 620};
     l.options.useMfcd1 = 0;
     l.options.useMfcd2 = 1;
-    l.options.reserved[0] = 0x5A;  // a later format's field must survive a save
+    l.options.reserved[0] = 0x5A; // a later format's field must survive a save
     l.items.push_back({1, "RIGHT_MFCD", {100, 200, 526, 661}});
-    l.items.push_back({0, "MY_VIEW_\xED\x95\x9C", {0, 0, 50, 60}});  // non-ASCII survives as UTF-16
+    l.items.push_back({0, "MY_VIEW_\xED\x95\x9C", {0, 0, 50, 60}}); // non-ASCII survives as UTF-16
     UpdateDefaultViewportFlags(l);
     return l;
 }
@@ -38,8 +38,12 @@ float F32At(const std::string& b, size_t off) {
     std::memcpy(&v, b.data() + off, 4);
     return v;
 }
-void PutU32(std::string& b, size_t off, uint32_t v) { std::memcpy(b.data() + off, &v, 4); }
-void PutF32(std::string& b, size_t off, float v) { std::memcpy(b.data() + off, &v, 4); }
+void PutU32(std::string& b, size_t off, uint32_t v) {
+    std::memcpy(b.data() + off, &v, 4);
+}
+void PutF32(std::string& b, size_t off, float v) {
+    std::memcpy(b.data() + off, &v, 4);
+}
 
 constexpr size_t kOptions = 124;
 constexpr size_t kCount = 344;
@@ -64,9 +68,9 @@ TEST(LayoutFile, WritesTheDocumentedByteLayoutAndReadsItBack) {
     EXPECT_EQ(U32At(b, kCount), 2u);
     EXPECT_EQ(U32At(b, kItems), 1u);
     EXPECT_EQ(b.substr(kItems + 4, 6), std::string("R\0I\0G\0", 6));
-    EXPECT_EQ(b.substr(kItems + 4 + 20, 4), std::string(4, '\0'));  // terminator after 10 units
+    EXPECT_EQ(b.substr(kItems + 4 + 20, 4), std::string(4, '\0')); // terminator after 10 units
     EXPECT_EQ(F32At(b, kItems + 516 + 8), 526.0f);
-    EXPECT_EQ(b.substr(kItems + 532 + 4 + 16, 4), std::string("\x5c\xd5\0\0", 4));  // U+D55C, then zero
+    EXPECT_EQ(b.substr(kItems + 532 + 4 + 16, 4), std::string("\x5c\xd5\0\0", 4)); // U+D55C, then zero
 
     const Layout back = ParseLayout(b);
     EXPECT_EQ(back, l);
@@ -104,11 +108,11 @@ struct DamageCase {
 const DamageCase kDamage[] = {
     {"foreign signature", [](std::string& b) { b[0] = 'X'; },
      [](const Layout& l) { EXPECT_EQ(l, DefaultLayout()); }},
-    {"signature only", [](std::string& b) { b.resize(24); }, [](const Layout& l) { EXPECT_EQ(l, DefaultLayout()); }},
+    {"signature only", [](std::string& b) { b.resize(24); },
+     [](const Layout& l) { EXPECT_EQ(l, DefaultLayout()); }},
     {"frames cut short", [](std::string& b) { b.resize(24 + 99); },
      [](const Layout& l) { EXPECT_EQ(l, DefaultLayout()); }},
-    {"options cut short keeps the frames",
-     [](std::string& b) { b.resize(kOptions + 219); },
+    {"options cut short keeps the frames", [](std::string& b) { b.resize(kOptions + 219); },
      [](const Layout& l) {
          EXPECT_EQ(l.frames, SampleLayout().frames);
          EXPECT_EQ(l.options, ExportOptions{});
@@ -154,7 +158,7 @@ const DamageCase kDamage[] = {
     {"partial trailing item is dropped", [](std::string& b) { b.resize(b.size() - 1); },
      [](const Layout& l) { ASSERT_EQ(l.items.size(), 1u); }},
     {"zero-width first item ends the list",
-     [](std::string& b) { PutF32(b, kItems + 516 + 8, 100.0f); },  // right == left
+     [](std::string& b) { PutF32(b, kItems + 516 + 8, 100.0f); }, // right == left
      [](const Layout& l) {
          EXPECT_TRUE(l.items.empty());
          EXPECT_EQ(l.defaults.rightMfcd, 1);
@@ -220,9 +224,10 @@ TEST(LayoutFile, DefaultViewportFlagsFollowEnabledItemsIgnoringCase) {
         l.defaults = {0, 0, 0};
         UpdateDefaultViewportFlags(l);
         EXPECT_EQ(l.defaults, c.expected) << c.items[0].name;
-        EXPECT_EQ(ParseLayout(SerializeLayout(l)).defaults, c.expected) << "after loading " << c.items[0].name;
+        EXPECT_EQ(ParseLayout(SerializeLayout(l)).defaults, c.expected)
+            << "after loading " << c.items[0].name;
     }
 }
 
-}  // namespace
-}  // namespace vantrel
+} // namespace
+} // namespace vantrel

@@ -1,8 +1,7 @@
-#include <gtest/gtest.h>
-
-#include <limits>
-
 #include "core/layout/LayoutGeometry.h"
+
+#include <gtest/gtest.h>
+#include <limits>
 
 namespace vantrel {
 namespace {
@@ -17,7 +16,8 @@ MonitorInfo Monitor(RectI r, bool primary) {
 
 TEST(LayoutGeometry, NewLayoutComesFromThePrimaryMonitor) {
     Layout l;
-    ASSERT_TRUE(ApplyLayoutDefaults(l, {Monitor({-1280, 0, 0, 1024}, false), Monitor({0, 0, 1920, 1080}, true)}));
+    ASSERT_TRUE(
+        ApplyLayoutDefaults(l, {Monitor({-1280, 0, 0, 1024}, false), Monitor({0, 0, 1920, 1080}, true)}));
     EXPECT_EQ(l.frames.screenResolution, (RectF{0, 0, 1920, 1080}));
     EXPECT_EQ(l.frames.screenViewport, (RectF{0, 0, 1920, 1080}));
     EXPECT_EQ(l.frames.screenMfcd, (RectF{1494, 0, 1920, 922}));
@@ -47,7 +47,8 @@ TEST(LayoutGeometry, DefaultsOnlyWhenARectangleIsEmptyOrNotANumber) {
     EXPECT_EQ(kept, full);
 
     for (int which = 0; which < 3; ++which) {
-        for (float bad : {0.0f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
+        for (float bad :
+             {0.0f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
             Layout l = full;
             RectF* r[] = {&l.frames.screenResolution, &l.frames.screenViewport, &l.frames.screenMfcd};
             if (bad == 0.0f)
@@ -68,8 +69,8 @@ TEST(LayoutGeometry, MfcdRectSplitsTheAreaInHalves) {
     } cases[] = {
         {{100, 50, 952, 511}, {100, 50, 526, 511}, {526, 50, 952, 511}},
         {{1494, 0, 1920, 922}, {1494, 0, 1920, 461}, {1494, 461, 1920, 922}},
-        {{0, 0, 400, 400}, {0, 0, 400, 200}, {0, 200, 400, 400}},             // square: upper and lower
-        {{-853, -11, 0, 450}, {-853, -11, -426, 450}, {-426, -11, 0, 450}},  // centre truncated towards 0
+        {{0, 0, 400, 400}, {0, 0, 400, 200}, {0, 200, 400, 400}},           // square: upper and lower
+        {{-853, -11, 0, 450}, {-853, -11, -426, 450}, {-426, -11, 0, 450}}, // centre truncated towards 0
     };
     for (const auto& c : cases) {
         EXPECT_EQ(MfcdRect(c.area, 1), c.first) << c.area.left;
@@ -77,5 +78,5 @@ TEST(LayoutGeometry, MfcdRectSplitsTheAreaInHalves) {
     }
 }
 
-}  // namespace
-}  // namespace vantrel
+} // namespace
+} // namespace vantrel
