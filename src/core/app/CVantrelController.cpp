@@ -6,6 +6,7 @@
 #include "core/app/VersionInfo.h"
 #include "core/net/PlaneNames.h"
 #include "core/platform/Scheduler.h"
+#include "core/sim/InstallationApply.h"
 
 namespace vantrel {
 
@@ -13,9 +14,11 @@ using namespace std::chrono_literals;
 
 
 CVantrelController::CVantrelController(SettingsStore& settings, Scheduler& scheduler,
-                                       ControllerListener& listener, StartupOptions options)
+                                       ControllerListener& listener, StartupOptions options,
+                                       ControllerEnvironment environment)
     : settings_(settings), scheduler_(scheduler), listener_(listener), options_(options),
-      statusRows_(&listener) {
+      statusRows_(&listener), environment_(std::move(environment)),
+      installations_(environment_.monitors, settings, environment_.discovery, environment_.log) {
     capturesPerSecond_ = settings_.CapturesPerSecond();
     scheduler_.SetTimerHandler([this](int id) { OnTimer(id); });
 }
@@ -40,6 +43,13 @@ void CVantrelController::Start() {
     // A second start reads this to reach the running instance; here it names the process.
     settings_.SetMainWindowHandle(options_.instanceHandle);
 
+    {
+        std::lock_guard lock(installationsMutex_);
+        if (installations_.DiscoverInstallations(true) == 0)
+            listener_.ShowMessage(206, Text(206), ControllerListener::MessageIcon::Error);
+    }
+    listener_.InstallationsChanged();
+
     scheduler_.Arm(timer_id::kSupervisionStart, 50ms, false);
     if (options_.showChangeHistory) scheduler_.Arm(timer_id::kChangeHistory, 1000ms, false);
 }
@@ -60,7 +70,38 @@ void CVantrelController::Stop() {
 
 void CVantrelController::OnEndSession() { UnhookSimulatorFiles(); }
 
-void CVantrelController::UnhookSimulatorFiles() {}
+void CVantrelController::UnhookSimulatorFiles() {
+    std::lock_guard lock(installationsMutex_);
+    UnhookAndRestoreAll(installations_, environment_.log);
+}
+
+int CVantrelController::SimulatorPort() const { return 9100; }
+
+bool CVantrelController::ApplyAndInstallScripts() {
+    bool installed;
+    {
+        std::lock_guard lock(installationsMutex_);
+        ApplyAllInstallations(installations_, environment_.log);
+        std::vector<ScriptTarget> targets;
+        for (int i = 0; i < installations_.InstallationCount(); ++i)
+            targets.push_back(ScriptTargetOf(installations_.GetInstallation(i)));
+        installed = InstallScriptsAndRefreshList(targets, SimulatorPort(), [this](size_t i, const ScriptTarget& t) {
+            installations_.GetInstallation(static_cast<int>(i)).hooked = t.hooked;
+        });
+    }
+    listener_.InstallationsChanged();
+    return installed;
+}
+
+bool CVantrelController::AddInstallationByExecutable(const std::string& executablePath) {
+    {
+        std::lock_guard lock(installationsMutex_);
+        if (!installations_.AddManualInstallation(executablePath)) return false;
+    }
+    listener_.ShowMessage(205, Text(205), ControllerListener::MessageIcon::Information);
+    ApplyAndInstallScripts();
+    return true;
+}
 
 void CVantrelController::OnTimer(int id) {
     if (!IsRunning()) return;
@@ -157,7 +198,10 @@ void CVantrelController::StepFirstRunCheck() {
 
 void CVantrelController::StepScript() {
     scheduler_.Kill(timer_id::kScript);
-    SetStatusRow(status_row::kScript, status_image::kNotAvailable, Text(169), Text(148), Text(171));
+    if (ApplyAndInstallScripts())
+        SetStatusRow(status_row::kScript, status_image::kSuccess, Text(169), Text(149), Text(170));
+    else
+        SetStatusRow(status_row::kScript, status_image::kNotAvailable, Text(169), Text(148), Text(171));
     ArmNextStep(timer_id::kJoystick);
 }
 

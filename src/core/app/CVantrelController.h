@@ -9,6 +9,9 @@
 #include "core/app/AppSettings.h"
 #include "core/app/StatusRows.h"
 #include "core/app/StringTable.h"
+#include "core/layout/MonitorInfo.h"
+#include "core/sim/InstallationDiscovery.h"
+#include "core/sim/InstallationLog.h"
 
 namespace vantrel {
 
@@ -62,6 +65,14 @@ inline constexpr int kSuccess = 1;
 inline constexpr int kUpdating = 3;
 }  // namespace status_image
 
+// What the controller is given from outside: where installations are looked for, the
+// monitors, and where it logs what it does to the simulator's files.
+struct ControllerEnvironment {
+    DiscoveryEnvironment discovery = DiscoveryEnvironment::FromProcess();
+    std::vector<MonitorInfo> monitors;
+    InstallationLog log;
+};
+
 // How the program was started.
 struct StartupOptions {
     bool showChangeHistory = false;  // started with the single argument "skip"
@@ -74,7 +85,7 @@ struct StartupOptions {
 class CVantrelController {
 public:
     CVantrelController(SettingsStore& settings, Scheduler& scheduler, ControllerListener& listener,
-                       StartupOptions options = {});
+                       StartupOptions options = {}, ControllerEnvironment environment = {});
     virtual ~CVantrelController();
     CVantrelController(const CVantrelController&) = delete;
     CVantrelController& operator=(const CVantrelController&) = delete;
@@ -105,6 +116,12 @@ public:
     AppSettings& Settings() { return settings_; }
     int CapturesPerSecond() const { return capturesPerSecond_; }
     const std::string& SerialSetting() const { return serialSetting_; }
+    CDCSFrameAndPosition& Installations() { return installations_; }
+    // Adds the installation of a simulator executable chosen by the user (or found running);
+    // on success shows string 205 and puts the program's files into that installation.
+    bool AddInstallationByExecutable(const std::string& executablePath);
+    // The UDP port the export script is told to send to.
+    int SimulatorPort() const;
 
 protected:
     void SetStatusRow(int row, int image, const std::string& item, const std::string& status,
@@ -127,12 +144,17 @@ protected:
     void RunCheck();
     // Teardown step that undoes the program's changes to the simulator's files.
     void UnhookSimulatorFiles();
+    // Puts the layout and the export script into every installation; true when one got the script.
+    bool ApplyAndInstallScripts();
 
     AppSettings settings_;
     Scheduler& scheduler_;
     ControllerListener& listener_;
     StartupOptions options_;
     StatusRows statusRows_;
+    ControllerEnvironment environment_;
+    CDCSFrameAndPosition installations_;
+    std::mutex installationsMutex_;
 
     std::atomic<int> running_{1};
     std::atomic<int64_t> currentAircraft_{0};
