@@ -16,6 +16,8 @@
 #include "core/app/VersionInfo.h"
 #include "platform/fake/MemorySettingsStore.h"
 #include "platform/linux/ProgramPaths.h"
+#include "platform/linux/net/LinuxNetworkFactory.h"
+#include "platform/linux/net/ProcUdpTable.h"
 #include "platform/qt/HeadlessPrinter.h"
 #include "platform/qt/QtScheduler.h"
 #include "platform/qt/QtSettingsStore.h"
@@ -93,6 +95,21 @@ std::unique_ptr<SettingsStore> MakeSettings(bool demo) {
     return std::make_unique<QtSettingsStore>();
 }
 
+// The services the controller gets from this machine.
+struct MachineServices {
+    posix::LinuxNetworkFactory network;
+    posix::ProcUdpTable udpTable;
+
+    ControllerEnvironment Environment(bool demo) {
+        ControllerEnvironment env;
+        env.network = &network;
+        env.udpTable = &udpTable;
+        if (demo) env.clientBindAddress = kLoopbackAddress;
+        env.log = [](const std::string& line) { std::fprintf(stderr, "vantrel: %s\n", line.c_str()); };
+        return env;
+    }
+};
+
 Language LanguageOf(const SettingsStore& store) {
     return AppSettings(const_cast<SettingsStore&>(store)).KoreanLanguage() ? Language::Korean : Language::English;
 }
@@ -114,7 +131,8 @@ int CVantrelApp::RunHeadless() {
     StartupOptions options;
     options.showChangeHistory = showChangeHistory_;
     options.instanceHandle = std::to_string(QCoreApplication::applicationPid());
-    CVantrelController controller(*settings, scheduler, printer, options);
+    MachineServices machine;
+    CVantrelController controller(*settings, scheduler, printer, options, machine.Environment(demo_));
     instance.OnActivation([&controller] { controller.ActivateInstance(); });
     SignalWatcher signalWatcher;
     QObject::connect(&signalWatcher, &SignalWatcher::terminationRequested, &app, [&] {
@@ -144,7 +162,8 @@ int CVantrelApp::RunWindow() {
     StartupOptions options;
     options.showChangeHistory = showChangeHistory_;
     options.instanceHandle = std::to_string(QCoreApplication::applicationPid());
-    CVantrelController controller(*settings, scheduler, bridge, options);
+    MachineServices machine;
+    CVantrelController controller(*settings, scheduler, bridge, options, machine.Environment(demo_));
     CVantrelDlg window(controller);
     bridge.SetWindow(&window);
     instance.OnActivation([&controller] { controller.ActivateInstance(); });

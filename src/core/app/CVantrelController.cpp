@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "core/net/ProtocolCodes.h"
+
 #include "core/app/ControllerListener.h"
 #include "core/app/VersionInfo.h"
 #include "core/net/PlaneNames.h"
@@ -20,6 +22,22 @@ CVantrelController::CVantrelController(SettingsStore& settings, Scheduler& sched
       statusRows_(&listener), environment_(std::move(environment)),
       installations_(environment_.monitors, settings, environment_.discovery, environment_.log) {
     capturesPerSecond_ = settings_.CapturesPerSecond();
+
+    ClientRelay::Dependencies deps;
+    deps.running = [this] { return IsRunning(); };
+    deps.currentAircraft = [this] { return CurrentAircraft(); };
+    deps.linkState = [this] { return CurrentLinkState(); };
+    deps.joystickReady = [this] { return joystickReady_.load(); };
+    deps.sendToScript = [this](std::string_view text) { return link_ && link_->SendTo(text); };
+    deps.planeChanged = [this](std::int64_t aircraft) { OnPlaneChanged(aircraft); };
+    deps.listener = &listener_;
+    relay_ = std::make_unique<ClientRelay>(std::move(deps));
+
+    if (environment_.network && environment_.udpTable) {
+        link_ = std::make_unique<SimulatorLink>(*this, *environment_.network, *environment_.udpTable,
+                                                environment_.linkEnvironment);
+        clientServer_ = environment_.network->CreateTcpServer(*this, environment_.clientBindAddress);
+    }
     scheduler_.SetTimerHandler([this](int id) { OnTimer(id); });
 }
 
@@ -57,6 +75,11 @@ void CVantrelController::Start() {
 void CVantrelController::Stop() {
     std::call_once(stopOnce_, [this] {
         running_.store(0);
+        // The script's server first; then every client hears of the end before its
+        // connection is reset by the closing client server.
+        if (link_) link_->Server().Close(5);
+        relay_->SendShutdownNotices();
+        if (clientServer_) clientServer_->Close(5);
         for (int id : {timer_id::kSupervisionStart, timer_id::kFirewall, timer_id::kAdapters,
                        timer_id::kSimulatorServer, timer_id::kClientServer, timer_id::kDetector,
                        timer_id::kFirstRunCheck, timer_id::kScript, timer_id::kJoystick, timer_id::kSerial,
@@ -75,7 +98,70 @@ void CVantrelController::UnhookSimulatorFiles() {
     UnhookAndRestoreAll(installations_, environment_.log);
 }
 
-int CVantrelController::SimulatorPort() const { return 9100; }
+int CVantrelController::SimulatorPort() const {
+    return link_ ? link_->Server().Port() : kFirstServerPort;
+}
+
+int64_t CVantrelController::CurrentAircraft() const { return link_ ? link_->CurrentAircraft() : 0; }
+
+int CVantrelController::CurrentLinkState() const { return link_ ? link_->GetLinkState() : LinkState::NotEvaluated; }
+
+bool CVantrelController::OnSimulatorData(const MessageHeader& header, const std::uint8_t* payload,
+                                         std::size_t payloadLength, const SocketAddress&) {
+    if (!IsRunning()) return false;
+    return relay_->OnSimulatorData(header, payload, payloadLength);
+}
+
+void CVantrelController::OnSimulatorConnected(std::int64_t) {
+    if (!IsRunning() || !link_) return;
+    link_->HandleSimulatorConnected();
+    relay_->SendLinkStatus(LinkStatus::InCockpit, kAllClients);
+    listener_.LinkStateChanged(LinkState::Connected);
+}
+
+void CVantrelController::OnSimulatorPaused(std::int64_t) {
+    if (!IsRunning()) return;
+    relay_->SendLinkStatus(LinkStatus::Paused, kAllClients);
+    listener_.LinkStateChanged(LinkState::Paused);
+}
+
+void CVantrelController::OnSimulatorResumed(std::int64_t) {
+    if (!IsRunning()) return;
+    relay_->SendLinkStatus(LinkStatus::Resumed, kAllClients);
+    listener_.LinkStateChanged(LinkState::Connected);
+}
+
+void CVantrelController::OnSimulatorLost(std::int64_t) {
+    if (!IsRunning() || !link_) return;
+    link_->HandleSimulatorLost();
+    PostPlaneStatus(false);
+    listener_.PlaneChanged(0, std::string(PlaneDisplayName(0)));
+    relay_->SendLinkStatus(LinkStatus::Lost, kAllClients);
+    listener_.LinkStateChanged(LinkState::None);
+}
+
+void CVantrelController::OnPlaneChanged(std::int64_t aircraft) {
+    if (!IsRunning() || !link_) return;
+    bool known = link_->HandlePlaneChanged(aircraft);
+    PostPlaneStatus(known);
+    listener_.PlaneChanged(static_cast<int>(aircraft), std::string(PlaneDisplayName(static_cast<uint32_t>(
+                                                           aircraft < 0 ? 0 : aircraft))));
+}
+
+void CVantrelController::OnClientAccepted(const std::shared_ptr<ClientConnection>& client) {
+    if (!IsRunning()) return;
+    relay_->OnClientAccepted(client);
+}
+
+bool CVantrelController::OnClientData(const std::shared_ptr<ClientConnection>& client, const std::uint8_t* bytes,
+                                      std::size_t count, const SocketAddress&) {
+    if (!IsRunning()) return false;
+    return relay_->OnClientData(client, bytes, count);
+}
+
+void CVantrelController::OnClientClosed(const std::shared_ptr<ClientConnection>& client) {
+    relay_->OnClientClosed(client);
+}
 
 bool CVantrelController::ApplyAndInstallScripts() {
     bool installed;
@@ -173,13 +259,25 @@ void CVantrelController::StepAdapters() {
 
 void CVantrelController::StepSimulatorServer() {
     scheduler_.Kill(timer_id::kSimulatorServer);
-    SetStatusRow(status_row::kSimulatorServer, status_image::kNotAvailable, Text(154), Text(148), Text(155));
+    bool open = link_ && (link_->Server().IsRunning() || link_->OpenOnFreePort());
+    if (open)
+        SetStatusRow(status_row::kSimulatorServer, status_image::kSuccess, Text(154), Text(147), Text(165));
+    else
+        SetStatusRow(status_row::kSimulatorServer, status_image::kNotAvailable, Text(154), Text(148), Text(155));
     ArmNextStep(timer_id::kClientServer);
 }
 
 void CVantrelController::StepClientServer() {
     scheduler_.Kill(timer_id::kClientServer);
-    SetStatusRow(status_row::kClientServer, status_image::kNotAvailable, Text(156), Text(148), Text(157));
+    bool open = clientServer_ && (clientServer_->IsRunning() || clientServer_->OpenOnFreePort());
+    if (open) {
+        char text[256];
+        std::snprintf(text, sizeof text, Text(166).c_str(), static_cast<int>(clientServer_->Port()));
+        SetStatusRow(status_row::kClientServer, status_image::kSuccess, Text(156), Text(147), text);
+    } else {
+        SetStatusRow(status_row::kClientServer, status_image::kNotAvailable, Text(156), Text(148), Text(157));
+    }
+    listener_.AdapterRowsChanged();
     ArmNextStep(timer_id::kDetector);
 }
 

@@ -10,6 +10,11 @@
 #include "core/app/StatusRows.h"
 #include "core/app/StringTable.h"
 #include "core/layout/MonitorInfo.h"
+#include "core/net/ClientRelay.h"
+#include "core/net/SimulatorLink.h"
+#include "core/net/SocketOwner.h"
+#include "core/platform/Network.h"
+#include "core/platform/UdpTable.h"
 #include "core/sim/InstallationDiscovery.h"
 #include "core/sim/InstallationLog.h"
 
@@ -71,6 +76,12 @@ struct ControllerEnvironment {
     DiscoveryEnvironment discovery = DiscoveryEnvironment::FromProcess();
     std::vector<MonitorInfo> monitors;
     InstallationLog log;
+    // Sockets; without a factory the servers report that they could not open.
+    NetworkFactory* network = nullptr;
+    const UdpTable* udpTable = nullptr;
+    // Where companion clients are served: every interface, or loopback only (the demo).
+    std::uint32_t clientBindAddress = kAnyAddress;
+    SimulatorLink::Environment linkEnvironment = SimulatorLink::SystemEnvironment();
 };
 
 // How the program was started.
@@ -82,11 +93,11 @@ struct StartupOptions {
 // The main controller: owns the long-lived services, runs start-up, the timed supervision
 // sequence and the teardown. It runs on the scheduler's thread; socket callbacks come from the
 // servers' threads and return at once once teardown has begun.
-class CVantrelController {
+class CVantrelController : public SocketOwner {
 public:
     CVantrelController(SettingsStore& settings, Scheduler& scheduler, ControllerListener& listener,
                        StartupOptions options = {}, ControllerEnvironment environment = {});
-    virtual ~CVantrelController();
+    ~CVantrelController() override;
     CVantrelController(const CVantrelController&) = delete;
     CVantrelController& operator=(const CVantrelController&) = delete;
 
@@ -111,7 +122,25 @@ public:
     // A second start of the program asked this one to show itself.
     void ActivateInstance();
 
-    int64_t CurrentAircraft() const { return currentAircraft_.load(); }
+    int64_t CurrentAircraft() const;
+    int CurrentLinkState() const;
+    ClientRelay& Relay() { return *relay_; }
+    // The servers, once the supervision sequence opened them (null before).
+    SimulatorLink* Link() { return link_.get(); }
+    ServerSocket* ClientServer() { return clientServer_.get(); }
+
+    // Socket events.
+    bool OnSimulatorData(const MessageHeader& header, const std::uint8_t* payload, std::size_t payloadLength,
+                         const SocketAddress& sender) override;
+    void OnSimulatorConnected(std::int64_t key) override;
+    void OnSimulatorPaused(std::int64_t key) override;
+    void OnSimulatorResumed(std::int64_t key) override;
+    void OnSimulatorLost(std::int64_t key) override;
+    void OnPlaneChanged(std::int64_t aircraft) override;
+    void OnClientAccepted(const std::shared_ptr<ClientConnection>& client) override;
+    bool OnClientData(const std::shared_ptr<ClientConnection>& client, const std::uint8_t* bytes, std::size_t count,
+                      const SocketAddress& peer) override;
+    void OnClientClosed(const std::shared_ptr<ClientConnection>& client) override;
     const StatusRows& Status() const { return statusRows_; }
     AppSettings& Settings() { return settings_; }
     int CapturesPerSecond() const { return capturesPerSecond_; }
@@ -126,7 +155,6 @@ public:
 protected:
     void SetStatusRow(int row, int image, const std::string& item, const std::string& status,
                       const std::string& description);
-    void SetPlaneAircraft(int64_t code);
     void PostPlaneStatus(bool known);
     void ArmNextStep(int id);
 
@@ -157,7 +185,6 @@ protected:
     std::mutex installationsMutex_;
 
     std::atomic<int> running_{1};
-    std::atomic<int64_t> currentAircraft_{0};
     std::atomic<Language> language_{Language::English};
     std::once_flag stopOnce_;
 
@@ -166,8 +193,14 @@ protected:
     int processState_ = 0;
     int waitingCounter_ = 0;
     bool firewallRulesAdded_ = false;
-    bool joystickReady_ = false;
+    std::atomic<bool> joystickReady_{false};
     std::minstd_rand random_{std::random_device{}()};
+    int lastReportedLink_ = -1;
+
+    // Last: destroyed first, so their threads are joined before anything they call goes.
+    std::unique_ptr<ClientRelay> relay_;
+    std::unique_ptr<SimulatorLink> link_;
+    std::unique_ptr<ServerSocket> clientServer_;
 };
 
 }  // namespace vantrel
