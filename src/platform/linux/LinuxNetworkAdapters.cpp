@@ -2,6 +2,8 @@
 
 #include <arpa/inet.h>
 #include <ifaddrs.h>
+#include <linux/if_packet.h>
+#include <net/if_arp.h>
 #include <net/if.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -28,20 +30,15 @@ std::string ReadText(const fs::path& path) {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-std::string FirstLine(const fs::path& path) {
-    std::string text = ReadText(path);
-    return text.substr(0, text.find('\n'));
-}
-
 std::uint32_t ToHost(const sockaddr* address) {
     if (!address || address->sa_family != AF_INET) return 0;
     return ntohl(reinterpret_cast<const sockaddr_in*>(address)->sin_addr.s_addr);
 }
 
-int AdapterTypeOf(const fs::path& sysNet, const std::string& name, unsigned flags) {
+int AdapterTypeOf(const fs::path& sysNet, const std::string& name, unsigned flags, int hardwareType) {
     if (flags & IFF_POINTOPOINT) return adapter_type::kPpp;
     if (fs::exists(sysNet / name / "wireless") || fs::exists(sysNet / name / "phy80211")) return adapter_type::kWireless;
-    if (FirstLine(sysNet / name / "type") == "1") return adapter_type::kEthernet;  // ARPHRD_ETHER
+    if (hardwareType == ARPHRD_ETHER) return adapter_type::kEthernet;
     return adapter_type::kOther;
 }
 
@@ -196,16 +193,30 @@ LinuxNetworkAdapters::LinuxNetworkAdapters(fs::path procRoot, fs::path sysRoot)
 std::optional<std::vector<AdapterInfo>> LinuxNetworkAdapters::List() {
     ifaddrs* list = nullptr;
     if (::getifaddrs(&list) != 0) return std::nullopt;
-    const auto gateways = ParseDefaultGateways(ReadText(procRoot_ / "net" / "route"));
+    // The calling thread's view: /proc/net follows the process's first thread, whose network
+    // namespace may differ.
+    std::string routes = ReadText(procRoot_ / "thread-self" / "net" / "route");
+    if (routes.empty()) routes = ReadText(procRoot_ / "net" / "route");
+    const auto gateways = ParseDefaultGateways(routes);
     const fs::path sysNet = sysRoot_ / "class" / "net";
+    // Link-layer entries carry the hardware type, read here rather than from /sys, which shows
+    // the interfaces of the namespace it was mounted in.
+    std::map<std::string, int> hardwareTypes;
+    for (ifaddrs* entry = list; entry; entry = entry->ifa_next) {
+        if (entry->ifa_addr && entry->ifa_addr->sa_family == AF_PACKET && entry->ifa_name) {
+            hardwareTypes[entry->ifa_name] = reinterpret_cast<const sockaddr_ll*>(entry->ifa_addr)->sll_hatype;
+        }
+    }
     std::vector<AdapterInfo> adapters;
     for (ifaddrs* entry = list; entry; entry = entry->ifa_next) {
         if (!entry->ifa_addr || entry->ifa_addr->sa_family != AF_INET || !entry->ifa_name) continue;
         if (entry->ifa_flags & IFF_LOOPBACK) continue;
-        const std::string name = entry->ifa_name;
+        // An address label ("eth0:1") names an extra address of its interface.
+        std::string name = entry->ifa_name;
+        name = name.substr(0, name.find(':'));
         bool known = false;
         for (const auto& adapter : adapters) known = known || adapter.adapterName == name;
-        if (known) continue;  // first address only; aliases ("eth0:1") count as their own adapters
+        if (known) continue;  // the first address stands for the adapter
 
         AdapterInfo info;
         info.adapterName = name;
@@ -214,8 +225,10 @@ std::optional<std::vector<AdapterInfo>> LinuxNetworkAdapters::List() {
         const bool running = (entry->ifa_flags & IFF_UP) && (entry->ifa_flags & IFF_RUNNING);
         info.connectionStatus = running ? connection_status::kConnected : connection_status::kMediaDisconnected;
         info.mediaType = media_type::kLan;
-        info.adapterType = AdapterTypeOf(sysNet, name, entry->ifa_flags);
-        info.interfaceIndex = static_cast<int>(::if_nametoindex(entry->ifa_name));
+        auto hardware = hardwareTypes.find(name);
+        info.adapterType =
+            AdapterTypeOf(sysNet, name, entry->ifa_flags, hardware == hardwareTypes.end() ? -1 : hardware->second);
+        info.interfaceIndex = static_cast<int>(::if_nametoindex(name.c_str()));
         info.ip.value = ToHost(entry->ifa_addr);
         info.ip.text = FormatIpv4(info.ip.value);
         info.ip.mask = MaskText(ToHost(entry->ifa_netmask));
