@@ -13,7 +13,7 @@ std::string FailureLine(const char* what, std::uint32_t code) {
     return line;
 }
 
-}  // namespace
+} // namespace
 
 const std::array<FirewallRule, 4>& ProgramFirewallRules() {
     static const std::array<FirewallRule, 4> rules{{
@@ -68,4 +68,4 @@ bool RemoveFirewallRules(Firewall& firewall, const FirewallLineSink& sink) {
     return true;
 }
 
-}  // namespace vantrel
+} // namespace vantrel

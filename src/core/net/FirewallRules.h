@@ -1,9 +1,9 @@
 #pragma once
+#include "core/platform/Firewall.h"
+
 #include <array>
 #include <functional>
 #include <string>
-
-#include "core/platform/Firewall.h"
 
 namespace vantrel {
 
@@ -23,4 +23,4 @@ bool AddFirewallRules(Firewall& firewall, const FirewallLineSink& sink = WriteLi
 // Removes the four rules; true when the firewall could be reached.
 bool RemoveFirewallRules(Firewall& firewall, const FirewallLineSink& sink = WriteLineToStandardOutput);
 
-}  // namespace vantrel
+} // namespace vantrel

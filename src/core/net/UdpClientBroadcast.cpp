@@ -11,7 +11,9 @@ std::string AdapterView::DisplayName() const {
 UdpClientBroadcast::UdpClientBroadcast(NetworkAdapters& adapters, std::uint32_t destination)
     : adapters_(adapters), destination_(destination) {}
 
-UdpClientBroadcast::~UdpClientBroadcast() { Close(); }
+UdpClientBroadcast::~UdpClientBroadcast() {
+    Close();
+}
 
 bool UdpClientBroadcast::Open(std::uint16_t basePort) {
     Close();
@@ -65,7 +67,8 @@ std::vector<AdapterView> UdpClientBroadcast::Adapters() const {
     std::lock_guard lock(mutex_);
     std::vector<AdapterView> views;
     views.reserve(records_.size());
-    for (const auto& record : records_) views.push_back(AdapterView{record.info, record.socket != nullptr});
+    for (const auto& record : records_)
+        views.push_back(AdapterView{record.info, record.socket != nullptr});
     return views;
 }
 
@@ -79,4 +82,4 @@ std::uint16_t UdpClientBroadcast::BasePort() const {
     return basePort_;
 }
 
-}  // namespace vantrel
+} // namespace vantrel

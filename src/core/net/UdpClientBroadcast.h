@@ -1,12 +1,12 @@
 #pragma once
+#include "core/platform/NetworkAdapters.h"
+
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <span>
 #include <string>
 #include <vector>
-
-#include "core/platform/NetworkAdapters.h"
 
 namespace vantrel {
 
@@ -32,7 +32,8 @@ struct AdapterView {
 // Adapters are read once, by Open. Safe to call from any thread.
 class UdpClientBroadcast {
 public:
-    explicit UdpClientBroadcast(NetworkAdapters& adapters, std::uint32_t destination = kLimitedBroadcastAddress);
+    explicit UdpClientBroadcast(NetworkAdapters& adapters,
+                                std::uint32_t destination = kLimitedBroadcastAddress);
     ~UdpClientBroadcast();
     UdpClientBroadcast(const UdpClientBroadcast&) = delete;
     UdpClientBroadcast& operator=(const UdpClientBroadcast&) = delete;
@@ -63,4 +64,4 @@ private:
     std::uint16_t basePort_ = kDiscoveryBasePort;
 };
 
-}  // namespace vantrel
+} // namespace vantrel

@@ -8,11 +8,11 @@ namespace vantrel {
 
 // Failure codes of the firewall, in the HRESULT form the program's failure lines print.
 namespace firewall_error {
-inline constexpr std::uint32_t kFailed = 0x80004005;        // anything else
-inline constexpr std::uint32_t kAccessDenied = 0x80070005;  // no right to change the firewall
-inline constexpr std::uint32_t kNotAvailable = 0x80040154;  // no firewall tool on this machine
+inline constexpr std::uint32_t kFailed = 0x80004005;       // anything else
+inline constexpr std::uint32_t kAccessDenied = 0x80070005; // no right to change the firewall
+inline constexpr std::uint32_t kNotAvailable = 0x80040154; // no firewall tool on this machine
 inline constexpr std::uint32_t kInvalidArgument = 0x80070057;
-}  // namespace firewall_error
+} // namespace firewall_error
 
 inline constexpr int kProtocolTcp = 6;
 inline constexpr int kProtocolUdp = 17;
@@ -43,4 +43,4 @@ public:
     virtual void Close() = 0;
 };
 
-}  // namespace vantrel
+} // namespace vantrel

@@ -13,19 +13,19 @@ namespace connection_status {
 inline constexpr int kDisconnected = 0;
 inline constexpr int kConnected = 2;
 inline constexpr int kMediaDisconnected = 7;
-}  // namespace connection_status
+} // namespace connection_status
 
 // Media and adapter types, numbered likewise.
 namespace media_type {
 inline constexpr int kNone = 0;
 inline constexpr int kLan = 3;
-}  // namespace media_type
+} // namespace media_type
 namespace adapter_type {
 inline constexpr int kOther = 1;
 inline constexpr int kEthernet = 6;
 inline constexpr int kPpp = 23;
 inline constexpr int kWireless = 71;
-}  // namespace adapter_type
+} // namespace adapter_type
 
 // IPv4 addresses are carried as their numeric value (10.0.0.1 is 0x0A000001), never in network
 // byte order; texts are dotted quads.
@@ -56,7 +56,8 @@ class AdapterSocket {
 public:
     virtual ~AdapterSocket() = default;
     // True when every byte went out.
-    virtual bool SendTo(std::uint32_t destination, std::uint16_t port, std::span<const std::uint8_t> bytes) = 0;
+    virtual bool SendTo(std::uint32_t destination, std::uint16_t port,
+                        std::span<const std::uint8_t> bytes) = 0;
 };
 
 // The machine's network adapters and their broadcast sockets.
@@ -70,4 +71,4 @@ public:
     virtual std::unique_ptr<AdapterSocket> OpenBroadcastSocket(const AdapterInfo& adapter) = 0;
 };
 
-}  // namespace vantrel
+} // namespace vantrel

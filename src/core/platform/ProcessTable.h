@@ -21,4 +21,4 @@ public:
     virtual std::string ExecutablePath(std::uint32_t pid) const = 0;
 };
 
-}  // namespace vantrel
+} // namespace vantrel

@@ -6,7 +6,9 @@ namespace {
 
 constexpr std::uint32_t kLastSystemPid = 4;
 
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char Lower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
     if (text.size() < prefix.size()) return false;
@@ -16,7 +18,7 @@ bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
     return true;
 }
 
-}  // namespace
+} // namespace
 
 std::optional<std::uint32_t> FindProcessByName(const ProcessTable& processes, std::string_view name) {
     if (!name.empty() && name.back() == '%') name.remove_suffix(1);
@@ -43,4 +45,4 @@ std::string GetProcessPath(const ProcessTable& processes, std::uint32_t pid) {
     return processes.ExecutablePath(pid);
 }
 
-}  // namespace vantrel
+} // namespace vantrel

@@ -1,10 +1,10 @@
 #pragma once
+#include "core/platform/ProcessTable.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include "core/platform/ProcessTable.h"
 
 namespace vantrel {
 
@@ -18,4 +18,4 @@ std::string GetProcessPathByName(const ProcessTable& processes, std::string_view
 // Path of a process's main executable; empty for ids up to 3 or an unreadable process.
 std::string GetProcessPath(const ProcessTable& processes, std::uint32_t pid);
 
-}  // namespace vantrel
+} // namespace vantrel

@@ -36,7 +36,8 @@ std::optional<std::vector<std::string>> FakeFirewall::RuleNames(std::uint32_t& e
         return std::nullopt;
     }
     std::vector<std::string> names;
-    for (const auto& rule : rules_) names.push_back(rule.name);
+    for (const auto& rule : rules_)
+        names.push_back(rule.name);
     return names;
 }
 
@@ -70,4 +71,4 @@ bool FakeFirewall::IsOpen() const {
     return open_;
 }
 
-}  // namespace vantrel
+} // namespace vantrel

@@ -1,9 +1,9 @@
 #pragma once
+#include "core/platform/Firewall.h"
+
 #include <map>
 #include <mutex>
 #include <string>
-
-#include "core/platform/Firewall.h"
 
 namespace vantrel {
 
@@ -37,4 +37,4 @@ private:
     bool open_ = false;
 };
 
-}  // namespace vantrel
+} // namespace vantrel

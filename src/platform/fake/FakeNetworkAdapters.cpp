@@ -54,4 +54,4 @@ int FakeNetworkAdapters::OpenSockets() const {
     return openSockets_;
 }
 
-}  // namespace vantrel
+} // namespace vantrel

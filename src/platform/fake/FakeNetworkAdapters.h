@@ -1,9 +1,9 @@
 #pragma once
+#include "core/platform/NetworkAdapters.h"
+
 #include <mutex>
 #include <set>
 #include <string>
-
-#include "core/platform/NetworkAdapters.h"
 
 namespace vantrel {
 
@@ -36,4 +36,4 @@ private:
     int openSockets_ = 0;
 };
 
-}  // namespace vantrel
+} // namespace vantrel

@@ -25,4 +25,4 @@ std::string FakeProcessTable::ExecutablePath(std::uint32_t pid) const {
     return it == paths_.end() ? std::string{} : it->second;
 }
 
-}  // namespace vantrel
+} // namespace vantrel

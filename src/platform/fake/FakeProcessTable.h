@@ -1,8 +1,8 @@
 #pragma once
+#include "core/platform/ProcessTable.h"
+
 #include <map>
 #include <mutex>
-
-#include "core/platform/ProcessTable.h"
 
 namespace vantrel {
 
@@ -21,4 +21,4 @@ private:
     std::map<std::uint32_t, std::string> paths_;
 };
 
-}  // namespace vantrel
+} // namespace vantrel

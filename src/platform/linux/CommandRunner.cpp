@@ -1,12 +1,11 @@
 #include "platform/linux/CommandRunner.h"
 
+#include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <cerrno>
-#include <cstdlib>
 
 extern char** environ;
 
@@ -38,7 +37,7 @@ void CloseIfOpen(int& fd) {
     fd = -1;
 }
 
-}  // namespace
+} // namespace
 
 CommandResult RunCommand(const std::vector<std::string>& argv) {
     CommandResult result;
@@ -55,7 +54,8 @@ CommandResult RunCommand(const std::vector<std::string>& argv) {
     posix_spawn_file_actions_adddup2(&actions, outPipe[1], STDERR_FILENO);
     std::vector<std::string> args = argv;
     std::vector<char*> pointers;
-    for (auto& arg : args) pointers.push_back(arg.data());
+    for (auto& arg : args)
+        pointers.push_back(arg.data());
     pointers.push_back(nullptr);
     pid_t pid = -1;
     const int rc = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, pointers.data(), environ);
@@ -83,4 +83,4 @@ CommandResult RunCommand(const std::vector<std::string>& argv) {
     return result;
 }
 
-}  // namespace vantrel::linux_platform
+} // namespace vantrel::linux_platform

@@ -1,20 +1,19 @@
 #include "platform/linux/LinuxNetworkAdapters.h"
 
 #include <arpa/inet.h>
-#include <ifaddrs.h>
-#include <linux/if_packet.h>
-#include <net/if_arp.h>
-#include <net/if.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <fstream>
+#include <ifaddrs.h>
 #include <iterator>
+#include <linux/if_packet.h>
+#include <net/if.h>
+#include <net/if_arp.h>
+#include <netinet/in.h>
 #include <sstream>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace vantrel::linux_platform {
 
@@ -22,7 +21,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr unsigned kRouteGatewayFlag = 0x2;  // RTF_GATEWAY
+constexpr unsigned kRouteGatewayFlag = 0x2; // RTF_GATEWAY
 
 std::string ReadText(const fs::path& path) {
     std::ifstream in(path);
@@ -37,7 +36,8 @@ std::uint32_t ToHost(const sockaddr* address) {
 
 int AdapterTypeOf(const fs::path& sysNet, const std::string& name, unsigned flags, int hardwareType) {
     if (flags & IFF_POINTOPOINT) return adapter_type::kPpp;
-    if (fs::exists(sysNet / name / "wireless") || fs::exists(sysNet / name / "phy80211")) return adapter_type::kWireless;
+    if (fs::exists(sysNet / name / "wireless") || fs::exists(sysNet / name / "phy80211"))
+        return adapter_type::kWireless;
     if (hardwareType == ARPHRD_ETHER) return adapter_type::kEthernet;
     return adapter_type::kOther;
 }
@@ -55,7 +55,9 @@ std::string DescriptionOf(const fs::path& sysNet, const std::string& name) {
     return name;
 }
 
-std::string MaskText(std::uint32_t mask) { return FormatIpv4(mask); }
+std::string MaskText(std::uint32_t mask) {
+    return FormatIpv4(mask);
+}
 
 class FdSocket {
 public:
@@ -76,8 +78,9 @@ private:
     int fd_;
 };
 
+// Non-blocking: a full send queue drops one announcement instead of stalling the timer thread.
 int OpenBoundSocket(std::uint32_t address, bool broadcast) {
-    FdSocket fd(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+    FdSocket fd(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     if (fd.get() < 0) return -1;
     if (broadcast) {
         int on = 1;
@@ -148,8 +151,8 @@ public:
         to.sin_port = htons(port);
         ssize_t sent;
         do {
-            sent = ::sendto(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&to),
-                            sizeof to);
+            sent = ::sendto(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL,
+                            reinterpret_cast<const sockaddr*>(&to), sizeof to);
         } while (sent < 0 && errno == EINTR);
         return sent == static_cast<ssize_t>(bytes.size());
     }
@@ -158,7 +161,7 @@ private:
     int fd_;
 };
 
-}  // namespace
+} // namespace
 
 std::string FormatIpv4(std::uint32_t address) {
     return std::to_string(address >> 24) + "." + std::to_string((address >> 16) & 0xFF) + "." +
@@ -169,20 +172,22 @@ std::map<std::string, std::uint32_t> ParseDefaultGateways(std::string_view route
     std::map<std::string, std::uint32_t> gateways;
     std::istringstream lines{std::string(routeTable)};
     std::string line;
-    std::getline(lines, line);  // column titles
+    std::getline(lines, line); // column titles
     while (std::getline(lines, line)) {
         std::istringstream fields(line);
         std::string iface, destination, gateway, flags, refCount, use, metric, mask;
-        if (!(fields >> iface >> destination >> gateway >> flags >> refCount >> use >> metric >> mask)) continue;
+        if (!(fields >> iface >> destination >> gateway >> flags >> refCount >> use >> metric >> mask))
+            continue;
         auto hex = [](const std::string& text, std::uint32_t& value) {
             auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value, 16);
             return ec == std::errc{} && ptr == text.data() + text.size();
         };
         std::uint32_t dest = 0, gw = 0, flagBits = 0, maskBits = 0;
-        if (!hex(destination, dest) || !hex(gateway, gw) || !hex(flags, flagBits) || !hex(mask, maskBits)) continue;
+        if (!hex(destination, dest) || !hex(gateway, gw) || !hex(flags, flagBits) || !hex(mask, maskBits))
+            continue;
         if (dest != 0 || maskBits != 0 || !(flagBits & kRouteGatewayFlag) || gw == 0) continue;
         // The kernel prints the network-order word as a host integer.
-        gateways.emplace(iface, ntohl(gw));  // the first default route of an interface wins
+        gateways.emplace(iface, ntohl(gw)); // the first default route of an interface wins
     }
     return gateways;
 }
@@ -204,7 +209,8 @@ std::optional<std::vector<AdapterInfo>> LinuxNetworkAdapters::List() {
     std::map<std::string, int> hardwareTypes;
     for (ifaddrs* entry = list; entry; entry = entry->ifa_next) {
         if (entry->ifa_addr && entry->ifa_addr->sa_family == AF_PACKET && entry->ifa_name) {
-            hardwareTypes[entry->ifa_name] = reinterpret_cast<const sockaddr_ll*>(entry->ifa_addr)->sll_hatype;
+            hardwareTypes[entry->ifa_name] =
+                reinterpret_cast<const sockaddr_ll*>(entry->ifa_addr)->sll_hatype;
         }
     }
     std::vector<AdapterInfo> adapters;
@@ -215,19 +221,21 @@ std::optional<std::vector<AdapterInfo>> LinuxNetworkAdapters::List() {
         std::string name = entry->ifa_name;
         name = name.substr(0, name.find(':'));
         bool known = false;
-        for (const auto& adapter : adapters) known = known || adapter.adapterName == name;
-        if (known) continue;  // the first address stands for the adapter
+        for (const auto& adapter : adapters)
+            known = known || adapter.adapterName == name;
+        if (known) continue; // the first address stands for the adapter
 
         AdapterInfo info;
         info.adapterName = name;
         info.friendlyName = name;
         info.description = DescriptionOf(sysNet, name);
         const bool running = (entry->ifa_flags & IFF_UP) && (entry->ifa_flags & IFF_RUNNING);
-        info.connectionStatus = running ? connection_status::kConnected : connection_status::kMediaDisconnected;
+        info.connectionStatus =
+            running ? connection_status::kConnected : connection_status::kMediaDisconnected;
         info.mediaType = media_type::kLan;
         auto hardware = hardwareTypes.find(name);
-        info.adapterType =
-            AdapterTypeOf(sysNet, name, entry->ifa_flags, hardware == hardwareTypes.end() ? -1 : hardware->second);
+        info.adapterType = AdapterTypeOf(sysNet, name, entry->ifa_flags,
+                                         hardware == hardwareTypes.end() ? -1 : hardware->second);
         info.interfaceIndex = static_cast<int>(::if_nametoindex(name.c_str()));
         info.ip.value = ToHost(entry->ifa_addr);
         info.ip.text = FormatIpv4(info.ip.value);
@@ -275,4 +283,4 @@ std::unique_ptr<AdapterSocket> LoopbackOnlyAdapters::OpenBroadcastSocket(const A
     return std::make_unique<LoopbackSocket>(fd);
 }
 
-}  // namespace vantrel::linux_platform
+} // namespace vantrel::linux_platform

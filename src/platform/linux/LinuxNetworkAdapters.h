@@ -1,10 +1,10 @@
 #pragma once
+#include "core/platform/NetworkAdapters.h"
+
 #include <filesystem>
 #include <map>
 #include <string>
 #include <string_view>
-
-#include "core/platform/NetworkAdapters.h"
 
 namespace vantrel::linux_platform {
 
@@ -20,7 +20,8 @@ std::string FormatIpv4(std::uint32_t address);
 // adapter it was meant for and no other.
 class LinuxNetworkAdapters : public NetworkAdapters {
 public:
-    explicit LinuxNetworkAdapters(std::filesystem::path procRoot = "/proc", std::filesystem::path sysRoot = "/sys");
+    explicit LinuxNetworkAdapters(std::filesystem::path procRoot = "/proc",
+                                  std::filesystem::path sysRoot = "/sys");
 
     std::optional<std::vector<AdapterInfo>> List() override;
     std::unique_ptr<AdapterSocket> OpenBroadcastSocket(const AdapterInfo& adapter) override;
@@ -38,4 +39,4 @@ public:
     std::unique_ptr<AdapterSocket> OpenBroadcastSocket(const AdapterInfo& adapter) override;
 };
 
-}  // namespace vantrel::linux_platform
+} // namespace vantrel::linux_platform

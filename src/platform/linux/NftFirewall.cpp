@@ -1,8 +1,8 @@
 #include "platform/linux/NftFirewall.h"
 
-#include <charconv>
-
 #include "platform/linux/CommandRunner.h"
+
+#include <charconv>
 
 namespace vantrel::linux_platform {
 
@@ -10,7 +10,8 @@ namespace {
 
 std::uint32_t ErrorOf(const CommandResult& result) {
     if (!result.started) return firewall_error::kNotAvailable;
-    if (result.output.find("Operation not permitted") != std::string::npos) return firewall_error::kAccessDenied;
+    if (result.output.find("Operation not permitted") != std::string::npos)
+        return firewall_error::kAccessDenied;
     return firewall_error::kFailed;
 }
 
@@ -26,14 +27,18 @@ bool IsSafeComment(std::string_view text) {
 }
 
 std::string_view Trim(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) text.remove_suffix(1);
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r'))
+        text.remove_suffix(1);
     return text;
 }
 
-const char* ChainOf(int direction) { return direction == kDirectionOut ? "output" : "input"; }
+const char* ChainOf(int direction) {
+    return direction == kDirectionOut ? "output" : "input";
+}
 
-}  // namespace
+} // namespace
 
 std::vector<NftRule> ParseNftRules(std::string_view listing) {
     std::vector<NftRule> rules;
@@ -63,7 +68,8 @@ std::vector<NftRule> ParseNftRules(std::string_view listing) {
         std::string_view body = line.substr(0, handleAt);
         if (auto at = body.find("comment \""); at != std::string_view::npos) {
             std::string_view quoted = body.substr(at + 9);
-            if (auto close = quoted.find('"'); close != std::string_view::npos) rule.comment = quoted.substr(0, close);
+            if (auto close = quoted.find('"'); close != std::string_view::npos)
+                rule.comment = quoted.substr(0, close);
         }
         rules.push_back(std::move(rule));
     }
@@ -93,7 +99,7 @@ std::optional<std::vector<NftRule>> NftFirewall::ListRules(std::uint32_t& error)
     CommandResult result = RunCommand(argv);
     if (result.started && result.exitCode == 0) return ParseNftRules(result.output);
     if (result.started && result.output.find("No such file or directory") != std::string::npos) {
-        return std::vector<NftRule>{};  // no table: no rules yet
+        return std::vector<NftRule>{}; // no table: no rules yet
     }
     error = ErrorOf(result);
     return std::nullopt;
@@ -110,7 +116,9 @@ std::optional<std::vector<std::string>> NftFirewall::RuleNames(std::uint32_t& er
 }
 
 bool NftFirewall::AddRule(const FirewallRule& rule, std::uint32_t& error) {
-    const char* protocol = rule.protocol == kProtocolUdp ? "udp" : rule.protocol == kProtocolTcp ? "tcp" : nullptr;
+    const char* protocol = rule.protocol == kProtocolUdp   ? "udp"
+                           : rule.protocol == kProtocolTcp ? "tcp"
+                                                           : nullptr;
     if (!protocol || !IsSafeComment(rule.name) || rule.firstPort == 0 || rule.lastPort < rule.firstPort) {
         error = firewall_error::kInvalidArgument;
         return false;
@@ -149,4 +157,4 @@ bool NftFirewall::RemoveRule(const std::string& name, std::uint32_t& error) {
     return Run(script, error);
 }
 
-}  // namespace vantrel::linux_platform
+} // namespace vantrel::linux_platform

@@ -1,9 +1,9 @@
 #pragma once
+#include "core/platform/Firewall.h"
+
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "core/platform/Firewall.h"
 
 namespace vantrel::linux_platform {
 
@@ -39,4 +39,4 @@ private:
     std::string table_;
 };
 
-}  // namespace vantrel::linux_platform
+} // namespace vantrel::linux_platform

@@ -61,7 +61,7 @@ std::optional<std::string> EnvironmentValue(const std::string& environ, std::str
     return std::nullopt;
 }
 
-}  // namespace
+} // namespace
 
 bool IsWindowsPath(std::string_view path) {
     const bool drive = path.size() >= 2 && path[1] == ':' &&
@@ -114,7 +114,7 @@ std::vector<ProcessEntry> ProcProcessTable::List() const {
         } else if (auto comm = ReadWholeFile(it->path() / "comm")) {
             name = comm->substr(0, comm->find('\n'));
         } else {
-            continue;  // gone since the listing
+            continue; // gone since the listing
         }
         processes.push_back(ProcessEntry{*pid, std::move(name)});
     }
@@ -143,4 +143,4 @@ std::string ProcProcessTable::ExecutablePath(std::uint32_t pid) const {
     return ExecutableLink(processDir);
 }
 
-}  // namespace vantrel::linux_platform
+} // namespace vantrel::linux_platform

@@ -1,10 +1,10 @@
 #pragma once
+#include "core/platform/ProcessTable.h"
+
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include "core/platform/ProcessTable.h"
 
 namespace vantrel::linux_platform {
 
@@ -28,6 +28,7 @@ bool IsWindowsPath(std::string_view path);
 // Last component of a path with '\' or '/' separators.
 std::string_view LastPathComponent(std::string_view path);
 // The Linux file behind a Windows path in a Wine prefix; nothing for paths without a drive letter.
-std::optional<std::filesystem::path> MapWindowsPath(const std::filesystem::path& prefix, std::string_view windowsPath);
+std::optional<std::filesystem::path> MapWindowsPath(const std::filesystem::path& prefix,
+                                                    std::string_view windowsPath);
 
-}  // namespace vantrel::linux_platform
+} // namespace vantrel::linux_platform

@@ -7,17 +7,16 @@
 #include "platform/linux/LinuxNetworkAdapters.h"
 
 #include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <array>
 #include <chrono>
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
 
 namespace vantrel {
 namespace {
@@ -65,18 +64,21 @@ public:
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
             if (left.count() <= 0) break;
             std::array<pollfd, kDiscoveryPortCount> polled{};
-            for (int i = 0; i < kDiscoveryPortCount; ++i) polled[i] = {fds_[i], POLLIN, 0};
+            for (int i = 0; i < kDiscoveryPortCount; ++i)
+                polled[i] = {fds_[i], POLLIN, 0};
             if (::poll(polled.data(), polled.size(), static_cast<int>(left.count())) <= 0) continue;
             for (int i = 0; i < kDiscoveryPortCount; ++i) {
                 if (!(polled[i].revents & POLLIN)) continue;
                 std::uint8_t buffer[256];
                 sockaddr_in from{};
                 socklen_t length = sizeof from;
-                ssize_t n = ::recvfrom(fds_[i], buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &length);
+                ssize_t n = ::recvfrom(fds_[i], buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from),
+                                       &length);
                 if (n < 0) continue;
                 char text[INET_ADDRSTRLEN] = {};
                 ::inet_ntop(AF_INET, &from.sin_addr, text, sizeof text);
-                got.push_back({text, static_cast<std::uint16_t>(kDiscoveryBasePort + i),
+                got.push_back({text,
+                               static_cast<std::uint16_t>(kDiscoveryBasePort + i),
                                {buffer, buffer + static_cast<std::size_t>(n)}});
             }
         }
@@ -99,8 +101,8 @@ protected:
         ASSERT_TRUE(Pair("vta", farA, "10.71.1"));
         ASSERT_TRUE(Pair("vtb", farB, "10.71.2"));
         // The third adapter's cable is "unplugged": its far end stays down, so it has no carrier.
-        ASSERT_TRUE(host.Command({"ip", "link", "add", "vtc", "type", "veth", "peer", "name", "far",
-                                  "netns", std::to_string(farC.Tid())}));
+        ASSERT_TRUE(host.Command({"ip", "link", "add", "vtc", "type", "veth", "peer", "name", "far", "netns",
+                                  std::to_string(farC.Tid())}));
         ASSERT_TRUE(host.Command({"ip", "addr", "add", "10.71.3.1/24", "dev", "vtc"}));
         ASSERT_TRUE(host.Command({"ip", "link", "set", "vtc", "up"}));
         ASSERT_TRUE(host.Command({"ip", "route", "add", "default", "via", "10.71.2.2", "dev", "vtb"}));
@@ -165,7 +167,8 @@ TEST_F(BroadcastNamespaceTest, AdaptersAsTheSystemHasThem) {
     UdpClientBroadcast broadcaster(adapters);
     ASSERT_TRUE(host.Run([&] { return broadcaster.Open(); }));
     std::map<std::string, AdapterView> byName;
-    for (const auto& view : broadcaster.Adapters()) byName[view.info.adapterName] = view;
+    for (const auto& view : broadcaster.Adapters())
+        byName[view.info.adapterName] = view;
     ASSERT_EQ(byName.size(), 3u) << "loopback is not an adapter";
 
     const auto& a = byName["vta"].info;
@@ -247,10 +250,11 @@ TEST(BroadcastNamespace, SameAddressOnTwoLinks) {
     UdpClientBroadcast broadcaster(adapters);
     std::size_t sockets = 0;
     const auto deadline = Clock::now() + kArrival;
-    while (sockets < 2 && Clock::now() < deadline) {  // until both links have carrier
+    while (sockets < 2 && Clock::now() < deadline) { // until both links have carrier
         ASSERT_TRUE(host.Run([&] { return broadcaster.Open(); }));
         sockets = 0;
-        for (const auto& view : broadcaster.Adapters()) sockets += view.hasSocket;
+        for (const auto& view : broadcaster.Adapters())
+            sockets += view.hasSocket;
         if (sockets < 2) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     ASSERT_EQ(sockets, 2u);
@@ -270,5 +274,5 @@ TEST(BroadcastNamespace, NoAdaptersBesideLoopback) {
     EXPECT_EQ(broadcaster.AdapterCount(), 0u);
 }
 
-}  // namespace
-}  // namespace vantrel
+} // namespace
+} // namespace vantrel

@@ -1,14 +1,13 @@
 #include "NetnsThread.h"
 
-#include <sched.h>
-#include <sys/syscall.h>
-#include <unistd.h>
+#include "platform/linux/CommandRunner.h"
 
 #include <cerrno>
 #include <cstring>
 #include <gtest/gtest.h>
-
-#include "platform/linux/CommandRunner.h"
+#include <sched.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace vantrel::test {
 
@@ -42,7 +41,7 @@ void NetnsThread::Loop(std::promise<void> started) {
         }
     }
     started.set_value();
-    if (!ready_) return;  // the thread must never run work outside its own namespace
+    if (!ready_) return; // the thread must never run work outside its own namespace
     for (;;) {
         std::function<void()> job;
         {
@@ -59,7 +58,7 @@ void NetnsThread::Loop(std::promise<void> started) {
 void NetnsThread::Post(std::function<void()> job) {
     {
         std::lock_guard lock(mutex_);
-        if (!ready_) std::abort();  // Run on a namespace that does not exist
+        if (!ready_) std::abort(); // Run on a namespace that does not exist
         jobs_.push(std::move(job));
     }
     wake_.notify_all();
@@ -70,7 +69,8 @@ bool NetnsThread::Command(const std::vector<std::string>& argv) {
         auto result = linux_platform::RunCommand(argv);
         if (result.started && result.exitCode == 0) return true;
         std::string line;
-        for (const auto& arg : argv) line += arg + " ";
+        for (const auto& arg : argv)
+            line += arg + " ";
         ADD_FAILURE() << line << "-> " << result.exitCode << ": " << result.output;
         return false;
     });
@@ -81,4 +81,4 @@ bool HaveProgram(const std::string& name) {
            linux_platform::RunCommand({name, "-V"}).started;
 }
 
-}  // namespace vantrel::test
+} // namespace vantrel::test

@@ -1,12 +1,11 @@
 #pragma once
-#include <sys/types.h>
-
 #include <condition_variable>
 #include <functional>
 #include <future>
 #include <mutex>
 #include <queue>
 #include <string>
+#include <sys/types.h>
 #include <thread>
 #include <vector>
 
@@ -56,4 +55,4 @@ private:
 // True when the program can be found on PATH or in the administration folders.
 bool HaveProgram(const std::string& name);
 
-}  // namespace vantrel::test
+} // namespace vantrel::test

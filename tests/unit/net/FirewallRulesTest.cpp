@@ -14,7 +14,8 @@ const std::vector<std::string> kNames{"Vantrel (TCP-In)", "Vantrel (TCP-Out)", "
 
 std::vector<std::string> NamesOf(const std::vector<FirewallRule>& rules) {
     std::vector<std::string> names;
-    for (const auto& rule : rules) names.push_back(rule.name);
+    for (const auto& rule : rules)
+        names.push_back(rule.name);
     return names;
 }
 
@@ -71,11 +72,17 @@ TEST_F(FirewallRulesTest, FailuresPrintTheirLine) {
         bool reached;
         std::vector<std::string> addLines;
     } cases[] = {
-        {"no right to the firewall", {firewall_error::kAccessDenied, 0, 0, 0}, false,
+        {"no right to the firewall",
+         {firewall_error::kAccessDenied, 0, 0, 0},
+         false,
          {"CoCreateInstance for INetFwPolicy2 failed: 0x80070005\n"}},
-        {"rules unreadable", {0, firewall_error::kFailed, 0, 0}, true,
+        {"rules unreadable",
+         {0, firewall_error::kFailed, 0, 0},
+         true,
          std::vector<std::string>(4, "get_Rules failed: 0x80004005\n")},
-        {"rule refused", {0, 0, firewall_error::kInvalidArgument, 0}, true,
+        {"rule refused",
+         {0, 0, firewall_error::kInvalidArgument, 0},
+         true,
          std::vector<std::string>(4, "Firewall Rule Add failed: 0x80070057\n")},
     };
     for (const auto& c : cases) {
@@ -91,5 +98,5 @@ TEST_F(FirewallRulesTest, FailuresPrintTheirLine) {
     }
 }
 
-}  // namespace
-}  // namespace vantrel
+} // namespace
+} // namespace vantrel

@@ -23,7 +23,8 @@ AdapterInfo Adapter(const std::string& name, std::uint32_t ip, int status = conn
 
 std::vector<std::string> AdapterNamesOf(const std::vector<FakeNetworkAdapters::Sent>& sent) {
     std::vector<std::string> names;
-    for (const auto& s : sent) names.push_back(s.adapter);
+    for (const auto& s : sent)
+        names.push_back(s.adapter);
     return names;
 }
 
@@ -43,7 +44,8 @@ TEST_F(UdpClientBroadcastTest, SocketsOnlyForAdaptersThatCanSend) {
     const auto views = broadcaster.Adapters();
     ASSERT_EQ(views.size(), 4u);
     std::vector<std::pair<std::string, bool>> seen;
-    for (const auto& view : views) seen.emplace_back(view.info.adapterName, view.hasSocket);
+    for (const auto& view : views)
+        seen.emplace_back(view.info.adapterName, view.hasSocket);
     const std::vector<std::pair<std::string, bool>> expected{
         {"eth0", true}, {"wlan0", false}, {"eth1", false}, {"tap0", true}};
     EXPECT_EQ(seen, expected);
@@ -141,5 +143,5 @@ TEST(AdapterView, NameAndWhetherListed) {
     }
 }
 
-}  // namespace
-}  // namespace vantrel
+} // namespace
+} // namespace vantrel

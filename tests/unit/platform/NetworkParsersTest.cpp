@@ -11,10 +11,10 @@ TEST(DefaultGateways, FromRouteTable) {
         "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT\n"
         "eth0\t00000000\t0101A8C0\t0003\t0\t0\t100\t00000000\t0\t0\t0\n"
         "eth0\t0001A8C0\t00000000\t0001\t0\t0\t100\t00FFFFFF\t0\t0\t0\n"
-        "eth0\t00000000\t FE01A8C0\t0003\t0\t0\t200\t00000000\t0\t0\t0\n"  // second default: first wins
-        "wlan0\t00000000\t00000000\t0001\t0\t0\t600\t00000000\t0\t0\t0\n"  // no gateway flag
-        "tun0\t00000000\t0100080A\t0003\t0\t0\t50\t00000080\t0\t0\t0\n"    // half of the space only
-        "br0\t00000000\t0100000A\t0003\n"                                    // cut short
+        "eth0\t00000000\t FE01A8C0\t0003\t0\t0\t200\t00000000\t0\t0\t0\n" // second default: first wins
+        "wlan0\t00000000\t00000000\t0001\t0\t0\t600\t00000000\t0\t0\t0\n" // no gateway flag
+        "tun0\t00000000\t0100080A\t0003\t0\t0\t50\t00000080\t0\t0\t0\n"   // half of the space only
+        "br0\t00000000\t0100000A\t0003\n"                                 // cut short
         "wg0\t00000000\tzz\t0003\t0\t0\t0\t00000000\t0\t0\t0\n";
     const auto gateways = ParseDefaultGateways(table);
     const std::map<std::string, std::uint32_t> expected{{"eth0", 0xC0A80101}};
@@ -56,5 +56,5 @@ TEST(NftListing, RulesWithChainHandleAndComment) {
     EXPECT_TRUE(ParseNftRules("table inet vantrel { # handle 7\n}\n").empty());
 }
 
-}  // namespace
-}  // namespace vantrel::linux_platform
+} // namespace
+} // namespace vantrel::linux_platform

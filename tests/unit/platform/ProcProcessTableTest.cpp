@@ -3,15 +3,14 @@
 #include "TestSupport.h"
 #include "core/sim/ProcessLookup.h"
 
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 namespace vantrel::linux_platform {
 namespace {
@@ -34,9 +33,9 @@ fs::path MakePrefix(const fs::path& root, const std::string& relativeFile) {
 
 struct FakeProcess {
     std::uint32_t pid;
-    std::string cmdline;  // NUL-separated
+    std::string cmdline; // NUL-separated
     std::string environ;
-    std::string exe;      // link target; none when empty
+    std::string exe; // link target; none when empty
     std::string comm;
 };
 
@@ -78,10 +77,12 @@ protected:
 TEST_F(ProcTreeTest, ListsProcessesByWindowsOrExecutableName) {
     ProcProcessTable table(dir.path() / "proc");
     std::vector<std::pair<std::uint32_t, std::string>> listed;
-    for (const auto& p : table.List()) listed.emplace_back(p.pid, p.name);
+    for (const auto& p : table.List())
+        listed.emplace_back(p.pid, p.name);
     const std::vector<std::pair<std::uint32_t, std::string>> expected{
-        {1, "systemd"}, {2, "kthreadd"},          {900, "Tool.exe"},  {1234, "DCS.exe"},
-        {1300, "DCS_updater.exe"}, {1400, "python3.11"}, {1500, "passwd"},
+        {1, "systemd"},    {2, "kthreadd"},           {900, "Tool.exe"},
+        {1234, "DCS.exe"}, {1300, "DCS_updater.exe"}, {1400, "python3.11"},
+        {1500, "passwd"},
     };
     EXPECT_EQ(listed, expected);
     EXPECT_EQ(FindProcessByName(table, "DCS.exe"), 1234u);
@@ -95,8 +96,8 @@ TEST_F(ProcTreeTest, PathsGoThroughTheProcessPrefix) {
               (fs::canonical(home / ".wine") / "drive_c/Games/DCS World/bin/DCS_updater.exe").string());
     EXPECT_EQ(table.ExecutablePath(1), "/usr/lib/systemd/systemd");
     EXPECT_EQ(table.ExecutablePath(1400), "/usr/bin/python3.11");
-    EXPECT_EQ(table.ExecutablePath(1500), "");  // climbs out of its drive
-    EXPECT_EQ(table.ExecutablePath(900), "");   // no prefix known
+    EXPECT_EQ(table.ExecutablePath(1500), ""); // climbs out of its drive
+    EXPECT_EQ(table.ExecutablePath(900), "");  // no prefix known
     EXPECT_EQ(table.ExecutablePath(2), "");
     EXPECT_EQ(table.ExecutablePath(77777), "");
     EXPECT_EQ(GetProcessPathByName(table, "dcs.exe"), table.ExecutablePath(1234));
@@ -108,9 +109,13 @@ TEST(WindowsPaths, Recognised) {
         bool windows;
         std::string last;
     } cases[] = {
-        {"C:\\a\\DCS.exe", true, "DCS.exe"}, {"z:/x/y.exe", true, "y.exe"},
-        {"/usr/bin/sleep", false, "sleep"},  {"sleep", false, "sleep"},
-        {"\\\\server\\share\\a.exe", true, "a.exe"}, {"1:\\x", true, "x"}, {"", false, ""},
+        {"C:\\a\\DCS.exe", true, "DCS.exe"},
+        {"z:/x/y.exe", true, "y.exe"},
+        {"/usr/bin/sleep", false, "sleep"},
+        {"sleep", false, "sleep"},
+        {"\\\\server\\share\\a.exe", true, "a.exe"},
+        {"1:\\x", true, "x"},
+        {"", false, ""},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(IsWindowsPath(c.path), c.windows) << c.path;
@@ -138,7 +143,7 @@ TEST(ProcProcessTable, FindsARunningWindowsProcess) {
 
     ProcProcessTable table;
     std::optional<std::uint32_t> found;
-    for (int i = 0; i < 500 && !found; ++i) {  // until the child has executed
+    for (int i = 0; i < 500 && !found; ++i) { // until the child has executed
         found = FindProcessByName(table, name);
         if (!found) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -146,7 +151,8 @@ TEST(ProcProcessTable, FindsARunningWindowsProcess) {
     // The file carries a different name than the process claims: the path follows the drive.
     EXPECT_EQ(table.ExecutablePath(static_cast<std::uint32_t>(child)),
               (prefix / "drive_c/Probe Sim/bin" / name).string());
-    EXPECT_EQ(GetProcessPath(table, static_cast<std::uint32_t>(::getpid())), fs::canonical("/proc/self/exe").string());
+    EXPECT_EQ(GetProcessPath(table, static_cast<std::uint32_t>(::getpid())),
+              fs::canonical("/proc/self/exe").string());
 
     ::kill(child, SIGKILL);
     int status = 0;
@@ -154,5 +160,5 @@ TEST(ProcProcessTable, FindsARunningWindowsProcess) {
     EXPECT_EQ(FindProcessByName(table, name), std::nullopt);
 }
 
-}  // namespace
-}  // namespace vantrel::linux_platform
+} // namespace
+} // namespace vantrel::linux_platform

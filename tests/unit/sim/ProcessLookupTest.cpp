@@ -26,18 +26,19 @@ TEST_F(ProcessLookupTest, FindByNamePrefixIgnoringCase) {
         std::string name;
         std::optional<std::uint32_t> pid;
     } cases[] = {
-        {"DCS.exe", 1200},          // first in order, any case; never the system's pid 4
-        {"DCS_updater.exe", 900},   //
-        {"dcs", 900},               // a prefix matches longer names
-        {"DCS.exe%", 1200},         // the trailing '%' is not compared
-        {"Falcon BMS.exe", 1400},   //
+        {"DCS.exe", 1200},        // first in order, any case; never the system's pid 4
+        {"DCS_updater.exe", 900}, //
+        {"dcs", 900},             // a prefix matches longer names
+        {"DCS.exe%", 1200},       // the trailing '%' is not compared
+        {"Falcon BMS.exe", 1400}, //
         {"DCS.exe.bak", std::nullopt},
-        {"D", std::nullopt},        // too short to name anything
+        {"D", std::nullopt}, // too short to name anything
         {"D%", std::nullopt},
         {"%", std::nullopt},
         {"", std::nullopt},
     };
-    for (const auto& c : cases) EXPECT_EQ(FindProcessByName(table, c.name), c.pid) << c.name;
+    for (const auto& c : cases)
+        EXPECT_EQ(FindProcessByName(table, c.name), c.pid) << c.name;
 }
 
 TEST_F(ProcessLookupTest, UpdaterAloneIsNotTheSimulator) {
@@ -49,7 +50,7 @@ TEST_F(ProcessLookupTest, UpdaterAloneIsNotTheSimulator) {
 
 TEST_F(ProcessLookupTest, PathsByNameAndId) {
     EXPECT_EQ(GetProcessPathByName(table, "DCS.EXE"), "/games/dcs/bin/DCS.exe");
-    EXPECT_EQ(GetProcessPathByName(table, "DCS"), "");  // names are compared whole here
+    EXPECT_EQ(GetProcessPathByName(table, "DCS"), ""); // names are compared whole here
     EXPECT_EQ(GetProcessPathByName(table, "missing.exe"), "");
     EXPECT_EQ(GetProcessPath(table, 1300), "/games/other/bin/DCS.exe");
     EXPECT_EQ(GetProcessPath(table, 3), "");
@@ -57,5 +58,5 @@ TEST_F(ProcessLookupTest, PathsByNameAndId) {
     EXPECT_EQ(GetProcessPath(table, 5555), "");
 }
 
-}  // namespace
-}  // namespace vantrel
+} // namespace
+} // namespace vantrel
