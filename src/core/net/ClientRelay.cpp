@@ -52,16 +52,18 @@ void ClientRelay::OnClientAccepted(const std::shared_ptr<ClientConnection>& clie
     client->SetNoDelay(true);
     // The framer lives with the connection: only this connection's thread touches it.
     client->SetContext(std::make_shared<ClientMessageFramer>());
-    const bool running = IsRunning();
-    if (running) EnsureClientRow(*client);
-    std::lock_guard lock(clientLock_);
-    if (shutdownSent_) {
-        // Arrived while teardown was under way: it still hears that the server is going.
-        SendNoticeLocked(*client);
-        return;
+    {
+        std::lock_guard lock(clientLock_);
+        if (shutdownSent_) {
+            // Arrived while teardown was under way: it still hears that the server is going.
+            SendNoticeLocked(*client);
+            return;
+        }
+        // Recorded even when teardown has just begun, so that the notices still reach it.
+        clients_.push_back(ClientRecord{client, 0, {}});
     }
-    // Recorded even when teardown has just begun, so that the notices still reach it.
-    clients_.push_back(ClientRecord{client, 0, {}});
+    // The row after the record: a list refresh in between never takes the row for a leftover.
+    if (IsRunning()) EnsureClientRow(*client);
 }
 
 bool ClientRelay::OnClientData(const std::shared_ptr<ClientConnection>& client, const std::uint8_t* bytes,
@@ -166,11 +168,7 @@ void ClientRelay::RelayIndication(const MessageHeader& header, std::string_view 
     const int device = header.deviceno;
     std::int64_t aircraft = header.plane_id;
     if (aircraft == PlaneId::Unknown) aircraft = identifyPlane(*list, device);
-    if (deps_.indicationSeen) {
-        MessageHeader judged = header;
-        judged.plane_id = static_cast<std::uint16_t>(aircraft);
-        deps_.indicationSeen(judged, *list, text);
-    }
+    if (deps_.indicationSeen) deps_.indicationSeen(header, *list, text);
     if (aircraft == PlaneId::Unknown) return;
     if (aircraft != CurrentAircraft()) {
         if (deps_.planeChanged) deps_.planeChanged(aircraft);

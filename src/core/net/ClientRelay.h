@@ -46,7 +46,7 @@ public:
         std::function<void()> receiveActivity;     // the receive animation
         std::function<void(PageKind)> pageChanged; // the page model holds a new page
         std::function<void(const std::string&, int, int)> clientRowImageChanged;
-        // Every parsed indication, with the aircraft it was judged to be (the status recorder).
+        // Every indication that parsed, with its header as received (the status recorder).
         std::function<void(const MessageHeader&, const IndicationList&, std::string_view)> indicationSeen;
         std::function<std::int64_t()> nowSeconds;             // default: the wall clock
         std::function<void(std::chrono::milliseconds)> sleep; // default: this thread sleeps

@@ -129,6 +129,9 @@ TEST(ClientRelay, PagesGoOnlyToSubscribersOfTheCurrentAircraft) {
     for (auto* quiet : {&a10other, &f16, &fa18, &idle})
         EXPECT_TRUE((*quiet)->Take().empty());
     EXPECT_EQ(rig.planeChanges, std::vector<std::int64_t>{6});
+    const std::string n = std::to_string(cdu.size());
+    EXPECT_EQ(rig.hooks, (std::vector<std::string>{"seen 2 3 1 " + n, "page cdu", "seen 0 3 1 " + n,
+                                                   "page cdu", "seen 6 6 1 " + std::to_string(ded.size())}));
 
     // The page sent is the page rendered, and the model holds it.
     CduScreen expected;

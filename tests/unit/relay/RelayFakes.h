@@ -2,6 +2,7 @@
 // Stand-ins around the relay: client connections that keep what was sent to them, a joystick
 // that writes down its calls, and a relay wired to atomics the test sets.
 #include "core/app/ControllerListener.h"
+#include "core/cockpit/IndicationList.h"
 #include "core/devices/VirtualJoystick.h"
 #include "core/net/ClientMessageBuilders.h"
 #include "core/net/ClientRelay.h"
@@ -140,6 +141,7 @@ struct RelayRig {
     std::vector<std::string> scriptTexts;
     std::vector<std::int64_t> planeChanges;
     std::vector<std::chrono::milliseconds> sleeps;
+    std::vector<std::string> hooks; // pages stored and indications seen
     ClientRelay relay{Dependencies()};
 
     ClientRelay::Dependencies Dependencies() {
@@ -159,6 +161,17 @@ struct RelayRig {
         };
         d.listener = &listener;
         d.joystick = &joystick;
+        d.pageChanged = [this](PageKind kind) {
+            std::lock_guard lock(mutex);
+            hooks.push_back(kind == PageKind::Cdu   ? "page cdu"
+                            : kind == PageKind::Ded ? "page ded"
+                                                    : "page none");
+        };
+        d.indicationSeen = [this](const MessageHeader& h, const IndicationList& list, std::string_view text) {
+            std::lock_guard lock(mutex);
+            hooks.push_back("seen " + std::to_string(h.plane_id) + " " + std::to_string(h.deviceno) + " " +
+                            std::to_string(list.size() > 0) + " " + std::to_string(text.size()));
+        };
         d.nowSeconds = [this] { return now.load(); };
         d.sleep = [this](std::chrono::milliseconds pause) {
             std::lock_guard lock(mutex);
