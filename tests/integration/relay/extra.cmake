@@ -1,3 +1,8 @@
-# The reference client is run as a program by these tests.
+# The reference client is run as a program by these tests, and against the real program when it
+# is built.
 add_dependencies(${target} vantrel-client)
 target_compile_definitions(${target} PRIVATE VANTREL_CLIENT_PROGRAM="$<TARGET_FILE:vantrel-client>")
+if(TARGET vantrel)
+  add_dependencies(${target} vantrel)
+  target_compile_definitions(${target} PRIVATE VANTREL_PROGRAM="$<TARGET_FILE:vantrel>")
+endif()
