@@ -257,11 +257,12 @@ void ClientRelay::SendShutdownNotices() {
     clients_.clear();
 }
 
-std::vector<std::shared_ptr<ClientConnection>> ClientRelay::SubscribersOf(std::uint32_t subscription) const {
+std::vector<std::shared_ptr<ClientConnection>> ClientRelay::SubscribersOf(std::uint32_t subscription,
+                                                                          std::int64_t aircraft) const {
     std::vector<std::shared_ptr<ClientConnection>> out;
     std::lock_guard lock(clientLock_);
     for (const ClientRecord& client : clients_)
-        if (client.Subscribed(subscription)) out.push_back(client.connection);
+        if (client.aircraft == aircraft && client.Subscribed(subscription)) out.push_back(client.connection);
     return out;
 }
 

@@ -92,9 +92,10 @@ public:
     // nothing.
     void SendShutdownNotices();
 
-    // The connections that subscribed to a number (101 and 102 for MFCD frames), copied under
-    // the lock, for senders that send outside it.
-    std::vector<std::shared_ptr<ClientConnection>> SubscribersOf(std::uint32_t subscription) const;
+    // The connections of clients registered for aircraft that subscribed to a number (101 and 102
+    // for the frames of the two displays), copied under the lock for a sender that sends outside it.
+    std::vector<std::shared_ptr<ClientConnection>> SubscribersOf(std::uint32_t subscription,
+                                                                 std::int64_t aircraft) const;
 
     struct ClientInfo {
         std::uint64_t key = 0;

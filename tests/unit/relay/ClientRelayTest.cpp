@@ -103,7 +103,12 @@ TEST(ClientRelay, RegistrationReplacesThePreviousOneAndIsAnsweredWithLinkStatusW
     EXPECT_EQ(clients[0].subscriptions, std::vector<std::uint32_t>{6});
     EXPECT_EQ(clients[1].aircraft, 0);
     EXPECT_TRUE(clients[1].subscriptions.empty());
-    EXPECT_EQ(rig.relay.SubscribersOf(6).size(), 1u);
+    EXPECT_EQ(rig.relay.SubscribersOf(6, 6).size(), 1u);
+    EXPECT_TRUE(rig.relay.SubscribersOf(6, 2).empty());
+    ASSERT_TRUE(rig.Deliver(b, BuildSubscribeList(2, "m1,m2")));
+    EXPECT_EQ(rig.relay.SubscribersOf(102, 2).size(), 1u);
+    EXPECT_EQ(rig.relay.SubscribersOf(102, 2)[0].get(), b.get());
+    EXPECT_TRUE(rig.relay.SubscribersOf(102, 6).empty());
 }
 
 TEST(ClientRelay, PagesGoOnlyToSubscribersOfTheCurrentAircraft) {
