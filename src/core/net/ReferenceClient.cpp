@@ -3,6 +3,7 @@
 #include "core/net/ClientMessageBuilders.h"
 #include "core/net/ServerMessageStream.h"
 #include "core/net/ServerMessageText.h"
+#include "core/sim/AtomicFile.h"
 
 #include <vector>
 
@@ -86,6 +87,16 @@ int RunReferenceClient(StreamConnection& connection, const ReferenceClientOption
                 return kBadStream;
             }
             print(FormatServerMessage(message, o.json));
+            if (message.header.dtype == Dtype::Frame && !o.framesFolder.empty() &&
+                (message.header.deviceno == DeviceNo::Mfcd1 || message.header.deviceno == DeviceNo::Mfcd2)) {
+                // Replaced whole, so a viewer watching the file never reads half a picture.
+                const auto path = std::filesystem::path(o.framesFolder) /
+                                  ("mfcd" + std::to_string(message.header.deviceno) + ".jpg");
+                const std::string_view bytes(reinterpret_cast<const char*>(message.payload.data()),
+                                             message.payload.size());
+                if (!WriteFileAtomically(path, bytes))
+                    print(Note(o, "error", "cannot write " + path.string()));
+            }
             if (message.header.dtype == Dtype::Heartbeat) return kShutdownNotice;
             if (o.exitAfter > 0 && ++printed >= o.exitAfter) return kShutdownNotice;
         }

@@ -98,7 +98,8 @@ ParsedOptions ParseReferenceClientOptions(const std::vector<std::string>& argume
         } else if (a == "--query-caution") {
             o.queryCaution = true;
         } else if (a == "--listen" || a == "--timeout" || a == "--aircraft" || a == "-a" || a == "--device" ||
-                   a == "-d" || a == "--list" || a == "--click" || a == "--joystick" || a == "--exit-after") {
+                   a == "-d" || a == "--list" || a == "--click" || a == "--joystick" || a == "--exit-after" ||
+                   a == "--save-frames") {
             const auto v = value();
             if (!v) return fail(a + " needs a value");
             if (a == "--listen") {
@@ -138,6 +139,9 @@ ParsedOptions ParseReferenceClientOptions(const std::vector<std::string>& argume
                 if (!device || !code || !number)
                     return fail("--joystick takes DEVICE,CODE,VALUE, for example 1,1001,16384");
                 o.joystick.push_back(JoystickInput{*device, *code, *number});
+            } else if (a == "--save-frames") {
+                if (v->empty()) return fail("--save-frames takes a folder");
+                o.framesFolder = *v;
             } else if (a == "--exit-after") {
                 const auto n = Number<int>(*v, 1, 1 << 30);
                 if (!n) return fail("--exit-after takes a positive count of messages");
@@ -202,6 +206,8 @@ Sending (after registering, for the registered aircraft):
 
 Output:
   --json                 one JSON object per line instead of text
+  --save-frames FOLDER   keep the latest frame of each display as FOLDER/mfcd1.jpg and
+                         mfcd2.jpg (subscribe them with --list, e.g. d3,m1,m2)
   --exit-after N         end after N messages (exit 0)
   -h, --help             this text
 

@@ -25,7 +25,8 @@ struct ReferenceClientOptions {
     std::vector<JoystickInput> joystick;
     bool queryCaution = false;
     bool json = false;
-    int exitAfter = 0; // 0: run until the shutdown notice or the end of the connection
+    int exitAfter = 0;        // 0: run until the shutdown notice or the end of the connection
+    std::string framesFolder; // where the latest frame of each display is kept; empty: not kept
     bool help = false;
 };
 

@@ -45,8 +45,10 @@ protected:
 };
 
 TEST_F(ReferenceClient, FindsTheServerPrintsPagesSendsInputsAndEndsOnTheShutdownNotice) {
+    TempDir frames;
     ChildProcess client({VANTREL_CLIENT_PROGRAM, "--discover", "--listen", "127.0.0.1", "--timeout", "20",
-                         "--json", "--aircraft", "a10c", "--list", "d3,m1", "--click", "12,3005,1"});
+                         "--json", "--aircraft", "a10c", "--list", "d3,m1", "--click", "12,3005,1",
+                         "--save-frames", frames.path().string()});
     ASSERT_TRUE(client.Started());
     ASSERT_TRUE(client.WaitForLine("\"discovering\"", 10s));
     // The server's discovery message, to every port a client may listen on (9100 is the
@@ -75,6 +77,19 @@ TEST_F(ReferenceClient, FindsTheServerPrintsPagesSendsInputsAndEndsOnTheShutdown
         if (line.rfind("{\"type\":\"page\",\"page\":\"CDU\",\"aircraft\":2,\"device\":3,\"rows\":[", 0) == 0)
             page = true;
     EXPECT_TRUE(page);
+
+    // A frame of the first display, sent as the frame sender does: header, then the picture.
+    const std::string jpeg = "\xFF\xD8 not really a picture \xFF\xD9";
+    const auto subscribers = owner.relay.SubscribersOf(101, 2);
+    ASSERT_EQ(subscribers.size(), 1u);
+    const auto frameHeader = BuildFrameHeader(1, static_cast<std::uint32_t>(jpeg.size()));
+    ASSERT_TRUE(subscribers[0]->Send(frameHeader.data(), frameHeader.size()));
+    ASSERT_TRUE(subscribers[0]->Send(jpeg.data(), jpeg.size()));
+    ASSERT_TRUE(
+        client.WaitForLine("{\"type\":\"frame\",\"mfcd\":1,\"bytes\":" + std::to_string(jpeg.size()), 10s));
+    for (int i = 0; i < 500 && !std::filesystem::exists(frames.path() / "mfcd1.jpg"); ++i)
+        std::this_thread::sleep_for(2ms);
+    EXPECT_EQ(ReadFileBytes(frames.path() / "mfcd1.jpg"), jpeg);
 
     owner.Stop();
     ASSERT_TRUE(client.WaitForLine("{\"type\":\"shutdown\"}", 10s));
