@@ -1,9 +1,9 @@
 #include "platform/linux/ProcProcessTable.h"
 
+#include "platform/linux/ReadSmallFile.h"
+
 #include <algorithm>
 #include <charconv>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 namespace vantrel::linux_platform {
@@ -11,15 +11,6 @@ namespace vantrel::linux_platform {
 namespace fs = std::filesystem;
 
 namespace {
-
-// Files below /proc report a size of 0, so they are read to their end.
-std::optional<std::string> ReadWholeFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return std::nullopt;
-    return text;
-}
 
 std::optional<std::uint32_t> ParsePid(const std::string& name) {
     std::uint32_t pid = 0;
@@ -31,7 +22,7 @@ std::optional<std::uint32_t> ParsePid(const std::string& name) {
 
 // argv[0] of a process; empty for kernel threads and zombies.
 std::string FirstArgument(const fs::path& processDir) {
-    auto cmdline = ReadWholeFile(processDir / "cmdline");
+    auto cmdline = ReadSmallFile(processDir / "cmdline");
     if (!cmdline) return {};
     return cmdline->substr(0, cmdline->find('\0'));
 }
@@ -111,7 +102,7 @@ std::vector<ProcessEntry> ProcProcessTable::List() const {
             name = LastPathComponent(argv0);
         } else if (std::string exe = ExecutableLink(it->path()); !exe.empty()) {
             name = LastPathComponent(exe);
-        } else if (auto comm = ReadWholeFile(it->path() / "comm")) {
+        } else if (auto comm = ReadSmallFile(it->path() / "comm")) {
             name = comm->substr(0, comm->find('\n'));
         } else {
             continue; // gone since the listing
@@ -127,7 +118,7 @@ std::string ProcProcessTable::ExecutablePath(std::uint32_t pid) const {
     const fs::path processDir = procRoot_ / std::to_string(pid);
     std::string argv0 = FirstArgument(processDir);
     if (IsWindowsPath(argv0)) {
-        auto environ = ReadWholeFile(processDir / "environ");
+        auto environ = ReadSmallFile(processDir / "environ");
         if (!environ) return {};
         fs::path prefix;
         if (auto wine = EnvironmentValue(*environ, "WINEPREFIX"); wine && !wine->empty()) {

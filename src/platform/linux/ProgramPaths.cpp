@@ -1,8 +1,7 @@
 #include "platform/linux/ProgramPaths.h"
 
-#include <unistd.h>
-
 #include <climits>
+#include <unistd.h>
 
 namespace vantrel::linux_platform {
 
@@ -13,4 +12,4 @@ std::string RunningExecutablePath() {
     return std::string(buffer, static_cast<size_t>(n));
 }
 
-}  // namespace vantrel::linux_platform
+} // namespace vantrel::linux_platform
