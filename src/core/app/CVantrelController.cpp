@@ -2,10 +2,15 @@
 
 #include <cstdio>
 
+#include "core/net/ProtocolCodes.h"
+
 #include "core/app/ControllerListener.h"
 #include "core/app/VersionInfo.h"
 #include "core/net/PlaneNames.h"
 #include "core/platform/Scheduler.h"
+#include "core/net/FirewallRules.h"
+#include "core/sim/InstallationApply.h"
+#include "core/sim/ProcessLookup.h"
 
 namespace vantrel {
 
@@ -13,10 +18,30 @@ using namespace std::chrono_literals;
 
 
 CVantrelController::CVantrelController(SettingsStore& settings, Scheduler& scheduler,
-                                       ControllerListener& listener, StartupOptions options)
+                                       ControllerListener& listener, StartupOptions options,
+                                       ControllerEnvironment environment)
     : settings_(settings), scheduler_(scheduler), listener_(listener), options_(options),
-      statusRows_(&listener) {
+      statusRows_(&listener), environment_(std::move(environment)),
+      installations_(environment_.monitors, settings, environment_.discovery, environment_.log) {
     capturesPerSecond_ = settings_.CapturesPerSecond();
+
+    ClientRelay::Dependencies deps;
+    deps.running = [this] { return IsRunning(); };
+    deps.currentAircraft = [this] { return CurrentAircraft(); };
+    deps.linkState = [this] { return CurrentLinkState(); };
+    deps.joystickReady = [this] { return joystickReady_.load(); };
+    deps.sendToScript = [this](std::string_view text) { return link_ && link_->SendTo(text); };
+    deps.planeChanged = [this](std::int64_t aircraft) { OnPlaneChanged(aircraft); };
+    deps.listener = &listener_;
+    relay_ = std::make_unique<ClientRelay>(std::move(deps));
+
+    if (environment_.network && environment_.udpTable) {
+        link_ = std::make_unique<SimulatorLink>(*this, *environment_.network, *environment_.udpTable,
+                                                environment_.linkEnvironment);
+        clientServer_ = environment_.network->CreateTcpServer(*this, environment_.clientBindAddress);
+    }
+    if (environment_.adapters)
+        broadcaster_ = std::make_unique<UdpClientBroadcast>(*environment_.adapters, environment_.discoveryDestination);
     scheduler_.SetTimerHandler([this](int id) { OnTimer(id); });
 }
 
@@ -39,6 +64,14 @@ void CVantrelController::Start() {
 
     // A second start reads this to reach the running instance; here it names the process.
     settings_.SetMainWindowHandle(options_.instanceHandle);
+    if (broadcaster_) broadcaster_->Open(kDiscoveryBasePort);
+
+    {
+        std::lock_guard lock(installationsMutex_);
+        if (installations_.DiscoverInstallations(true) == 0)
+            listener_.ShowMessage(206, Text(206), ControllerListener::MessageIcon::Error);
+    }
+    listener_.InstallationsChanged();
 
     scheduler_.Arm(timer_id::kSupervisionStart, 50ms, false);
     if (options_.showChangeHistory) scheduler_.Arm(timer_id::kChangeHistory, 1000ms, false);
@@ -47,6 +80,13 @@ void CVantrelController::Start() {
 void CVantrelController::Stop() {
     std::call_once(stopOnce_, [this] {
         running_.store(0);
+        // The script's server first; then every client hears of the end before its
+        // connection is reset by the closing client server.
+        if (link_) link_->Server().Close(5);
+        relay_->SendShutdownNotices();
+        if (clientServer_) clientServer_->Close(5);
+        if (broadcaster_) broadcaster_->Close();
+        if (firewallRulesAdded_ && environment_.firewall) RemoveFirewallRules(*environment_.firewall);
         for (int id : {timer_id::kSupervisionStart, timer_id::kFirewall, timer_id::kAdapters,
                        timer_id::kSimulatorServer, timer_id::kClientServer, timer_id::kDetector,
                        timer_id::kFirstRunCheck, timer_id::kScript, timer_id::kJoystick, timer_id::kSerial,
@@ -60,7 +100,101 @@ void CVantrelController::Stop() {
 
 void CVantrelController::OnEndSession() { UnhookSimulatorFiles(); }
 
-void CVantrelController::UnhookSimulatorFiles() {}
+void CVantrelController::UnhookSimulatorFiles() {
+    std::lock_guard lock(installationsMutex_);
+    UnhookAndRestoreAll(installations_, environment_.log);
+}
+
+int CVantrelController::SimulatorPort() const {
+    return link_ ? link_->Server().Port() : kFirstServerPort;
+}
+
+int64_t CVantrelController::CurrentAircraft() const { return link_ ? link_->CurrentAircraft() : 0; }
+
+int CVantrelController::CurrentLinkState() const { return link_ ? link_->GetLinkState() : LinkState::NotEvaluated; }
+
+bool CVantrelController::OnSimulatorData(const MessageHeader& header, const std::uint8_t* payload,
+                                         std::size_t payloadLength, const SocketAddress&) {
+    if (!IsRunning()) return false;
+    return relay_->OnSimulatorData(header, payload, payloadLength);
+}
+
+void CVantrelController::OnSimulatorConnected(std::int64_t) {
+    if (!IsRunning() || !link_) return;
+    link_->HandleSimulatorConnected();
+    relay_->SendLinkStatus(LinkStatus::InCockpit, kAllClients);
+    listener_.LinkStateChanged(LinkState::Connected);
+}
+
+void CVantrelController::OnSimulatorPaused(std::int64_t) {
+    if (!IsRunning()) return;
+    relay_->SendLinkStatus(LinkStatus::Paused, kAllClients);
+    listener_.LinkStateChanged(LinkState::Paused);
+}
+
+void CVantrelController::OnSimulatorResumed(std::int64_t) {
+    if (!IsRunning()) return;
+    relay_->SendLinkStatus(LinkStatus::Resumed, kAllClients);
+    listener_.LinkStateChanged(LinkState::Connected);
+}
+
+void CVantrelController::OnSimulatorLost(std::int64_t) {
+    if (!IsRunning() || !link_) return;
+    link_->HandleSimulatorLost();
+    PostPlaneStatus(false);
+    listener_.PlaneChanged(0, std::string(PlaneDisplayName(0)));
+    relay_->SendLinkStatus(LinkStatus::Lost, kAllClients);
+    listener_.LinkStateChanged(LinkState::None);
+}
+
+void CVantrelController::OnPlaneChanged(std::int64_t aircraft) {
+    if (!IsRunning() || !link_) return;
+    bool known = link_->HandlePlaneChanged(aircraft);
+    PostPlaneStatus(known);
+    listener_.PlaneChanged(static_cast<int>(aircraft), std::string(PlaneDisplayName(static_cast<uint32_t>(
+                                                           aircraft < 0 ? 0 : aircraft))));
+}
+
+void CVantrelController::OnClientAccepted(const std::shared_ptr<ClientConnection>& client) {
+    if (!IsRunning()) return;
+    relay_->OnClientAccepted(client);
+}
+
+bool CVantrelController::OnClientData(const std::shared_ptr<ClientConnection>& client, const std::uint8_t* bytes,
+                                      std::size_t count, const SocketAddress&) {
+    if (!IsRunning()) return false;
+    return relay_->OnClientData(client, bytes, count);
+}
+
+void CVantrelController::OnClientClosed(const std::shared_ptr<ClientConnection>& client) {
+    relay_->OnClientClosed(client);
+}
+
+bool CVantrelController::ApplyAndInstallScripts() {
+    bool installed;
+    {
+        std::lock_guard lock(installationsMutex_);
+        ApplyAllInstallations(installations_, environment_.log);
+        std::vector<ScriptTarget> targets;
+        for (int i = 0; i < installations_.InstallationCount(); ++i)
+            targets.push_back(ScriptTargetOf(installations_.GetInstallation(i)));
+        installed = InstallScriptsAndRefreshList(targets, SimulatorPort(), [this](size_t i, const ScriptTarget& t) {
+            installations_.GetInstallation(static_cast<int>(i)).hooked = t.hooked;
+        });
+    }
+    listener_.InstallationsChanged();
+    return installed;
+}
+
+bool CVantrelController::AddInstallationByExecutable(const std::string& executablePath) {
+    {
+        std::lock_guard lock(installationsMutex_);
+        if (!installations_.AddManualInstallation(executablePath)) return false;
+    }
+    listener_.ShowMessage(205, Text(205), ControllerListener::MessageIcon::Information);
+    ApplyAndInstallScripts();
+    return true;
+}
 
 void CVantrelController::OnTimer(int id) {
     if (!IsRunning()) return;
@@ -76,6 +210,7 @@ void CVantrelController::OnTimer(int id) {
     case timer_id::kJoystick: StepJoystick(); break;
     case timer_id::kSerial: StepSerial(); break;
     case timer_id::kRunCheck: RunCheck(); break;
+    case timer_id::kDiscovery: DiscoveryTick(); break;
     case timer_id::kChangeHistory: scheduler_.Kill(id); break;
     default: break;
     }
@@ -119,26 +254,48 @@ void CVantrelController::StepStart() {
 
 void CVantrelController::StepFirewall() {
     scheduler_.Kill(timer_id::kFirewall);
-    SetStatusRow(status_row::kFirewall, status_image::kNotAvailable, Text(150), Text(148), Text(kFirewallHintId));
+    bool added = environment_.firewall && AddFirewallRules(*environment_.firewall);
+    SetStatusRow(status_row::kFirewall, added ? status_image::kSuccess : status_image::kNotAvailable, Text(150),
+                 Text(added ? 147 : 148), Text(kFirewallHintId));
     firewallRulesAdded_ = true;
     ArmNextStep(timer_id::kAdapters);
 }
 
 void CVantrelController::StepAdapters() {
     scheduler_.Kill(timer_id::kAdapters);
-    SetStatusRow(status_row::kAdapters, status_image::kNotAvailable, Text(152), Text(148), Text(153));
+    size_t count = broadcaster_ ? broadcaster_->AdapterCount() : 0;
+    listener_.AdapterRowsChanged();
+    if (count > 0) {
+        char text[256];
+        std::snprintf(text, sizeof text, Text(164).c_str(), static_cast<int>(count));
+        SetStatusRow(status_row::kAdapters, status_image::kSuccess, Text(152), Text(147), text);
+    } else {
+        SetStatusRow(status_row::kAdapters, status_image::kNotAvailable, Text(152), Text(148), Text(153));
+    }
     ArmNextStep(timer_id::kSimulatorServer);
 }
 
 void CVantrelController::StepSimulatorServer() {
     scheduler_.Kill(timer_id::kSimulatorServer);
-    SetStatusRow(status_row::kSimulatorServer, status_image::kNotAvailable, Text(154), Text(148), Text(155));
+    bool open = link_ && (link_->Server().IsRunning() || link_->OpenOnFreePort());
+    if (open)
+        SetStatusRow(status_row::kSimulatorServer, status_image::kSuccess, Text(154), Text(147), Text(165));
+    else
+        SetStatusRow(status_row::kSimulatorServer, status_image::kNotAvailable, Text(154), Text(148), Text(155));
     ArmNextStep(timer_id::kClientServer);
 }
 
 void CVantrelController::StepClientServer() {
     scheduler_.Kill(timer_id::kClientServer);
-    SetStatusRow(status_row::kClientServer, status_image::kNotAvailable, Text(156), Text(148), Text(157));
+    bool open = clientServer_ && (clientServer_->IsRunning() || clientServer_->OpenOnFreePort());
+    if (open) {
+        char text[256];
+        std::snprintf(text, sizeof text, Text(166).c_str(), static_cast<int>(clientServer_->Port()));
+        SetStatusRow(status_row::kClientServer, status_image::kSuccess, Text(156), Text(147), text);
+    } else {
+        SetStatusRow(status_row::kClientServer, status_image::kNotAvailable, Text(156), Text(148), Text(157));
+    }
+    listener_.AdapterRowsChanged();
     ArmNextStep(timer_id::kDetector);
 }
 
@@ -157,7 +314,10 @@ void CVantrelController::StepFirstRunCheck() {
 
 void CVantrelController::StepScript() {
     scheduler_.Kill(timer_id::kScript);
-    SetStatusRow(status_row::kScript, status_image::kNotAvailable, Text(169), Text(148), Text(171));
+    if (ApplyAndInstallScripts())
+        SetStatusRow(status_row::kScript, status_image::kSuccess, Text(169), Text(149), Text(170));
+    else
+        SetStatusRow(status_row::kScript, status_image::kNotAvailable, Text(169), Text(148), Text(171));
     ArmNextStep(timer_id::kJoystick);
 }
 
@@ -174,8 +334,44 @@ void CVantrelController::StepSerial() {
 }
 
 void CVantrelController::RunCheck() {
-    processState_ = 0;
-    SetStatusRow(status_row::kRunCheck, status_image::kNotAvailable, Text(158), Text(149), Text(163));
+    const ProcessTable* processes = environment_.processes;
+    std::optional<std::uint32_t> simulator = processes ? FindProcessByName(*processes, "DCS.exe") : std::nullopt;
+    if (simulator) {
+        processState_.store(1);
+        if (link_) link_->EvaluateLink(SimulatorLink::kHeartbeatWindowSeconds);
+        int state = CurrentLinkState();
+        if (state == LinkState::Connected) {
+            SetStatusRow(status_row::kRunCheck, status_image::kSuccess, Text(158), Text(147), Text(159));
+        } else if (state == LinkState::Paused) {
+            SetStatusRow(status_row::kRunCheck, status_image::kSuccess, Text(158), Text(147), Text(160));
+        } else {
+            SetStatusRow(status_row::kRunCheck, status_image::kSuccess, Text(158), Text(147), Text(161));
+            // A simulator that runs but never talks to us may be an installation we do not know:
+            // from the third such tick on, add the running one.
+            if (++waitingCounter_ >= 3) {
+                scheduler_.Kill(timer_id::kRunCheck);
+                std::string path = GetProcessPath(*processes, *simulator);
+                if (!path.empty()) AddInstallationByExecutable(path);
+                scheduler_.Arm(timer_id::kRunCheck, 1000ms, true);
+            }
+        }
+    } else if (processes && FindProcessByName(*processes, "DCS_updater.exe")) {
+        processState_.store(2);
+        SetStatusRow(status_row::kRunCheck, status_image::kUpdating, Text(158), Text(149), Text(162));
+    } else {
+        processState_.store(0);
+        SetStatusRow(status_row::kRunCheck, status_image::kNotAvailable, Text(158), Text(149), Text(163));
+    }
+}
+
+void CVantrelController::DiscoveryTick() {
+    if (link_ && link_->IsBound() && clientServer_ && clientServer_->IsRunning() && broadcaster_)
+        broadcaster_->SendDiscovery(clientServer_->Port());
+    relay_->RefreshClientList();
+}
+
+std::vector<AdapterView> CVantrelController::Adapters() const {
+    return broadcaster_ ? broadcaster_->Adapters() : std::vector<AdapterView>{};
 }
 
 }  // namespace vantrel

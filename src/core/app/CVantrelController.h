@@ -9,6 +9,18 @@
 #include "core/app/AppSettings.h"
 #include "core/app/StatusRows.h"
 #include "core/app/StringTable.h"
+#include "core/layout/MonitorInfo.h"
+#include "core/net/ClientRelay.h"
+#include "core/net/SimulatorLink.h"
+#include "core/net/SocketOwner.h"
+#include "core/net/UdpClientBroadcast.h"
+#include "core/platform/Firewall.h"
+#include "core/platform/NetworkAdapters.h"
+#include "core/platform/ProcessTable.h"
+#include "core/platform/Network.h"
+#include "core/platform/UdpTable.h"
+#include "core/sim/InstallationDiscovery.h"
+#include "core/sim/InstallationLog.h"
 
 namespace vantrel {
 
@@ -62,6 +74,27 @@ inline constexpr int kSuccess = 1;
 inline constexpr int kUpdating = 3;
 }  // namespace status_image
 
+// What the controller is given from outside: where installations are looked for, the
+// monitors, and where it logs what it does to the simulator's files.
+struct ControllerEnvironment {
+    DiscoveryEnvironment discovery = DiscoveryEnvironment::FromProcess();
+    std::vector<MonitorInfo> monitors;
+    InstallationLog log;
+    // Sockets; without a factory the servers report that they could not open.
+    NetworkFactory* network = nullptr;
+    const UdpTable* udpTable = nullptr;
+    // Where companion clients are served: every interface, or loopback only (the demo).
+    std::uint32_t clientBindAddress = kAnyAddress;
+    SimulatorLink::Environment linkEnvironment = SimulatorLink::SystemEnvironment();
+    // The machine's adapters and where discovery messages go (loopback in the demo).
+    NetworkAdapters* adapters = nullptr;
+    std::uint32_t discoveryDestination = kLimitedBroadcastAddress;
+    // The firewall the program opens its ports in; none: row 0 tells the user which to open.
+    Firewall* firewall = nullptr;
+    // The machine's processes, for following the simulator.
+    const ProcessTable* processes = nullptr;
+};
+
 // How the program was started.
 struct StartupOptions {
     bool showChangeHistory = false;  // started with the single argument "skip"
@@ -71,11 +104,11 @@ struct StartupOptions {
 // The main controller: owns the long-lived services, runs start-up, the timed supervision
 // sequence and the teardown. It runs on the scheduler's thread; socket callbacks come from the
 // servers' threads and return at once once teardown has begun.
-class CVantrelController {
+class CVantrelController : public SocketOwner {
 public:
     CVantrelController(SettingsStore& settings, Scheduler& scheduler, ControllerListener& listener,
-                       StartupOptions options = {});
-    virtual ~CVantrelController();
+                       StartupOptions options = {}, ControllerEnvironment environment = {});
+    ~CVantrelController() override;
     CVantrelController(const CVantrelController&) = delete;
     CVantrelController& operator=(const CVantrelController&) = delete;
 
@@ -100,16 +133,42 @@ public:
     // A second start of the program asked this one to show itself.
     void ActivateInstance();
 
-    int64_t CurrentAircraft() const { return currentAircraft_.load(); }
+    int64_t CurrentAircraft() const;
+    int CurrentLinkState() const;
+    ClientRelay& Relay() { return *relay_; }
+    // The servers, once the supervision sequence opened them (null before).
+    SimulatorLink* Link() { return link_.get(); }
+    ServerSocket* ClientServer() { return clientServer_.get(); }
+    // The adapters found at start-up (the adapter list of the window).
+    std::vector<AdapterView> Adapters() const;
+    int ProcessState() const { return processState_.load(); }
+
+    // Socket events.
+    bool OnSimulatorData(const MessageHeader& header, const std::uint8_t* payload, std::size_t payloadLength,
+                         const SocketAddress& sender) override;
+    void OnSimulatorConnected(std::int64_t key) override;
+    void OnSimulatorPaused(std::int64_t key) override;
+    void OnSimulatorResumed(std::int64_t key) override;
+    void OnSimulatorLost(std::int64_t key) override;
+    void OnPlaneChanged(std::int64_t aircraft) override;
+    void OnClientAccepted(const std::shared_ptr<ClientConnection>& client) override;
+    bool OnClientData(const std::shared_ptr<ClientConnection>& client, const std::uint8_t* bytes, std::size_t count,
+                      const SocketAddress& peer) override;
+    void OnClientClosed(const std::shared_ptr<ClientConnection>& client) override;
     const StatusRows& Status() const { return statusRows_; }
     AppSettings& Settings() { return settings_; }
     int CapturesPerSecond() const { return capturesPerSecond_; }
     const std::string& SerialSetting() const { return serialSetting_; }
+    CDCSFrameAndPosition& Installations() { return installations_; }
+    // Adds the installation of a simulator executable chosen by the user (or found running);
+    // on success shows string 205 and puts the program's files into that installation.
+    bool AddInstallationByExecutable(const std::string& executablePath);
+    // The UDP port the export script is told to send to.
+    int SimulatorPort() const;
 
 protected:
     void SetStatusRow(int row, int image, const std::string& item, const std::string& status,
                       const std::string& description);
-    void SetPlaneAircraft(int64_t code);
     void PostPlaneStatus(bool known);
     void ArmNextStep(int id);
 
@@ -125,27 +184,38 @@ protected:
     void StepJoystick();
     void StepSerial();
     void RunCheck();
+    void DiscoveryTick();
     // Teardown step that undoes the program's changes to the simulator's files.
     void UnhookSimulatorFiles();
+    // Puts the layout and the export script into every installation; true when one got the script.
+    bool ApplyAndInstallScripts();
 
     AppSettings settings_;
     Scheduler& scheduler_;
     ControllerListener& listener_;
     StartupOptions options_;
     StatusRows statusRows_;
+    ControllerEnvironment environment_;
+    CDCSFrameAndPosition installations_;
+    std::mutex installationsMutex_;
 
     std::atomic<int> running_{1};
-    std::atomic<int64_t> currentAircraft_{0};
     std::atomic<Language> language_{Language::English};
     std::once_flag stopOnce_;
 
     int capturesPerSecond_ = 2;
     std::string serialSetting_ = "Off";
-    int processState_ = 0;
+    std::atomic<int> processState_{0};
     int waitingCounter_ = 0;
     bool firewallRulesAdded_ = false;
-    bool joystickReady_ = false;
+    std::atomic<bool> joystickReady_{false};
     std::minstd_rand random_{std::random_device{}()};
+    std::unique_ptr<UdpClientBroadcast> broadcaster_;
+
+    // Last: destroyed first, so their threads are joined before anything they call goes.
+    std::unique_ptr<ClientRelay> relay_;
+    std::unique_ptr<SimulatorLink> link_;
+    std::unique_ptr<ServerSocket> clientServer_;
 };
 
 }  // namespace vantrel

@@ -20,12 +20,18 @@ void StatusRows::SetStatusRow(int row, int image, const std::string& item, const
         firstAppended = rows_.size();
         if (rows_.size() < static_cast<size_t>(row) + 1) rows_.resize(static_cast<size_t>(row) + 1);
         Row& r = rows_[static_cast<size_t>(row)];
+        Row before = r;
         if (!item.empty()) r.item = item;
         if (!status.empty()) r.status = status;
         if (!description.empty()) r.description = description;
         r.image = image;
         copy = r;
         listener = listener_;
+        bool appended = static_cast<size_t>(row) >= firstAppended;
+        // Only changes are reported: the run check sets its row every second.
+        if (!appended && before.image == r.image && before.item == r.item && before.status == r.status &&
+            before.description == r.description)
+            return;
     }
     if (!listener) return;
     // Rows appended on the way to this one are shown with their "..." texts.

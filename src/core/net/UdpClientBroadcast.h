@@ -1,4 +1,5 @@
 #pragma once
+#include "core/platform/Network.h"
 #include "core/platform/NetworkAdapters.h"
 
 #include <cstdint>
@@ -11,7 +12,6 @@
 namespace vantrel {
 
 inline constexpr std::uint32_t kLimitedBroadcastAddress = 0xFFFFFFFF;
-inline constexpr std::uint32_t kLoopbackAddress = 0x7F000001;
 inline constexpr std::uint16_t kDiscoveryBasePort = 9100;
 inline constexpr int kDiscoveryPortCount = 6;
 // A base port that lists the adapters without opening any socket.

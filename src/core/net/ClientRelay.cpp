@@ -1,0 +1,261 @@
+#include "core/net/ClientRelay.h"
+
+#include <algorithm>
+#include <thread>
+
+#include "core/cockpit/CduRenderer.h"
+#include "core/cockpit/DedRenderer.h"
+#include "core/cockpit/IndicationFlatten.h"
+#include "core/cockpit/IndicationParser.h"
+#include "core/cockpit/PlaneIdentification.h"
+#include "core/devices/JoystickFeed.h"
+#include "core/net/ClientMessageFramer.h"
+#include "core/net/ClientPayloads.h"
+#include "core/net/ClientRegistration.h"
+#include "core/net/MessageBuilders.h"
+#include "core/net/ScriptCommands.h"
+
+namespace vantrel {
+namespace {
+
+// The link state in which value sets are relayed: heartbeats are arriving.
+constexpr int kLinkConnected = 1;
+
+std::int64_t WallClockSeconds() {
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+}  // namespace
+
+bool ClientRelay::ClientRecord::Subscribed(std::uint32_t number) const {
+    return std::binary_search(subscriptions.begin(), subscriptions.end(), number);
+}
+
+ClientRelay::ClientRelay(Dependencies dependencies)
+    : deps_(std::move(dependencies)), rows_(deps_.listener, deps_.clientRowImageChanged) {
+    if (!deps_.nowSeconds) deps_.nowSeconds = WallClockSeconds;
+    if (!deps_.sleep) deps_.sleep = [](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); };
+}
+
+bool ClientRelay::IsRunning() const { return deps_.running && deps_.running(); }
+
+std::int64_t ClientRelay::CurrentAircraft() const { return deps_.currentAircraft ? deps_.currentAircraft() : 0; }
+
+void ClientRelay::OnClientAccepted(const std::shared_ptr<ClientConnection>& client) {
+    client->SetNoDelay(true);
+    // The framer lives with the connection: only this connection's thread touches it.
+    client->SetContext(std::make_shared<ClientMessageFramer>());
+    const bool running = IsRunning();
+    if (running) EnsureClientRow(*client);
+    std::lock_guard lock(clientLock_);
+    if (shutdownSent_) {
+        // Arrived while teardown was under way: it still hears that the server is going.
+        SendNoticeLocked(*client);
+        return;
+    }
+    // Recorded even when teardown has just begun, so that the notices still reach it.
+    clients_.push_back(ClientRecord{client, 0, {}});
+}
+
+bool ClientRelay::OnClientData(const std::shared_ptr<ClientConnection>& client, const std::uint8_t* bytes,
+                               std::size_t count) {
+    if (!IsRunning()) return false;
+    if (deps_.receiveActivity) deps_.receiveActivity();
+    EnsureClientRow(*client);
+    if (count == 0 || bytes == nullptr) return false;
+    auto* framer = client->ContextAs<ClientMessageFramer>();
+    if (framer == nullptr) {
+        client->SetContext(std::make_shared<ClientMessageFramer>());
+        framer = client->ContextAs<ClientMessageFramer>();
+    }
+    framer->Feed({bytes, count});
+    ClientMessage message;
+    for (;;) {
+        switch (framer->Next(message)) {
+        case FramerStep::Message: HandleClientMessage(client, message); break;
+        case FramerStep::NeedMore: return true;
+        case FramerStep::EndConnection: return false;
+        }
+    }
+}
+
+void ClientRelay::HandleClientMessage(const std::shared_ptr<ClientConnection>& client,
+                                      const ClientMessage& message) {
+    const MessageHeader& header = message.header;
+    if (header.dtype == Dtype::Register) {
+        std::lock_guard lock(clientLock_);
+        if (IsRegistrationRequest(header, message.payload)) RegisterLocked(*client, header, message.payload);
+        if (const std::int64_t aircraft = CurrentAircraft(); aircraft != 0) {
+            const auto notice = BuildLinkStatusMessage(static_cast<std::uint16_t>(aircraft), LinkStatus::InCockpit);
+            client->Send(notice.data(), notice.size());
+        }
+        return;
+    }
+    if (header.dtype == Dtype::Joystick && deps_.joystick != nullptr && deps_.joystickReady &&
+        deps_.joystickReady()) {
+        if (auto input = ParseJoystickPayload(message.payload)) {
+            FeedJoystick(*deps_.joystick, *input);
+            return;
+        }
+    }
+    if (static_cast<std::int64_t>(header.plane_id) != CurrentAircraft()) return;
+    if (deps_.sendToScript) deps_.sendToScript(FormatRelayedClientMessage(header, message.payload));
+}
+
+void ClientRelay::RegisterLocked(const ClientConnection& client, const MessageHeader& header,
+                                 std::span<const std::uint8_t> payload) {
+    auto record = std::find_if(clients_.begin(), clients_.end(),
+                               [&](const ClientRecord& r) { return r.connection.get() == &client; });
+    if (record == clients_.end()) return;
+    ClientRegistration registration = RegistrationFrom(header, payload);
+    record->aircraft = registration.aircraft;
+    record->subscriptions = std::move(registration.subscriptions);
+}
+
+void ClientRelay::OnClientClosed(const std::shared_ptr<ClientConnection>& client) {
+    if (IsRunning()) rows_.Remove(client->PeerAddress());
+    std::lock_guard lock(clientLock_);
+    auto record = std::find_if(clients_.begin(), clients_.end(),
+                               [&](const ClientRecord& r) { return r.connection == client; });
+    if (record != clients_.end()) clients_.erase(record);
+}
+
+bool ClientRelay::OnSimulatorData(const MessageHeader& header, const std::uint8_t* payload,
+                                  std::size_t payloadLength) {
+    if (!IsRunning()) return false;
+    if (deps_.receiveActivity) deps_.receiveActivity();
+    const std::string_view text(reinterpret_cast<const char*>(payload), payload ? payloadLength : 0);
+    switch (header.dtype) {
+    case Dtype::Values: RelayValueSet(header, text); break;
+    case Dtype::Indication: RelayIndication(header, text); break;
+    default: break;
+    }
+    return true;
+}
+
+void ClientRelay::RelayValueSet(const MessageHeader& header, std::string_view payload) {
+    if (!deps_.linkState || deps_.linkState() != kLinkConnected) return;
+    const std::int64_t aircraft = CurrentAircraft();
+    std::lock_guard lock(clientLock_);
+    // Sized to the payload: a value set of any length goes out whole.
+    BuildValueSetRelay(header, payload, relayBuffer_);
+    for (const ClientRecord& client : clients_)
+        if (client.aircraft == aircraft) client.connection->Send(relayBuffer_.data(), relayBuffer_.size());
+}
+
+void ClientRelay::RelayIndication(const MessageHeader& header, std::string_view text) {
+    const std::optional<IndicationList> list = parseIndicationText(text);
+    if (!list) return;
+    const int device = header.deviceno;
+    std::int64_t aircraft = header.plane_id;
+    if (aircraft == PlaneId::Unknown) aircraft = identifyPlane(*list, device);
+    if (deps_.indicationSeen) {
+        MessageHeader judged = header;
+        judged.plane_id = static_cast<std::uint16_t>(aircraft);
+        deps_.indicationSeen(judged, *list, text);
+    }
+    if (aircraft == PlaneId::Unknown) return;
+    if (aircraft != CurrentAircraft()) {
+        if (deps_.planeChanged) deps_.planeChanged(aircraft);
+        return;
+    }
+
+    // The page is rendered once; the model and every subscriber get the same screen.
+    std::array<std::uint8_t, kPageSize> page{};
+    bool pageReady = false;
+    if (aircraft == PlaneId::A10C && device == DeviceNo::A10Cdu) {
+        CduScreen screen;
+        pageReady = renderCduPage(*list, screen);
+        page_.StoreCdu(screen);
+        screen.writePagePayload(page);
+        if (deps_.pageChanged) deps_.pageChanged(PageKind::Cdu);
+    } else if (aircraft == PlaneId::F16C && device == DeviceNo::F16Ded) {
+        DedScreen screen;
+        pageReady = renderDedPage(*list, screen);
+        page_.StoreDed(screen);
+        screen.writePagePayload(page);
+        if (deps_.pageChanged) deps_.pageChanged(PageKind::Ded);
+    }
+
+    const bool ufc = aircraft == PlaneId::FA18C && device == DeviceNo::Fa18Ufc;
+    if (!ufc && !pageReady) return;
+    std::lock_guard lock(clientLock_);
+    bool built = false;
+    for (const ClientRecord& client : clients_) {
+        if (client.aircraft != aircraft || !client.Subscribed(static_cast<std::uint32_t>(device))) continue;
+        if (!built) {
+            if (ufc) {
+                relayBuffer_ = flattenIndication(*list, EncodeMessageHeader(header));
+            } else {
+                const auto message = BuildPageMessage(header, static_cast<std::uint16_t>(aircraft), page);
+                relayBuffer_.assign(message.begin(), message.end());
+            }
+            built = true;
+        }
+        client.connection->Send(relayBuffer_.data(), relayBuffer_.size());
+    }
+}
+
+void ClientRelay::SendLinkStatus(char statusDigit, std::int64_t key) {
+    std::lock_guard lock(clientLock_);
+    const auto message = BuildLinkStatusMessage(static_cast<std::uint16_t>(CurrentAircraft()), statusDigit);
+    for (const ClientRecord& client : clients_) {
+        if (key == kAllClients) {
+            client.connection->Send(message.data(), message.size());
+        } else if (static_cast<std::int64_t>(client.connection->Key()) == key) {
+            client.connection->Send(message.data(), message.size());
+            break;
+        }
+    }
+}
+
+int ClientRelay::EnsureClientRow(const ClientConnection& client) {
+    return rows_.Ensure(client.PeerAddress(), deps_.nowSeconds());
+}
+
+void ClientRelay::RefreshClientList() {
+    rows_.MarkIdle(deps_.nowSeconds());
+    std::vector<SocketAddress> peers;
+    {
+        std::lock_guard lock(clientLock_);
+        peers.reserve(clients_.size());
+        for (const ClientRecord& client : clients_) peers.push_back(client.connection->PeerAddress());
+    }
+    rows_.DropOneStale(peers);
+}
+
+void ClientRelay::SendNoticeLocked(ClientConnection& client) {
+    static const EncodedHeader notice = BuildShutdownMessage();
+    client.SetNoDelay(true);
+    client.Send(notice.data(), notice.size());
+    deps_.sleep(kShutdownPause);
+    client.HardClose();
+}
+
+void ClientRelay::SendShutdownNotices() {
+    std::lock_guard lock(clientLock_);
+    if (shutdownSent_) return;
+    shutdownSent_ = true;
+    for (ClientRecord& client : clients_) SendNoticeLocked(*client.connection);
+    clients_.clear();
+}
+
+std::vector<std::shared_ptr<ClientConnection>> ClientRelay::SubscribersOf(std::uint32_t subscription) const {
+    std::vector<std::shared_ptr<ClientConnection>> out;
+    std::lock_guard lock(clientLock_);
+    for (const ClientRecord& client : clients_)
+        if (client.Subscribed(subscription)) out.push_back(client.connection);
+    return out;
+}
+
+std::vector<ClientRelay::ClientInfo> ClientRelay::Clients() const {
+    std::vector<ClientInfo> out;
+    std::lock_guard lock(clientLock_);
+    for (const ClientRecord& client : clients_)
+        out.push_back(ClientInfo{client.connection->Key(), client.connection->PeerAddress(), client.aircraft,
+                                 client.subscriptions});
+    return out;
+}
+
+}  // namespace vantrel

@@ -1,0 +1,138 @@
+#pragma once
+// The companion-client side of the server: the table of connected clients and what each asked
+// for, the relay of simulator data to them (value sets, UFC text, CDU and DED pages), their
+// inputs back to the export script or to the virtual joystick, link status notices, the client
+// list of the main window and the shutdown notice at teardown.
+//
+// The controller owns one and forwards its socket callbacks here. Every walk or change of the
+// table, and every send this class makes to a client, happens under the client lock.
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "core/net/ClientRows.h"
+#include "core/net/MessageHeader.h"
+#include "core/net/PageModel.h"
+#include "core/platform/Network.h"
+
+namespace vantrel {
+
+class ControllerListener;
+class IndicationList;
+class VirtualJoystick;
+struct ClientMessage;
+
+class ClientRelay {
+public:
+    // What the relay needs from its owner. Every function may be called from any of the threads
+    // that enter the relay, so each must be safe there (atomics, or posting to the controller).
+    struct Dependencies {
+        std::function<bool()> running;                   // false once teardown has begun
+        std::function<std::int64_t()> currentAircraft;   // 0 when none is known
+        std::function<int()> linkState;                  // value sets go out only while it is 1
+        std::function<bool()> joystickReady;             // the driver answered at start-up
+        std::function<bool(std::string_view)> sendToScript;  // a text command to the export script
+        // The indication of another aircraft arrived: the owner's aircraft change.
+        std::function<void(std::int64_t)> planeChanged;
+        ControllerListener* listener = nullptr;  // client rows appear and go
+        VirtualJoystick* joystick = nullptr;     // null: joystick messages take the script path
+
+        // Optional.
+        std::function<void()> receiveActivity;       // the receive animation
+        std::function<void(PageKind)> pageChanged;    // the page model holds a new page
+        std::function<void(const std::string&, int, int)> clientRowImageChanged;
+        // Every parsed indication, with the aircraft it was judged to be (the status recorder).
+        std::function<void(const MessageHeader&, const IndicationList&, std::string_view)> indicationSeen;
+        std::function<std::int64_t()> nowSeconds;                  // default: the wall clock
+        std::function<void(std::chrono::milliseconds)> sleep;      // default: this thread sleeps
+    };
+
+    // The pause between a client's shutdown notice and the end of its connection.
+    static constexpr std::chrono::milliseconds kShutdownPause{100};
+    // key of SendLinkStatus meaning every client.
+    static constexpr std::int64_t kAllClients = -1;
+
+    explicit ClientRelay(Dependencies dependencies);
+    ClientRelay(const ClientRelay&) = delete;
+    ClientRelay& operator=(const ClientRelay&) = delete;
+
+    // Connection thread. Gives the connection its message framer and a record with no aircraft
+    // and no subscriptions; while running, a row too. A client that arrives after the shutdown
+    // notices went out gets its own notice at once.
+    void OnClientAccepted(const std::shared_ptr<ClientConnection>& client);
+    // Connection thread: one read. False ends the connection (not running, or a message that is
+    // not a client message of this protocol).
+    bool OnClientData(const std::shared_ptr<ClientConnection>& client, const std::uint8_t* bytes,
+                      std::size_t count);
+    // Connection thread: the record goes; while running, the row goes too.
+    void OnClientClosed(const std::shared_ptr<ClientConnection>& client);
+
+    // Datagram thread: a validated message from the export script. payload holds payloadLength
+    // bytes actually received. False only when not running.
+    bool OnSimulatorData(const MessageHeader& header, const std::uint8_t* payload, std::size_t payloadLength);
+
+    // The link status digit, with the current aircraft, to every client (key kAllClients) or to
+    // the client whose connection key equals key.
+    void SendLinkStatus(char statusDigit, std::int64_t key);
+
+    // Controller thread, after each discovery broadcast: rows without activity in this second turn
+    // idle; a row left by a client that is gone is removed (one per call).
+    void RefreshClientList();
+    // The client's row, marked active; added when missing. Returns its index.
+    int EnsureClientRow(const ClientConnection& client);
+
+    // Teardown, after running went false and before the client server closes (closing it ends
+    // every connection): each client gets the shutdown notice once, with no delay on its socket
+    // and a pause before its connection is reset. The table is empty afterwards. Later calls do
+    // nothing.
+    void SendShutdownNotices();
+
+    // The connections that subscribed to a number (101 and 102 for MFCD frames), copied under
+    // the lock, for senders that send outside it.
+    std::vector<std::shared_ptr<ClientConnection>> SubscribersOf(std::uint32_t subscription) const;
+
+    struct ClientInfo {
+        std::uint64_t key = 0;
+        SocketAddress peer;
+        std::int32_t aircraft = 0;
+        std::vector<std::uint32_t> subscriptions;
+    };
+    std::vector<ClientInfo> Clients() const;
+
+    const PageModel& Page() const { return page_; }
+    const ClientRows& Rows() const { return rows_; }
+
+private:
+    struct ClientRecord {
+        std::shared_ptr<ClientConnection> connection;
+        std::int32_t aircraft = 0;
+        std::vector<std::uint32_t> subscriptions;  // sorted
+
+        bool Subscribed(std::uint32_t number) const;
+    };
+
+    void HandleClientMessage(const std::shared_ptr<ClientConnection>& client, const ClientMessage& message);
+    void RegisterLocked(const ClientConnection& client, const MessageHeader& header,
+                        std::span<const std::uint8_t> payload);
+    void RelayValueSet(const MessageHeader& header, std::string_view payload);
+    void RelayIndication(const MessageHeader& header, std::string_view text);
+    void SendNoticeLocked(ClientConnection& client);
+    bool IsRunning() const;
+    std::int64_t CurrentAircraft() const;
+
+    Dependencies deps_;
+    ClientRows rows_;
+    PageModel page_;
+
+    mutable std::mutex clientLock_;
+    std::vector<ClientRecord> clients_;  // connection order
+    bool shutdownSent_ = false;
+    std::vector<std::uint8_t> relayBuffer_;  // value sets and UFC text, reused under the lock
+};
+
+}  // namespace vantrel

@@ -1,0 +1,101 @@
+#pragma once
+// The UDP conversation with the simulator-side script: it validates the script's datagrams,
+// remembers where the heartbeats come from, judges the link from heartbeat age and the
+// machine's UDP table, and sends the script its commands. The owner's link callbacks call the
+// Handle... operations here for the part that concerns the script.
+#include "core/platform/Network.h"
+#include "core/platform/UdpTable.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace vantrel {
+
+class SocketOwner;
+
+// Link states (the numbers are shown to the user and printed as "LINK <n>").
+namespace LinkState {
+inline constexpr int None = 0;      // no heartbeat and no script socket
+inline constexpr int Connected = 1; // a heartbeat within the window
+inline constexpr int Paused = 2;    // no recent heartbeat, but the script's socket still exists
+inline constexpr int NotEvaluated = 255;
+} // namespace LinkState
+
+class SimulatorLink final : public DatagramReceiver {
+public:
+    struct Environment {
+        std::function<std::int64_t()> nowSeconds;             // wall clock, seconds since 1970
+        std::function<void(std::chrono::milliseconds)> sleep; // pause of the calling thread
+    };
+    static Environment SystemEnvironment();
+
+    // Pause between the two export commands, so the script handles them in separate frames.
+    static constexpr std::chrono::milliseconds kExportCommandPause{100};
+    // The window of EvaluateLink that the run check uses.
+    static constexpr int kHeartbeatWindowSeconds = 2;
+
+    // The link's UDP server is made by network and listens on 127.0.0.1 only: the script always
+    // runs on this machine, and no other host may pose as the simulator.
+    SimulatorLink(SocketOwner& owner, NetworkFactory& network, const UdpTable& udpTable,
+                  Environment environment = SystemEnvironment());
+    ~SimulatorLink() override;
+    SimulatorLink(const SimulatorLink&) = delete;
+    SimulatorLink& operator=(const SimulatorLink&) = delete;
+
+    // The UDP server (OpenOnFreePort, Close, Port, IsRunning, LastErrorText).
+    DatagramServer& Server() { return *server_; }
+    bool IsBound() const { return bound_.load(); }
+    bool OpenOnFreePort();
+
+    // Datagram thread: one datagram from the script. Datagrams that are not protocol messages,
+    // or fail a field check, are ignored; false only when the owner's OnSimulatorData asks to end
+    // reception.
+    bool OnDatagram(const std::uint8_t* bytes, std::size_t count, const SocketAddress& sender) override;
+
+    // Controller thread: recomputes the link state and reports a change to the owner
+    // (OnSimulatorPaused, OnSimulatorResumed or OnSimulatorLost).
+    void EvaluateLink(int windowSeconds);
+    int GetLinkState() const { return linkState_.load(); }
+
+    SocketAddress SimulatorAddress() const;
+    std::int64_t LastHeartbeat() const { return lastHeartbeat_.load(); }
+
+    // A command to the script at the address of the last heartbeat; false when none came yet or
+    // the send failed (the command is lost).
+    bool SendTo(std::string_view text);
+
+    std::int64_t CurrentAircraft() const { return currentAircraft_.load(); }
+    // "Unknown" for 0 and for codes outside 1..7.
+    std::string_view CurrentAircraftName() const;
+
+    // For OnSimulatorConnected: forgets the aircraft and switches export of the two indication
+    // devices on (CDU 3, then DED/UFC 6, with the pause between).
+    void HandleSimulatorConnected();
+    // For OnSimulatorLost: forgets the aircraft.
+    void HandleSimulatorLost();
+    // For OnPlaneChanged: stores the aircraft and, for a simulator aircraft (1..6), tells the
+    // script its fallback aircraft and switches export on again. Returns whether the code names
+    // an aircraft (1..7): the plane status shown to the user.
+    bool HandlePlaneChanged(std::int64_t aircraft);
+
+private:
+    void SendExportCommands();
+
+    SocketOwner& owner_;
+    const UdpTable& udpTable_;
+    Environment environment_;
+    std::atomic<std::uint64_t> simulatorAddress_{0}; // ip << 16 | port
+    std::atomic<std::int64_t> lastHeartbeat_{0};
+    std::atomic<int> linkState_{LinkState::NotEvaluated};
+    std::atomic<std::int64_t> currentAircraft_{0};
+    std::atomic<bool> bound_{false};
+    // Last member: destroyed (and its thread joined) before everything the thread uses.
+    std::unique_ptr<DatagramServer> server_;
+};
+
+} // namespace vantrel

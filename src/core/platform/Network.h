@@ -1,0 +1,120 @@
+#pragma once
+// What the core needs from the OS's sockets: servers with one worker thread each that report to
+// an owner, a handle on each accepted connection, and an outgoing connection with a time-out.
+// Implementations block in the OS's wait call; nothing here polls.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace vantrel {
+
+class SocketOwner;
+
+// An IPv4 endpoint, address in host byte order (127.0.0.1 is 0x7F000001).
+struct SocketAddress {
+    std::uint32_t ip = 0;
+    std::uint16_t port = 0;
+
+    bool IsZero() const { return ip == 0 && port == 0; }
+    bool operator==(const SocketAddress&) const = default;
+    // "a.b.c.d" and "a.b.c.d:port".
+    std::string IpText() const;
+    std::string ToString() const;
+};
+
+inline constexpr std::uint32_t kLoopbackAddress = 0x7F000001;
+inline constexpr std::uint32_t kAnyAddress = 0;
+
+// The first port a server tries, and how many it tries; the port reads kFirstServerPort +
+// kServerPortCount (9111) when every one of them failed.
+inline constexpr std::uint16_t kFirstServerPort = 9100;
+inline constexpr std::uint16_t kServerPortCount = 11;
+
+// One accepted TCP connection. Shared between the server's connection thread and whoever keeps
+// it in a table; every operation is safe from any thread and after the connection has ended
+// (Send then fails). The descriptor is released only by the side that reads from it, so a
+// handle kept past the end of its connection can never write to a reused descriptor.
+class ClientConnection {
+public:
+    virtual ~ClientConnection() = default;
+
+    // True only when every byte was handed to the OS.
+    virtual bool Send(const void* bytes, std::size_t count) = 0;
+    virtual bool SetNoDelay(bool on) = 0;
+    // Ends the connection with a reset (the peer sees ECONNRESET, not an orderly end).
+    virtual void HardClose() = 0;
+    virtual bool IsOpen() const = 0;
+    // The peer's address as seen when the connection was accepted.
+    virtual SocketAddress PeerAddress() const = 0;
+    // Unique for the life of the process (descriptor numbers are reused, keys are not).
+    virtual std::uint64_t Key() const = 0;
+
+    // The owner's state for this connection (a message framer, for instance). On a server
+    // connection OnClientAccepted, OnClientData and OnClientClosed all run on the connection's
+    // own thread, one after the other, so the context needs no lock when only they use it.
+    void SetContext(std::shared_ptr<void> context) { context_ = std::move(context); }
+    template <class T> T* ContextAs() const { return static_cast<T*>(context_.get()); }
+
+private:
+    std::shared_ptr<void> context_;
+};
+
+// An outgoing TCP connection (ConnectWithTimeout); the caller reads from it.
+class StreamConnection : public ClientConnection {
+public:
+    // Waits at most timeoutMs (negative: no limit). Returns bytes read, 0 on time-out, -1 when
+    // the peer closed or an error ended the connection.
+    virtual long Receive(void* buffer, std::size_t capacity, int timeoutMs) = 0;
+};
+
+// A server socket with its worker. OpenOnFreePort binds the first free port of 9100..9110.
+class ServerSocket {
+public:
+    virtual ~ServerSocket() = default;
+
+    virtual bool OpenOnFreePort() = 0;
+    // Stops the worker (and, for TCP, every connection) and closes the socket. Waits at most
+    // waitSeconds for the threads; false when some thread was still running after that (it is
+    // then finished when the server object is destroyed, never abandoned).
+    virtual bool Close(int waitSeconds) = 0;
+    virtual bool IsRunning() const = 0;
+    // The port in use; 9111 after OpenOnFreePort failed on every port.
+    virtual std::uint16_t Port() const = 0;
+    // The OS's text for the last failing socket or thread call; empty when none failed.
+    virtual std::string LastErrorText() const = 0;
+};
+
+// Receives the datagrams of a UDP server on its worker thread.
+class DatagramReceiver {
+public:
+    virtual ~DatagramReceiver() = default;
+    // False ends the datagram loop (the server keeps its socket until Close).
+    virtual bool OnDatagram(const std::uint8_t* bytes, std::size_t count, const SocketAddress& sender) = 0;
+};
+
+class DatagramServer : public ServerSocket {
+public:
+    // True only when every byte was sent to to. Safe from any thread.
+    virtual bool SendTo(const SocketAddress& to, const void* bytes, std::size_t count) = 0;
+};
+
+// Creates the OS's sockets. The TCP server reports accepted clients, their data and their end
+// to owner (OnClientAccepted, OnClientData, OnClientClosed); the UDP server hands datagrams to
+// receiver. bindAddress is kAnyAddress or kLoopbackAddress.
+class NetworkFactory {
+public:
+    virtual ~NetworkFactory() = default;
+
+    virtual std::unique_ptr<ServerSocket> CreateTcpServer(SocketOwner& owner, std::uint32_t bindAddress) = 0;
+    virtual std::unique_ptr<DatagramServer> CreateUdpServer(DatagramReceiver& receiver,
+                                                            std::uint32_t bindAddress) = 0;
+    // host: an IPv4 literal or a name resolved to its first IPv4 address. Null on failure, with
+    // the reason in *errorText when given.
+    virtual std::unique_ptr<StreamConnection> ConnectWithTimeout(const std::string& host, std::uint16_t port,
+                                                                 int timeoutSeconds,
+                                                                 std::string* errorText = nullptr) = 0;
+};
+
+} // namespace vantrel

@@ -1,0 +1,163 @@
+#include "core/sim/InstallationDiscovery.h"
+
+#include "core/layout/LayoutFile.h"
+#include "core/layout/LayoutGeometry.h"
+#include "core/layout/TextCase.h"
+#include "core/sim/FileReplace.h"
+#include "core/sim/InstallationChecks.h"
+#include "core/sim/InstallationSteam.h"
+#include "core/sim/InstallationWine.h"
+
+#include <chrono>
+#include <cstdlib>
+
+namespace vantrel {
+namespace fs = std::filesystem;
+
+namespace {
+bool SameInstallPath(const fs::path& a, const fs::path& b) {
+    return InstallPathKey(a.string()) == InstallPathKey(b.string());
+}
+} // namespace
+
+DiscoveryEnvironment DiscoveryEnvironment::FromProcess() {
+    DiscoveryEnvironment env;
+    if (const char* home = std::getenv("HOME")) env.home = home;
+    if (const char* user = std::getenv("USER"))
+        env.userName = user;
+    else if (const char* logname = std::getenv("LOGNAME"))
+        env.userName = logname;
+    env.now = [] {
+        return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::seconds>(
+                                         std::chrono::system_clock::now().time_since_epoch())
+                                         .count());
+    };
+    return env;
+}
+
+CDCSFrameAndPosition::CDCSFrameAndPosition(std::vector<MonitorInfo> monitors, SettingsStore& settings,
+                                           DiscoveryEnvironment env, InstallationLog log)
+    : monitors_(std::move(monitors)), settings_(settings), env_(std::move(env)), log_(std::move(log)) {
+    for (size_t i = 0; i < monitors_.size(); ++i)
+        monitors_[i].index = static_cast<int>(i);
+}
+
+void CDCSFrameAndPosition::GatherSteam(std::vector<Candidate>& out, const std::vector<fs::path>& libraries) {
+    for (const auto& inst : FindSteamInstallations(libraries)) {
+        if (!IsValidInstallPath(inst.installPath)) {
+            LogLine(log_, "Steam library entry without a usable installation: " + inst.installPath.string());
+            continue;
+        }
+        out.push_back({inst.installPath, kSourceSteam, inst.prefix});
+    }
+}
+
+void CDCSFrameAndPosition::GatherWine(std::vector<Candidate>& out, const std::vector<fs::path>& libraries) {
+    for (const auto& prefix : WinePrefixes(env_.home, libraries)) {
+        const auto text = ReadFileIfPresent(prefix / "system.reg");
+        if (!text) continue;
+        for (const auto& e : ParseWineUninstallEntries(*text)) {
+            if (!IsSimulatorPublisher(e.publisher)) continue;
+            const auto mapped = MapWindowsPath(prefix, StripInstallLocation(e.installLocation));
+            if (!mapped || !IsValidInstallPath(*mapped)) continue;
+            const int32_t source =
+                (e.subkey.size() >= 9 && EqualsIgnoringAsciiCase(e.subkey.substr(0, 9), "Steam App"))
+                    ? kSourceSteam
+                    : kSourceStandalone;
+            // The same folder may also be a Steam library's: list it once.
+            bool known = false;
+            for (const auto& c : out)
+                known = known || SameInstallPath(c.installPath, *mapped);
+            if (known) continue;
+            out.push_back({*mapped, source, prefix});
+        }
+    }
+}
+
+void CDCSFrameAndPosition::GatherManual(std::vector<Candidate>& out) {
+    std::vector<std::string> stale;
+    for (const auto& [name, data] : settings_.Values(kManualPathSection)) {
+        const fs::path path(StripInstallLocation(data));
+        if (!IsValidInstallPath(path)) {
+            stale.push_back(name);
+            continue;
+        }
+        bool duplicate = false;
+        for (const auto& c : out)
+            duplicate = duplicate || SameInstallPath(c.installPath, path);
+        if (duplicate) {
+            stale.push_back(name);
+            continue;
+        }
+        out.push_back({path, kSourceManual, std::nullopt});
+    }
+    for (const auto& name : stale) {
+        LogLine(log_,
+                "Manual installation path removed: " + settings_.ReadString(kManualPathSection, name, ""));
+        settings_.Remove(kManualPathSection, name);
+    }
+}
+
+InstallationEntry& CDCSFrameAndPosition::AppendEntry(const Candidate& c) {
+    InstallationEntry e;
+    e.installPath = c.installPath;
+    e.variantFolder = ReadVariantFolder(c.installPath);
+    fs::path prefix = c.prefix ? *c.prefix : PrefixOfPath(c.installPath).value_or(env_.home / ".wine");
+    e.savedGamesRoot = PrefixSavedGamesRoot(prefix, env_.userName);
+    e.source = c.source;
+    e.hooked = 0;
+    DeriveInstallationPaths(e);
+    e.layout = LoadLayoutFile(e.layoutFilePath);
+    ApplyLayoutDefaults(e.layout, monitors_);
+    entries_.push_back(std::move(e));
+    return entries_.back();
+}
+
+int CDCSFrameAndPosition::DiscoverInstallations(bool discover) {
+    if (!entries_.empty()) return InstallationCount();
+    if (!discover) return 0;
+    const auto libraries = SteamLibraries(SteamRoots(env_.home));
+    std::vector<Candidate> candidates;
+    GatherSteam(candidates, libraries);
+    GatherWine(candidates, libraries);
+    GatherManual(candidates);
+    for (const auto& c : candidates) {
+        const auto& e = AppendEntry(c);
+        LogLine(log_, std::string("Installation (") + SourceCaption(e.source) +
+                          "): " + e.installPath.string() + ", Saved Games " + e.SavedGamesFolder().string());
+    }
+    return InstallationCount();
+}
+
+bool CDCSFrameAndPosition::AddManualInstallation(const std::string& executablePath) {
+    const size_t file = executablePath.find_last_of("/\\");
+    if (file == std::string::npos) return false;
+    const std::string binFolder = executablePath.substr(0, file);
+    const size_t bin = binFolder.find_last_of("/\\");
+    if (bin == std::string::npos) return false;
+    const fs::path installPath(binFolder.substr(0, bin));
+    for (const auto& e : entries_)
+        if (SameInstallPath(e.installPath, installPath)) return false;
+    AppendEntry({installPath, kSourceManual, std::nullopt});
+
+    // Values are named by the time of adding; two additions within one second must not
+    // overwrite each other.
+    uint64_t stamp = env_.now ? env_.now() : 0;
+    std::string name;
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        name = std::to_string(static_cast<uint32_t>(stamp + static_cast<uint64_t>(attempt)));
+        if (!settings_.ReadString(kManualPathSection, name)) break;
+    }
+    settings_.WriteString(kManualPathSection, name, installPath.string());
+    LogLine(log_, "Manual installation added: " + installPath.string());
+    return true;
+}
+
+std::vector<InstallationSelectorTile> CDCSFrameAndPosition::SelectorTiles() const {
+    std::vector<InstallationSelectorTile> tiles;
+    for (const auto& e : entries_)
+        tiles.push_back({SourceCaption(e.source), e.variantFolder, e.installPath.string()});
+    return tiles;
+}
+
+} // namespace vantrel

@@ -1,0 +1,230 @@
+#include "core/sim/InstallationDiscovery.h"
+
+#include "InstallationFixture.h"
+#include "TestSupport.h"
+#include "core/layout/LayoutFile.h"
+#include "platform/fake/MemorySettingsStore.h"
+
+#include <gtest/gtest.h>
+
+namespace vantrel {
+namespace {
+namespace fs = std::filesystem;
+using test::MakeInstall;
+using test::MakeSavedGames;
+using test::WriteText;
+
+MonitorInfo Primary1080() {
+    MonitorInfo m;
+    m.monitorRect = {0, 0, 1920, 1080};
+    m.primary = 1;
+    return m;
+}
+
+class Discovery : public ::testing::Test {
+protected:
+    DiscoveryEnvironment Env() {
+        DiscoveryEnvironment env;
+        env.home = home.path();
+        env.userName = "pilot";
+        env.now = [this] { return clock; };
+        return env;
+    }
+    CDCSFrameAndPosition Make() { return CDCSFrameAndPosition({Primary1080()}, settings, Env()); }
+
+    // Steam in ~/.local/share/Steam (with the ~/.steam/steam link), the simulator in a second
+    // library that libraryfolders.vdf names.
+    fs::path MakeSteamProton() {
+        const fs::path root = home.path() / ".local/share/Steam";
+        const fs::path lib = home.path() / "games/SteamLibrary";
+        fs::create_directories(root / "steamapps");
+        fs::create_directories(home.path() / ".steam");
+        fs::create_directory_symlink(root, home.path() / ".steam/steam");
+        WriteText(root / "steamapps/libraryfolders.vdf",
+                  "\"libraryfolders\"\n{\n\t\"0\"\n\t{\n\t\t\"path\"\t\t\"" + root.string() +
+                      "\"\n\t}\n\t\"1\"\n\t{\n\t\t\"path\"\t\t\"" + lib.string() +
+                      "\"\n\t\t\"apps\"\n\t\t{\n\t\t\t\"223750\"\t\t\"1\"\n\t\t}\n\t}\n}\n");
+        WriteText(lib / "steamapps/appmanifest_223750.acf",
+                  "\"AppState\"\n{\n\t\"appid\"\t\t\"223750\"\n\t\"name\"\t\t\"DCS World Steam Edition\"\n"
+                  "\t\"installdir\"\t\t\"DCSWorld\"\n}\n");
+        MakeInstall(lib / "steamapps/common/DCSWorld");
+        const fs::path pfx = lib / "steamapps/compatdata/223750/pfx";
+        WriteText(pfx / "system.reg", "WINE REGISTRY Version 2\n");
+        MakeSavedGames(pfx / "drive_c/users/steamuser/Saved Games/DCS");
+        return lib;
+    }
+
+    // A Lutris prefix under ~/Games with the installer's uninstall entry; the folders on disk
+    // are spelled in another letter case than the registry has them.
+    fs::path MakeLutrisWine() {
+        const fs::path pfx = home.path() / "Games/dcs-world";
+        WriteText(
+            pfx / "system.reg",
+            "WINE REGISTRY Version 2\n;; All keys relative to \\\\Machine\n\n#arch=win64\n\n"
+            "[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Uninstall\\\\7-Zip] 1700000000\n"
+            "\"InstallLocation\"=\"C:\\\\Program Files\\\\7-Zip\\\\\"\n\"Publisher\"=\"Igor Pavlov\"\n\n"
+            "[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Uninstall\\\\DCS World_is1] 1700000001\n"
+            "#time=1da0c0c0c0c0c0c\n\"DisplayName\"=\"DCS World\"\n"
+            "\"InstallLocation\"=\"C:\\\\Program Files\\\\Eagle Dynamics\\\\DCS World\\\\\"\n"
+            "\"Publisher\"=\"Eagle Dynamics SA\"\n\n"
+            "[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Uninstall\\\\Old DCS] 1700000002\n"
+            "\"InstallLocation\"=\"C:\\\\Gone\"\n\"Publisher\"=\"Eagle Dynamics\"\n");
+        fs::create_directories(pfx / "dosdevices");
+        fs::create_directory_symlink("../drive_c", pfx / "dosdevices/c:");
+        const fs::path install = pfx / "drive_c/Program Files/eagle dynamics/DCS World";
+        MakeInstall(install, "BIN", "dcs.exe", "config");
+        WriteText(install / "dcs_variant.txt", "openbeta\n");
+        MakeSavedGames(pfx / "drive_c/users/pilot/Saved Games/DCS.openbeta");
+        return install;
+    }
+
+    test::TempDir home;
+    MemorySettingsStore settings;
+    uint64_t clock = 1700000000;
+};
+
+TEST_F(Discovery, FindsASteamProtonInstallationOnceWithItsPrefix) {
+    const fs::path lib = MakeSteamProton();
+    auto list = Make();
+    ASSERT_EQ(list.DiscoverInstallations(true), 1);
+    const auto& e = list.GetInstallation(0);
+    EXPECT_EQ(e.source, kSourceSteam);
+    EXPECT_EQ(e.installPath, lib / "steamapps/common/DCSWorld");
+    EXPECT_EQ(e.variantFolder, "DCS");
+    const fs::path saved = lib / "steamapps/compatdata/223750/pfx/drive_c/users/steamuser/Saved Games";
+    EXPECT_EQ(e.savedGamesRoot, saved);
+    EXPECT_EQ(e.optionsPath, saved / "DCS/Config/options.lua");
+    EXPECT_EQ(e.executablePath, e.installPath / "bin/DCS.exe");
+    EXPECT_EQ(e.monitorSetupPath, e.installPath / "Config/MonitorSetup/Sondrel.Mon.lua");
+    EXPECT_EQ(e.layoutFilePath, e.installPath / "Config/MonitorSetup/Sondrel.Mon.dat");
+    EXPECT_EQ(e.layout.frames.screenMfcd, (RectF{1494, 0, 1920, 922}));
+}
+
+TEST_F(Discovery, FindsAWineInstallationThroughItsUninstallEntry) {
+    const fs::path install = MakeLutrisWine();
+    auto list = Make();
+    ASSERT_EQ(list.DiscoverInstallations(true), 1);
+    const auto& e = list.GetInstallation(0);
+    EXPECT_EQ(e.source, kSourceStandalone);
+    EXPECT_EQ(e.installPath, install);
+    EXPECT_EQ(e.variantFolder, "DCS.openbeta");
+    EXPECT_EQ(e.savedGamesRoot, home.path() / "Games/dcs-world/drive_c/users/pilot/Saved Games");
+    EXPECT_EQ(e.executablePath, install / "BIN/dcs.exe");
+    EXPECT_EQ(e.monitorSetupPath, install / "config/MonitorSetup/Sondrel.Mon.lua");
+}
+
+TEST_F(Discovery, LutrisConfigurationNamesAPrefixOutsideGames) {
+    const fs::path pfx = home.path() / "prefixes/dcs";
+    WriteText(home.path() / ".config/lutris/games/dcs-world-1700000000.yml",
+              "game:\n  exe: drive_c/x.exe\n  prefix: ~/prefixes/dcs\nsystem: {}\n");
+    WriteText(pfx / "system.reg",
+              "[Software\\\\Wow6432Node\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Uninstall\\\\Steam App "
+              "223750] 1\n"
+              "\"Publisher\"=str(2):\"eagle dynamics\"\n\"InstallLocation\"=\"D:\\\\DCS\\\\/\"\n");
+    fs::create_directories(pfx / "dosdevices");
+    fs::create_directory_symlink(home.path() / "disk2", pfx / "dosdevices/d:");
+    MakeInstall(home.path() / "disk2/DCS"); // registered as "D:\\DCS\\/"
+    auto list = Make();
+    ASSERT_EQ(list.DiscoverInstallations(true), 1);
+    EXPECT_EQ(list.GetInstallation(0).source, kSourceSteam); // subkey "Steam App ..."
+    EXPECT_EQ(list.GetInstallation(0).installPath, home.path() / "disk2/DCS");
+}
+
+TEST_F(Discovery, ManualPathsAreKeptOrCleanedUp) {
+    const fs::path lib = MakeSteamProton();
+    const fs::path manual = home.path() / "sim/DCS World";
+    MakeInstall(manual);
+    settings.WriteString("ManualPath", "100", manual.string() + "/");
+    settings.WriteString("ManualPath", "101", home.path().string() + "/nothing/here");
+    // Same folder as the Steam one in other letter case and with spaces.
+    settings.WriteString("ManualPath", "102", (lib / "steamapps/common/DCS World").string());
+    settings.WriteString("ManualPath", "103", (lib / "steamApps/Common/dcsworld").string());
+    auto list = Make();
+    ASSERT_EQ(list.DiscoverInstallations(true), 2);
+    EXPECT_EQ(list.GetInstallation(0).source, kSourceSteam);
+    EXPECT_EQ(list.GetInstallation(1).source, kSourceManual);
+    EXPECT_EQ(list.GetInstallation(1).installPath, manual);
+    EXPECT_EQ(list.GetInstallation(1).savedGamesRoot, home.path() / ".wine/drive_c/users/pilot/Saved Games");
+    const auto kept = settings.Values("ManualPath");
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].first, "100");
+}
+
+TEST_F(Discovery, SourcesListInOrderSteamWineManual) {
+    MakeLutrisWine();
+    MakeSteamProton();
+    const fs::path manual = home.path() / "sim/DCS";
+    MakeInstall(manual);
+    settings.WriteString("ManualPath", "1", manual.string());
+    auto list = Make();
+    ASSERT_EQ(list.DiscoverInstallations(true), 3);
+    const auto tiles = list.SelectorTiles();
+    ASSERT_EQ(tiles.size(), 3u);
+    EXPECT_EQ(tiles[0].caption, "Steam");
+    EXPECT_EQ(tiles[1].caption, "DCS World");
+    EXPECT_EQ(tiles[1].variantFolder, "DCS.openbeta");
+    EXPECT_EQ(tiles[2].caption, "Manual");
+    EXPECT_EQ(tiles[2].installPath, manual.string());
+}
+
+TEST_F(Discovery, RunsOnlyOnceAndOnlyWhenAsked) {
+    MakeSteamProton();
+    auto list = Make();
+    EXPECT_EQ(list.DiscoverInstallations(false), 0);
+    EXPECT_EQ(list.DiscoverInstallations(true), 1);
+    MakeLutrisWine();
+    EXPECT_EQ(list.DiscoverInstallations(true), 1);
+    EXPECT_EQ(list.DiscoverInstallations(false), 1);
+}
+
+TEST_F(Discovery, NothingFoundInAnEmptyHome) {
+    auto list = Make();
+    EXPECT_EQ(list.DiscoverInstallations(true), 0);
+}
+
+TEST_F(Discovery, LayoutFileIsLoadedForEachEntry) {
+    const fs::path lib = MakeSteamProton();
+    Layout stored;
+    stored.frames.screenResolution = {0, 0, 2560, 1440};
+    stored.frames.screenViewport = {0, 0, 2560, 1440};
+    stored.frames.screenMfcd = {2134, 0, 2560, 922};
+    stored.items.push_back({1, "LEFT_MFCD", {0, 0, 100, 100}});
+    fs::create_directories(lib / "steamapps/common/DCSWorld/Config/MonitorSetup");
+    ASSERT_TRUE(
+        SaveLayoutFile(lib / "steamapps/common/DCSWorld/Config/MonitorSetup/Sondrel.Mon.dat", stored));
+    auto list = Make();
+    ASSERT_EQ(list.DiscoverInstallations(true), 1);
+    EXPECT_EQ(list.GetInstallation(0).layout.frames.screenMfcd, stored.frames.screenMfcd);
+    EXPECT_EQ(list.GetInstallation(0).layout.defaults.leftMfcd, 0);
+}
+
+TEST_F(Discovery, AddManualInstallationOncePerFolder) {
+    const fs::path install = home.path() / "sim/DCS World";
+    MakeInstall(install);
+    auto list = Make();
+    EXPECT_FALSE(list.AddManualInstallation("DCS.exe"));
+    EXPECT_FALSE(list.AddManualInstallation("bin/DCS.exe"));
+    ASSERT_TRUE(list.AddManualInstallation((install / "bin/DCS.exe").string()));
+    EXPECT_FALSE(list.AddManualInstallation((home.path() / "sim/dcsworld/bin/DCS.exe").string()));
+    ASSERT_EQ(list.InstallationCount(), 1);
+    EXPECT_EQ(list.GetInstallation(0).source, kSourceManual);
+    EXPECT_EQ(list.GetInstallation(0).installPath, install);
+    EXPECT_EQ(list.GetInstallation(0).layout.frames.screenResolution, (RectF{0, 0, 1920, 1080}));
+
+    // A second folder added within the same second gets its own setting.
+    const fs::path other = home.path() / "other/DCS";
+    ASSERT_TRUE(list.AddManualInstallation((other / "bin/DCS.exe").string()));
+    const auto values = settings.Values("ManualPath");
+    ASSERT_EQ(values.size(), 2u);
+    EXPECT_EQ(values[0], (std::pair<std::string, std::string>{"1700000000", install.string()}));
+    EXPECT_EQ(values[1], (std::pair<std::string, std::string>{"1700000001", other.string()}));
+
+    // The next start finds the valid one again and drops the one that is not an installation.
+    auto next = Make();
+    ASSERT_EQ(next.DiscoverInstallations(true), 1);
+    EXPECT_EQ(next.GetInstallation(0).installPath, install);
+    EXPECT_EQ(settings.Values("ManualPath").size(), 1u);
+}
+
+} // namespace
+} // namespace vantrel

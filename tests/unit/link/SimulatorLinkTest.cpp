@@ -1,0 +1,197 @@
+#include "LinkFakes.h"
+
+#include <atomic>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+using namespace std::chrono_literals;
+
+namespace vantrel::test {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+const SocketAddress kScript{kLoopbackAddress, 50001};
+const SocketAddress kScriptAfterRestart{kLoopbackAddress, 50002};
+const std::string kExport3 = "send 127.0.0.1:50001 dcsworld,2,0,2,7,1,3,1,1";
+const std::string kExport6 = "send 127.0.0.1:50001 dcsworld,2,0,2,7,1,6,1,1";
+
+class SimulatorLinkTest : public ::testing::Test {
+protected:
+    SimulatorLinkTest() { owner.Attach(link); }
+
+    static SimulatorLink::Environment Environment(std::atomic<std::int64_t>& now, Journal& journal) {
+        return {[&now] { return now.load(); },
+                [&journal](std::chrono::milliseconds pause) {
+                    journal.Add("sleep " + std::to_string(pause.count()));
+                }};
+    }
+
+    bool Datagram(const std::string& text, const SocketAddress& from = kScript) {
+        return link.OnDatagram(reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), from);
+    }
+    bool Heartbeat(int plane, const SocketAddress& from = kScript) {
+        return Datagram("dcsworld,2,0,1,8," + std::to_string(plane) + ",0,0", from);
+    }
+
+    Journal journal;
+    std::atomic<std::int64_t> now{1'700'000'000};
+    FakeNetwork network{journal};
+    FakeUdpTable udpTable;
+    LinkOwner owner{journal};
+    SimulatorLink link{owner, network, udpTable, Environment(now, journal)};
+};
+
+TEST_F(SimulatorLinkTest, ListensOnLoopbackOnly) {
+    EXPECT_EQ(network.udpBindAddress, kLoopbackAddress);
+}
+
+TEST_F(SimulatorLinkTest, HeartbeatsConnectOncePerAddressAndCarryTheAircraft) {
+    const std::string set2 = "send 127.0.0.1:50001 dcsworld,2,0,2,4,2,0,0,0";
+    EXPECT_TRUE(Heartbeat(2));
+    EXPECT_EQ(journal.Take(), (Lines{"connected", kExport3, "sleep 100", kExport6, set2, kExport3,
+                                     "sleep 100", kExport6, "plane 2 status 1"}));
+    EXPECT_EQ(link.CurrentAircraft(), 2);
+    EXPECT_EQ(link.CurrentAircraftName(), "A10-C Warthog");
+    EXPECT_EQ(link.LastHeartbeat(), now.load());
+
+    // Same address, same aircraft, or no aircraft: nothing to do.
+    now += 1;
+    EXPECT_TRUE(Heartbeat(2));
+    EXPECT_TRUE(Heartbeat(0));
+    EXPECT_EQ(journal.Take(), Lines{});
+    EXPECT_EQ(link.CurrentAircraft(), 2);
+    EXPECT_EQ(link.LastHeartbeat(), now.load());
+
+    // A new export start comes from a new port: connected again, and the aircraft is forgotten
+    // before the heartbeat's own aircraft is applied.
+    EXPECT_TRUE(Heartbeat(2, kScriptAfterRestart));
+    const Lines again = journal.Take();
+    ASSERT_EQ(again.size(), 9u);
+    EXPECT_EQ(again[0], "connected");
+    EXPECT_EQ(again[1], "send 127.0.0.1:50002 dcsworld,2,0,2,7,1,3,1,1");
+    EXPECT_EQ(again[4], "send 127.0.0.1:50002 dcsworld,2,0,2,4,2,0,0,0");
+    EXPECT_EQ(again[8], "plane 2 status 1");
+    EXPECT_EQ(link.SimulatorAddress(), kScriptAfterRestart);
+}
+
+TEST_F(SimulatorLinkTest, PlaneChangeSendsTheScriptOnlyForItsOwnAircraft) {
+    Heartbeat(0);
+    journal.Take();
+    struct Case {
+        std::int64_t code;
+        bool known;
+        bool sendsCommands;
+        const char* name;
+    };
+    const Case cases[] = {
+        {6, true, true, "F/16C Viper"},
+        {1, true, true, "F/A18C Hornet"},
+        {7, true, false, "F/16C Viper for BMS"},
+        {9, false, false, "Unknown"},
+        {0, false, false, "Unknown"},
+        {-3, false, false, "Unknown"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.code);
+        EXPECT_EQ(link.HandlePlaneChanged(test.code), test.known);
+        EXPECT_EQ(link.CurrentAircraft(), test.code);
+        EXPECT_EQ(link.CurrentAircraftName(), test.name);
+        const Lines expected =
+            test.sendsCommands
+                ? Lines{"send 127.0.0.1:50001 dcsworld,2,0,2,4," + std::to_string(test.code) + ",0,0,0",
+                        kExport3, "sleep 100", kExport6}
+                : Lines{};
+        EXPECT_EQ(journal.Take(), expected);
+    }
+}
+
+TEST_F(SimulatorLinkTest, CommandsBeforeTheFirstHeartbeatGoNowhere) {
+    EXPECT_FALSE(link.SendTo("dcsworld,2,0,2,7,1,3,1,1"));
+    EXPECT_TRUE(link.HandlePlaneChanged(2));
+    EXPECT_EQ(journal.Take(), Lines{"sleep 100"});
+}
+
+TEST_F(SimulatorLinkTest, BadDatagramsAreDroppedAndReceptionGoesOn) {
+    const char* bad[] = {
+        "dcsworld,2,0,1,8,1,0",     // too short
+        "dcsworld;2,0,1,8,1,0,0,0", // no comma after the tag
+        "dcsworld,3,0,1,8,1,0,0",   // wrong major version
+        "dcsworld,2,0,2,8,1,0,0",   // sent as if by the server
+        "dcsworld,2,0,1,9,1,0,0",   // a type the script never sends
+        "dcsworlD,2,0,1,8,1,0,0",   // tag
+        "xxxxxxxx,2,0,1,4,1,0,0,0",
+    };
+    for (const char* text : bad) {
+        SCOPED_TRACE(text);
+        EXPECT_TRUE(Datagram(text));
+        EXPECT_EQ(journal.Take(), Lines{});
+        EXPECT_EQ(owner.Events(), Lines{});
+    }
+    EXPECT_TRUE(Heartbeat(0));
+    EXPECT_EQ(owner.Events(), Lines{"connected -1"});
+}
+
+TEST_F(SimulatorLinkTest, DataGoesToTheOwnerWholeAndItsAnswerDecidesReception) {
+    EXPECT_TRUE(Datagram("dcsworld,2,7,1,4,6,17,19,1,0,0.0,0.5,0.0,1.0"));
+    EXPECT_TRUE(Datagram("dcsworld,2,0,1,2,2,3,999,short"));
+    owner.keepReceiving = false;
+    EXPECT_FALSE(Datagram("dcsworld,2,0,1,4,2,20,1,1"));
+    EXPECT_EQ(owner.Events(), (Lines{"data 4 6 17 19 [1,0,0.0,0.5,0.0,1.0] from 127.0.0.1:50001",
+                                     "data 2 2 3 999 [short] from 127.0.0.1:50001",
+                                     "data 4 2 20 1 [1] from 127.0.0.1:50001"}));
+    // Data is not a heartbeat: neither the address nor the heartbeat time is taken from it.
+    EXPECT_TRUE(link.SimulatorAddress().IsZero());
+    EXPECT_EQ(link.LastHeartbeat(), 0);
+}
+
+TEST_F(SimulatorLinkTest, EvaluationFollowsHeartbeatsAndTheScriptSocket) {
+    struct Step {
+        const char* what;
+        int advanceSeconds;
+        bool heartbeat;
+        bool socketOpen;
+        int state;
+        Lines calls;
+    };
+    // Heartbeats are sent at the step's time, after the clock moved; the window is 2 seconds.
+    const Step steps[] = {
+        {"nothing yet", 0, false, false, LinkState::None, {}},
+        {"first heartbeat", 0, true, true, LinkState::Connected, {}},
+        {"one second later", 1, false, true, LinkState::Connected, {}},
+        {"window ends", 1, false, true, LinkState::Paused, {"paused"}},
+        {"still paused", 5, false, true, LinkState::Paused, {}},
+        {"heartbeats again", 0, true, true, LinkState::Connected, {"resumed"}},
+        {"stops, socket gone", 2, false, false, LinkState::None, {"lost"}},
+        {"back", 0, true, true, LinkState::Connected, {}},
+        {"paused again", 3, false, true, LinkState::Paused, {"paused"}},
+        {"socket gone while paused", 0, false, false, LinkState::None, {"lost"}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        now += step.advanceSeconds;
+        udpTable.Set(step.socketOpen
+                         ? std::vector<SocketAddress>{{kAnyAddress, 9100}, {kLoopbackAddress, 50001}}
+                         : std::vector<SocketAddress>{{kAnyAddress, 9100}});
+        if (step.heartbeat) Heartbeat(0);
+        journal.Take();
+        link.EvaluateLink(SimulatorLink::kHeartbeatWindowSeconds);
+        EXPECT_EQ(link.GetLinkState(), step.state);
+        EXPECT_EQ(journal.Take(), step.calls);
+    }
+}
+
+TEST_F(SimulatorLinkTest, LostForgetsTheAircraft) {
+    Heartbeat(6);
+    ASSERT_EQ(link.CurrentAircraft(), 6);
+    link.EvaluateLink(2);
+    now += 10;
+    link.EvaluateLink(2);
+    EXPECT_EQ(owner.Count("lost -1"), 1);
+    EXPECT_EQ(link.CurrentAircraft(), 0);
+    EXPECT_EQ(link.CurrentAircraftName(), "Unknown");
+}
+
+} // namespace
+} // namespace vantrel::test

@@ -1,0 +1,187 @@
+#pragma once
+// Stand-ins around the relay: client connections that keep what was sent to them, a joystick
+// that writes down its calls, and a relay wired to atomics the test sets.
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "core/app/ControllerListener.h"
+#include "core/devices/VirtualJoystick.h"
+#include "core/net/ClientMessageBuilders.h"
+#include "core/net/ClientRelay.h"
+#include "core/net/MessageHeader.h"
+
+namespace vantrel::test {
+
+class FakeConnection : public ClientConnection {
+public:
+    explicit FakeConnection(SocketAddress peer) : peer_(peer) {}
+
+    bool Send(const void* bytes, std::size_t count) override {
+        std::lock_guard lock(mutex_);
+        if (closed_) return false;
+        const auto* p = static_cast<const std::uint8_t*>(bytes);
+        sent_.emplace_back(p, p + count);
+        return true;
+    }
+    bool SetNoDelay(bool on) override {
+        std::lock_guard lock(mutex_);
+        noDelay_ = on;
+        return true;
+    }
+    void HardClose() override {
+        std::lock_guard lock(mutex_);
+        closed_ = true;
+    }
+    bool IsOpen() const override {
+        std::lock_guard lock(mutex_);
+        return !closed_;
+    }
+    SocketAddress PeerAddress() const override { return peer_; }
+    std::uint64_t Key() const override { return key_; }
+
+    std::vector<std::vector<std::uint8_t>> Take() {
+        std::lock_guard lock(mutex_);
+        return std::exchange(sent_, {});
+    }
+    bool NoDelay() const {
+        std::lock_guard lock(mutex_);
+        return noDelay_;
+    }
+
+private:
+    static inline std::atomic<std::uint64_t> nextKey_{100};
+    mutable std::mutex mutex_;
+    SocketAddress peer_;
+    std::uint64_t key_ = nextKey_.fetch_add(1);
+    std::vector<std::vector<std::uint8_t>> sent_;
+    bool closed_ = false;
+    bool noDelay_ = false;
+};
+
+class RecordingJoystick : public VirtualJoystick {
+public:
+    bool vJoyEnabled() override { return true; }
+    std::optional<std::string> GetvJoyManufacturerString() override { return std::nullopt; }
+    bool AcquireVJD(std::uint32_t device) override {
+        Note("acquire " + std::to_string(device));
+        return acquires;
+    }
+    bool SetBtn(std::uint32_t value, std::uint32_t device, std::uint32_t button) override {
+        return Note("button " + Args(value, device, button));
+    }
+    bool SetAxis(std::uint32_t value, std::uint32_t device, std::uint32_t usage) override {
+        return Note("axis " + Args(value, device, usage));
+    }
+    bool SetDiscPov(std::uint32_t value, std::uint32_t device, std::uint32_t pov) override {
+        return Note("discpov " + Args(value, device, pov));
+    }
+    bool SetContPov(std::uint32_t value, std::uint32_t device, std::uint32_t pov) override {
+        return Note("contpov " + Args(value, device, pov));
+    }
+    std::vector<std::string> Take() {
+        std::lock_guard lock(mutex_);
+        return std::exchange(calls_, {});
+    }
+    bool acquires = true;
+
+private:
+    static std::string Args(std::uint32_t a, std::uint32_t b, std::uint32_t c) {
+        return std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(c);
+    }
+    bool Note(std::string call) {
+        std::lock_guard lock(mutex_);
+        calls_.push_back(std::move(call));
+        return true;
+    }
+    std::mutex mutex_;
+    std::vector<std::string> calls_;
+};
+
+class RowListener : public ControllerListener {
+public:
+    void StatusRowChanged(int, int, const std::string&, const std::string&, const std::string&) override {}
+    void ClientAdded(const std::string& address, int port) override { Note("+ " + address + ":" + std::to_string(port)); }
+    void ClientRemoved(const std::string& address, int port) override {
+        Note("- " + address + ":" + std::to_string(port));
+    }
+    void PlaneChanged(int, const std::string&) override {}
+    void LinkStateChanged(int) override {}
+    void ShowMessage(int, const std::string&, MessageIcon) override {}
+    void ActivateRequested() override {}
+    std::vector<std::string> Take() {
+        std::lock_guard lock(mutex_);
+        return std::exchange(events_, {});
+    }
+
+private:
+    void Note(std::string event) {
+        std::lock_guard lock(mutex_);
+        events_.push_back(std::move(event));
+    }
+    std::mutex mutex_;
+    std::vector<std::string> events_;
+};
+
+// A relay with its surroundings under the test's control.
+struct RelayRig {
+    std::atomic<bool> running{true};
+    std::atomic<std::int64_t> aircraft{0};
+    std::atomic<int> linkState{1};
+    std::atomic<bool> joystickReady{false};
+    std::atomic<std::int64_t> now{1000};
+    RecordingJoystick joystick;
+    RowListener listener;
+    std::mutex mutex;
+    std::vector<std::string> scriptTexts;
+    std::vector<std::int64_t> planeChanges;
+    std::vector<std::chrono::milliseconds> sleeps;
+    ClientRelay relay{Dependencies()};
+
+    ClientRelay::Dependencies Dependencies() {
+        ClientRelay::Dependencies d;
+        d.running = [this] { return running.load(); };
+        d.currentAircraft = [this] { return aircraft.load(); };
+        d.linkState = [this] { return linkState.load(); };
+        d.joystickReady = [this] { return joystickReady.load(); };
+        d.sendToScript = [this](std::string_view text) {
+            std::lock_guard lock(mutex);
+            scriptTexts.emplace_back(text);
+            return true;
+        };
+        d.planeChanged = [this](std::int64_t code) {
+            std::lock_guard lock(mutex);
+            planeChanges.push_back(code);
+        };
+        d.listener = &listener;
+        d.joystick = &joystick;
+        d.nowSeconds = [this] { return now.load(); };
+        d.sleep = [this](std::chrono::milliseconds pause) {
+            std::lock_guard lock(mutex);
+            sleeps.push_back(pause);
+        };
+        return d;
+    }
+
+    std::shared_ptr<FakeConnection> Connect(std::uint16_t port) {
+        auto client = std::make_shared<FakeConnection>(SocketAddress{0x7F000001, port});
+        relay.OnClientAccepted(client);
+        return client;
+    }
+    bool Deliver(const std::shared_ptr<FakeConnection>& client, const std::vector<std::uint8_t>& bytes) {
+        return relay.OnClientData(client, bytes.data(), bytes.size());
+    }
+
+    bool Simulator(std::uint32_t dtype, std::uint16_t plane, std::uint16_t device, const std::string& payload) {
+        MessageHeader h = InitMessageHeader();
+        h.stype = Stype::FromSimulator;
+        h.dtype = dtype;
+        h.plane_id = plane;
+        h.deviceno = device;
+        h.dsize = static_cast<std::uint32_t>(payload.size());
+        return relay.OnSimulatorData(h, reinterpret_cast<const std::uint8_t*>(payload.data()), payload.size());
+    }
+};
+
+}  // namespace vantrel::test
