@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <charconv>
+#include <sys/stat.h>
 #include <system_error>
+#include <unistd.h>
 
 namespace vantrel::linux_platform {
 
@@ -118,6 +120,10 @@ std::string ProcProcessTable::ExecutablePath(std::uint32_t pid) const {
     const fs::path processDir = procRoot_ / std::to_string(pid);
     std::string argv0 = FirstArgument(processDir);
     if (IsWindowsPath(argv0)) {
+        // The prefix comes from the process's own environment, so another user's process could
+        // point the program at any folder; only this user's processes are taken at their word.
+        struct stat owner {};
+        if (::stat(processDir.c_str(), &owner) != 0 || owner.st_uid != ::geteuid()) return {};
         auto environ = ReadSmallFile(processDir / "environ");
         if (!environ) return {};
         fs::path prefix;

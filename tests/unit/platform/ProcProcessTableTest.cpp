@@ -112,6 +112,15 @@ TEST_F(ProcTreeTest, PathsGoThroughTheProcessPrefix) {
     EXPECT_EQ(GetProcessPathByName(table, "dcs.exe"), table.ExecutablePath(1234));
 }
 
+TEST_F(ProcTreeTest, AnotherUsersPrefixIsNotFollowed) {
+    const fs::path process = dir.path() / "proc" / "1234";
+    if (::geteuid() != 0) GTEST_SKIP() << "handing a folder to another user needs root";
+    ASSERT_EQ(::chown(process.c_str(), 65534, 65534), 0);
+    ProcProcessTable table(dir.path() / "proc");
+    EXPECT_EQ(FindProcessByName(table, "DCS.exe"), 1234u); // still seen running
+    EXPECT_EQ(table.ExecutablePath(1234), "");
+}
+
 TEST(WindowsPaths, Recognised) {
     struct Case {
         std::string path;
