@@ -1,7 +1,8 @@
 #include "platform/linux/ProgramPaths.h"
 
-#include <climits>
 #include <unistd.h>
+
+#include <climits>
 
 namespace vantrel::linux_platform {
 
@@ -12,4 +13,4 @@ std::string RunningExecutablePath() {
     return std::string(buffer, static_cast<size_t>(n));
 }
 
-} // namespace vantrel::linux_platform
+}  // namespace vantrel::linux_platform
