@@ -15,8 +15,17 @@ class ModalDriver {
 public:
     using Action = std::function<void(QWidget*)>;
 
+    ModalDriver() = default;
+    ModalDriver(const ModalDriver&) = delete;
+    ModalDriver& operator=(const ModalDriver&) = delete;
+    // A driver that never saw its widget must not act on a later test's.
+    ~ModalDriver() {
+        if (state_) state_->cancelled = true;
+    }
+
     // Waits up to `patience` ms for a modal widget other than `except`, then runs `action` on it.
     void Arm(Action action, QWidget* except = nullptr, int patience = 5000) {
+        if (state_) state_->cancelled = true;
         state_ = std::make_shared<State>();
         state_->action = std::move(action);
         state_->except = except;
@@ -34,11 +43,13 @@ private:
         QPointer<QWidget> except;
         QElapsedTimer clock;
         bool acted = false;
+        bool cancelled = false;
         const char* seenClass = nullptr;
     };
 
     static void Poll(const std::shared_ptr<State>& state, int patience) {
         QTimer::singleShot(10, [state, patience] {
+            if (state->cancelled) return;
             QWidget* modal = QApplication::activeModalWidget();
             if (modal && modal != state->except && modal->isVisible()) {
                 state->acted = true;
