@@ -8,11 +8,17 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <vector>
 
 using namespace std::chrono_literals;
 
 namespace vantrel {
+
+void PrintTo(const RectI& r, std::ostream* os) {
+    *os << "{" << r.left << ", " << r.top << ", " << r.right << ", " << r.bottom << "}";
+}
+
 namespace {
 
 // A 128-byte base block with the header and, at descriptor slot `slot`, a display-product-name
