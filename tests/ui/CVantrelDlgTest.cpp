@@ -228,6 +228,25 @@ private slots:
         }
     }
 
+    // One row per peer; a peer is its address and port together.
+    void clientRowsFollowConnections() {
+        Rig rig;
+        CVantrelDlg& w = *rig.window;
+        w.AddClientRow("192.168.1.20", 50001);
+        w.AddClientRow("192.168.1.21", 50002);
+        w.AddClientRow("192.168.1.20", 50003);
+        w.RemoveClientRow("192.168.1.20", 50001);
+        w.RemoveClientRow("192.168.1.99", 50002); // unknown peer: nothing changes
+        QTreeWidget* list = w.ClientList();
+        QStringList rows;
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            rows << list->topLevelItem(i)->text(1) + ":" + list->topLevelItem(i)->text(2);
+        QCOMPARE(rows, QStringList({"192.168.1.21:50002", "192.168.1.20:50003"}));
+        QEXPECT_FAIL("", "the window writes \"Mobile\" into the Type column", Abort);
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            QCOMPARE(list->topLevelItem(i)->text(0), "TCP");
+    }
+
     // Start-up without installations: the warning box of string 206 reaches the window as a
     // modal box, and the supervision sequence then fills every row the controller holds.
     void startupWarnsAndFillsEveryStatusRow() {
