@@ -16,7 +16,11 @@
 #include "core/app/VersionInfo.h"
 #include "platform/fake/MemorySettingsStore.h"
 #include "platform/linux/ProgramPaths.h"
+#include "platform/linux/LinuxNetworkAdapters.h"
+#include "platform/linux/NftFirewall.h"
+#include "platform/linux/ProcProcessTable.h"
 #include "platform/linux/net/LinuxNetworkFactory.h"
+#include "platform/qt/DemoSession.h"
 #include "platform/linux/net/ProcUdpTable.h"
 #include "platform/qt/HeadlessPrinter.h"
 #include "platform/qt/QtScheduler.h"
@@ -95,17 +99,32 @@ std::unique_ptr<SettingsStore> MakeSettings(bool demo) {
     return std::make_unique<QtSettingsStore>();
 }
 
-// The services the controller gets from this machine.
+// The services the controller gets from this machine. The demo keeps to loopback: no
+// firewall change, discovery to 127.0.0.1, clients served on 127.0.0.1, and its own installation.
 struct MachineServices {
     posix::LinuxNetworkFactory network;
     posix::ProcUdpTable udpTable;
+    linux_platform::LinuxNetworkAdapters adapters;
+    linux_platform::LoopbackOnlyAdapters loopbackAdapters;
+    linux_platform::NftFirewall firewall;
+    linux_platform::ProcProcessTable processes;
 
-    ControllerEnvironment Environment(bool demo) {
+    ControllerEnvironment Environment(DemoSession* demo) {
         ControllerEnvironment env;
         env.network = &network;
         env.udpTable = &udpTable;
-        if (demo) env.clientBindAddress = kLoopbackAddress;
         env.log = [](const std::string& line) { std::fprintf(stderr, "vantrel: %s\n", line.c_str()); };
+        if (demo) {
+            env.clientBindAddress = kLoopbackAddress;
+            env.adapters = &loopbackAdapters;
+            env.discoveryDestination = kLoopbackAddress;
+            env.processes = demo;
+            env.discovery.home = demo->Installation().home;
+        } else {
+            env.adapters = &adapters;
+            env.firewall = &firewall;
+            env.processes = &processes;
+        }
         return env;
     }
 };
@@ -131,8 +150,15 @@ int CVantrelApp::RunHeadless() {
     StartupOptions options;
     options.showChangeHistory = showChangeHistory_;
     options.instanceHandle = std::to_string(QCoreApplication::applicationPid());
+    std::unique_ptr<DemoSession> demo;
+    ControllerListener* listener = &printer;
+    if (demo_) {
+        demo = std::make_unique<DemoSession>();
+        demo->SetPresentation(&printer);
+        listener = demo.get();
+    }
     MachineServices machine;
-    CVantrelController controller(*settings, scheduler, printer, options, machine.Environment(demo_));
+    CVantrelController controller(*settings, scheduler, *listener, options, machine.Environment(demo.get()));
     instance.OnActivation([&controller] { controller.ActivateInstance(); });
     SignalWatcher signalWatcher;
     QObject::connect(&signalWatcher, &SignalWatcher::terminationRequested, &app, [&] {
@@ -162,8 +188,15 @@ int CVantrelApp::RunWindow() {
     StartupOptions options;
     options.showChangeHistory = showChangeHistory_;
     options.instanceHandle = std::to_string(QCoreApplication::applicationPid());
+    std::unique_ptr<DemoSession> demo;
+    ControllerListener* listener = &bridge;
+    if (demo_) {
+        demo = std::make_unique<DemoSession>();
+        demo->SetPresentation(&bridge);
+        listener = demo.get();
+    }
     MachineServices machine;
-    CVantrelController controller(*settings, scheduler, bridge, options, machine.Environment(demo_));
+    CVantrelController controller(*settings, scheduler, *listener, options, machine.Environment(demo.get()));
     CVantrelDlg window(controller);
     bridge.SetWindow(&window);
     instance.OnActivation([&controller] { controller.ActivateInstance(); });

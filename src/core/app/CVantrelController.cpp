@@ -8,7 +8,9 @@
 #include "core/app/VersionInfo.h"
 #include "core/net/PlaneNames.h"
 #include "core/platform/Scheduler.h"
+#include "core/net/FirewallRules.h"
 #include "core/sim/InstallationApply.h"
+#include "core/sim/ProcessLookup.h"
 
 namespace vantrel {
 
@@ -38,6 +40,8 @@ CVantrelController::CVantrelController(SettingsStore& settings, Scheduler& sched
                                                 environment_.linkEnvironment);
         clientServer_ = environment_.network->CreateTcpServer(*this, environment_.clientBindAddress);
     }
+    if (environment_.adapters)
+        broadcaster_ = std::make_unique<UdpClientBroadcast>(*environment_.adapters, environment_.discoveryDestination);
     scheduler_.SetTimerHandler([this](int id) { OnTimer(id); });
 }
 
@@ -60,6 +64,7 @@ void CVantrelController::Start() {
 
     // A second start reads this to reach the running instance; here it names the process.
     settings_.SetMainWindowHandle(options_.instanceHandle);
+    if (broadcaster_) broadcaster_->Open(kDiscoveryBasePort);
 
     {
         std::lock_guard lock(installationsMutex_);
@@ -80,6 +85,8 @@ void CVantrelController::Stop() {
         if (link_) link_->Server().Close(5);
         relay_->SendShutdownNotices();
         if (clientServer_) clientServer_->Close(5);
+        if (broadcaster_) broadcaster_->Close();
+        if (firewallRulesAdded_ && environment_.firewall) RemoveFirewallRules(*environment_.firewall);
         for (int id : {timer_id::kSupervisionStart, timer_id::kFirewall, timer_id::kAdapters,
                        timer_id::kSimulatorServer, timer_id::kClientServer, timer_id::kDetector,
                        timer_id::kFirstRunCheck, timer_id::kScript, timer_id::kJoystick, timer_id::kSerial,
@@ -203,6 +210,7 @@ void CVantrelController::OnTimer(int id) {
     case timer_id::kJoystick: StepJoystick(); break;
     case timer_id::kSerial: StepSerial(); break;
     case timer_id::kRunCheck: RunCheck(); break;
+    case timer_id::kDiscovery: DiscoveryTick(); break;
     case timer_id::kChangeHistory: scheduler_.Kill(id); break;
     default: break;
     }
@@ -246,14 +254,24 @@ void CVantrelController::StepStart() {
 
 void CVantrelController::StepFirewall() {
     scheduler_.Kill(timer_id::kFirewall);
-    SetStatusRow(status_row::kFirewall, status_image::kNotAvailable, Text(150), Text(148), Text(kFirewallHintId));
+    bool added = environment_.firewall && AddFirewallRules(*environment_.firewall);
+    SetStatusRow(status_row::kFirewall, added ? status_image::kSuccess : status_image::kNotAvailable, Text(150),
+                 Text(added ? 147 : 148), Text(kFirewallHintId));
     firewallRulesAdded_ = true;
     ArmNextStep(timer_id::kAdapters);
 }
 
 void CVantrelController::StepAdapters() {
     scheduler_.Kill(timer_id::kAdapters);
-    SetStatusRow(status_row::kAdapters, status_image::kNotAvailable, Text(152), Text(148), Text(153));
+    size_t count = broadcaster_ ? broadcaster_->AdapterCount() : 0;
+    listener_.AdapterRowsChanged();
+    if (count > 0) {
+        char text[256];
+        std::snprintf(text, sizeof text, Text(164).c_str(), static_cast<int>(count));
+        SetStatusRow(status_row::kAdapters, status_image::kSuccess, Text(152), Text(147), text);
+    } else {
+        SetStatusRow(status_row::kAdapters, status_image::kNotAvailable, Text(152), Text(148), Text(153));
+    }
     ArmNextStep(timer_id::kSimulatorServer);
 }
 
@@ -316,8 +334,44 @@ void CVantrelController::StepSerial() {
 }
 
 void CVantrelController::RunCheck() {
-    processState_ = 0;
-    SetStatusRow(status_row::kRunCheck, status_image::kNotAvailable, Text(158), Text(149), Text(163));
+    const ProcessTable* processes = environment_.processes;
+    std::optional<std::uint32_t> simulator = processes ? FindProcessByName(*processes, "DCS.exe") : std::nullopt;
+    if (simulator) {
+        processState_.store(1);
+        if (link_) link_->EvaluateLink(SimulatorLink::kHeartbeatWindowSeconds);
+        int state = CurrentLinkState();
+        if (state == LinkState::Connected) {
+            SetStatusRow(status_row::kRunCheck, status_image::kSuccess, Text(158), Text(147), Text(159));
+        } else if (state == LinkState::Paused) {
+            SetStatusRow(status_row::kRunCheck, status_image::kSuccess, Text(158), Text(147), Text(160));
+        } else {
+            SetStatusRow(status_row::kRunCheck, status_image::kSuccess, Text(158), Text(147), Text(161));
+            // A simulator that runs but never talks to us may be an installation we do not know:
+            // from the third such tick on, add the running one.
+            if (++waitingCounter_ >= 3) {
+                scheduler_.Kill(timer_id::kRunCheck);
+                std::string path = GetProcessPath(*processes, *simulator);
+                if (!path.empty()) AddInstallationByExecutable(path);
+                scheduler_.Arm(timer_id::kRunCheck, 1000ms, true);
+            }
+        }
+    } else if (processes && FindProcessByName(*processes, "DCS_updater.exe")) {
+        processState_.store(2);
+        SetStatusRow(status_row::kRunCheck, status_image::kUpdating, Text(158), Text(149), Text(162));
+    } else {
+        processState_.store(0);
+        SetStatusRow(status_row::kRunCheck, status_image::kNotAvailable, Text(158), Text(149), Text(163));
+    }
+}
+
+void CVantrelController::DiscoveryTick() {
+    if (link_ && link_->IsBound() && clientServer_ && clientServer_->IsRunning() && broadcaster_)
+        broadcaster_->SendDiscovery(clientServer_->Port());
+    relay_->RefreshClientList();
+}
+
+std::vector<AdapterView> CVantrelController::Adapters() const {
+    return broadcaster_ ? broadcaster_->Adapters() : std::vector<AdapterView>{};
 }
 
 }  // namespace vantrel

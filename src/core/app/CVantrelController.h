@@ -13,6 +13,10 @@
 #include "core/net/ClientRelay.h"
 #include "core/net/SimulatorLink.h"
 #include "core/net/SocketOwner.h"
+#include "core/net/UdpClientBroadcast.h"
+#include "core/platform/Firewall.h"
+#include "core/platform/NetworkAdapters.h"
+#include "core/platform/ProcessTable.h"
 #include "core/platform/Network.h"
 #include "core/platform/UdpTable.h"
 #include "core/sim/InstallationDiscovery.h"
@@ -82,6 +86,13 @@ struct ControllerEnvironment {
     // Where companion clients are served: every interface, or loopback only (the demo).
     std::uint32_t clientBindAddress = kAnyAddress;
     SimulatorLink::Environment linkEnvironment = SimulatorLink::SystemEnvironment();
+    // The machine's adapters and where discovery messages go (loopback in the demo).
+    NetworkAdapters* adapters = nullptr;
+    std::uint32_t discoveryDestination = kLimitedBroadcastAddress;
+    // The firewall the program opens its ports in; none: row 0 tells the user which to open.
+    Firewall* firewall = nullptr;
+    // The machine's processes, for following the simulator.
+    const ProcessTable* processes = nullptr;
 };
 
 // How the program was started.
@@ -128,6 +139,9 @@ public:
     // The servers, once the supervision sequence opened them (null before).
     SimulatorLink* Link() { return link_.get(); }
     ServerSocket* ClientServer() { return clientServer_.get(); }
+    // The adapters found at start-up (the adapter list of the window).
+    std::vector<AdapterView> Adapters() const;
+    int ProcessState() const { return processState_.load(); }
 
     // Socket events.
     bool OnSimulatorData(const MessageHeader& header, const std::uint8_t* payload, std::size_t payloadLength,
@@ -170,6 +184,7 @@ protected:
     void StepJoystick();
     void StepSerial();
     void RunCheck();
+    void DiscoveryTick();
     // Teardown step that undoes the program's changes to the simulator's files.
     void UnhookSimulatorFiles();
     // Puts the layout and the export script into every installation; true when one got the script.
@@ -190,12 +205,12 @@ protected:
 
     int capturesPerSecond_ = 2;
     std::string serialSetting_ = "Off";
-    int processState_ = 0;
+    std::atomic<int> processState_{0};
     int waitingCounter_ = 0;
     bool firewallRulesAdded_ = false;
     std::atomic<bool> joystickReady_{false};
     std::minstd_rand random_{std::random_device{}()};
-    int lastReportedLink_ = -1;
+    std::unique_ptr<UdpClientBroadcast> broadcaster_;
 
     // Last: destroyed first, so their threads are joined before anything they call goes.
     std::unique_ptr<ClientRelay> relay_;

@@ -1,0 +1,85 @@
+#include "core/net/UdpClientBroadcast.h"
+
+#include "core/net/MessageBuilders.h"
+
+namespace vantrel {
+
+std::string AdapterView::DisplayName() const {
+    return info.friendlyName.empty() ? info.description : info.friendlyName;
+}
+
+UdpClientBroadcast::UdpClientBroadcast(NetworkAdapters& adapters, std::uint32_t destination)
+    : adapters_(adapters), destination_(destination) {}
+
+UdpClientBroadcast::~UdpClientBroadcast() {
+    Close();
+}
+
+bool UdpClientBroadcast::Open(std::uint16_t basePort) {
+    Close();
+    std::vector<Record> records;
+    auto listed = adapters_.List();
+    if (listed) {
+        for (auto& info : *listed) {
+            Record record{std::move(info), nullptr};
+            // A cable-less adapter keeps its record (it is still listed) but gets no socket.
+            if (basePort != kListOnlyBasePort &&
+                record.info.connectionStatus != connection_status::kMediaDisconnected) {
+                record.socket = adapters_.OpenBroadcastSocket(record.info);
+            }
+            records.push_back(std::move(record));
+        }
+    }
+    std::lock_guard lock(mutex_);
+    basePort_ = basePort;
+    records_ = std::move(records);
+    return listed.has_value();
+}
+
+void UdpClientBroadcast::Close() {
+    std::vector<Record> closing;
+    {
+        std::lock_guard lock(mutex_);
+        closing.swap(records_);
+    }
+}
+
+bool UdpClientBroadcast::Broadcast(std::span<const std::uint8_t> bytes, std::uint32_t adapterAddress) {
+    std::lock_guard lock(mutex_);
+    for (int offset = 0; offset < kDiscoveryPortCount; ++offset) {
+        const int port = basePort_ + offset;
+        if (port > 0xFFFF) break;
+        for (auto& record : records_) {
+            if (!record.socket) continue;
+            if (adapterAddress != 0 && record.info.ip.value != adapterAddress) continue;
+            record.socket->SendTo(destination_, static_cast<std::uint16_t>(port), bytes);
+        }
+    }
+    return true;
+}
+
+void UdpClientBroadcast::SendDiscovery(std::uint16_t tcpPort) {
+    const auto message = BuildDiscoveryMessage(tcpPort);
+    Broadcast(message);
+}
+
+std::vector<AdapterView> UdpClientBroadcast::Adapters() const {
+    std::lock_guard lock(mutex_);
+    std::vector<AdapterView> views;
+    views.reserve(records_.size());
+    for (const auto& record : records_)
+        views.push_back(AdapterView{record.info, record.socket != nullptr});
+    return views;
+}
+
+std::size_t UdpClientBroadcast::AdapterCount() const {
+    std::lock_guard lock(mutex_);
+    return records_.size();
+}
+
+std::uint16_t UdpClientBroadcast::BasePort() const {
+    std::lock_guard lock(mutex_);
+    return basePort_;
+}
+
+} // namespace vantrel

@@ -1,0 +1,46 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vantrel {
+
+// Failure codes of the firewall, in the HRESULT form the program's failure lines print.
+namespace firewall_error {
+inline constexpr std::uint32_t kFailed = 0x80004005;       // anything else
+inline constexpr std::uint32_t kAccessDenied = 0x80070005; // no right to change the firewall
+inline constexpr std::uint32_t kNotAvailable = 0x80040154; // no firewall tool on this machine
+inline constexpr std::uint32_t kInvalidArgument = 0x80070057;
+} // namespace firewall_error
+
+inline constexpr int kProtocolTcp = 6;
+inline constexpr int kProtocolUdp = 17;
+inline constexpr int kDirectionIn = 1;
+inline constexpr int kDirectionOut = 2;
+
+// An allow rule for the program's ports.
+struct FirewallRule {
+    std::string name;
+    int protocol = kProtocolTcp;
+    int direction = kDirectionIn;
+    std::uint16_t firstPort = 0;
+    std::uint16_t lastPort = 0;
+};
+
+// The system firewall, as far as the program's own rules go. Every call reports failure with a
+// code in error.
+class Firewall {
+public:
+    virtual ~Firewall() = default;
+    // Starts a session; false when the firewall cannot be reached or changed by this process.
+    virtual bool Open(std::uint32_t& error) = 0;
+    // Names of the rules the program's firewall holds; nothing when they cannot be read.
+    virtual std::optional<std::vector<std::string>> RuleNames(std::uint32_t& error) = 0;
+    virtual bool AddRule(const FirewallRule& rule, std::uint32_t& error) = 0;
+    // Removes every rule of that name.
+    virtual bool RemoveRule(const std::string& name, std::uint32_t& error) = 0;
+    virtual void Close() = 0;
+};
+
+} // namespace vantrel

@@ -1,0 +1,24 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vantrel {
+
+struct ProcessEntry {
+    std::uint32_t pid = 0;
+    // The executable's file name as the simulator's platform names it ("DCS.exe").
+    std::string name;
+};
+
+// The processes of the local machine.
+class ProcessTable {
+public:
+    virtual ~ProcessTable() = default;
+    // Every process, in the system's enumeration order; empty when enumeration fails.
+    virtual std::vector<ProcessEntry> List() const = 0;
+    // Full path of the process's main executable; empty when it cannot be read.
+    virtual std::string ExecutablePath(std::uint32_t pid) const = 0;
+};
+
+} // namespace vantrel

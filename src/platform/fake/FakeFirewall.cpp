@@ -1,0 +1,74 @@
+#include "platform/fake/FakeFirewall.h"
+
+#include <algorithm>
+
+namespace vantrel {
+
+void FakeFirewall::SetFailures(Failures failures) {
+    std::lock_guard lock(mutex_);
+    failures_ = failures;
+}
+
+void FakeFirewall::Insert(const FirewallRule& rule) {
+    std::lock_guard lock(mutex_);
+    rules_.push_back(rule);
+}
+
+std::vector<FirewallRule> FakeFirewall::Rules() const {
+    std::lock_guard lock(mutex_);
+    return rules_;
+}
+
+bool FakeFirewall::Open(std::uint32_t& error) {
+    std::lock_guard lock(mutex_);
+    if (failures_.open) {
+        error = failures_.open;
+        return false;
+    }
+    open_ = true;
+    return true;
+}
+
+std::optional<std::vector<std::string>> FakeFirewall::RuleNames(std::uint32_t& error) {
+    std::lock_guard lock(mutex_);
+    if (failures_.list) {
+        error = failures_.list;
+        return std::nullopt;
+    }
+    std::vector<std::string> names;
+    for (const auto& rule : rules_)
+        names.push_back(rule.name);
+    return names;
+}
+
+bool FakeFirewall::AddRule(const FirewallRule& rule, std::uint32_t& error) {
+    std::lock_guard lock(mutex_);
+    if (failures_.add) {
+        error = failures_.add;
+        return false;
+    }
+    rules_.push_back(rule);
+    return true;
+}
+
+bool FakeFirewall::RemoveRule(const std::string& name, std::uint32_t& error) {
+    std::lock_guard lock(mutex_);
+    if (failures_.remove) {
+        error = failures_.remove;
+        return false;
+    }
+    std::erase_if(rules_, [&](const FirewallRule& rule) { return rule.name == name; });
+    return true;
+}
+
+void FakeFirewall::Close() {
+    std::lock_guard lock(mutex_);
+    open_ = false;
+}
+
+bool FakeFirewall::IsOpen() const {
+    std::lock_guard lock(mutex_);
+    return open_;
+}
+
+} // namespace vantrel

@@ -1,0 +1,146 @@
+#include "platform/linux/ProcProcessTable.h"
+
+#include <algorithm>
+#include <charconv>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+namespace vantrel::linux_platform {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Files below /proc report a size of 0, so they are read to their end.
+std::optional<std::string> ReadWholeFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) return std::nullopt;
+    return text;
+}
+
+std::optional<std::uint32_t> ParsePid(const std::string& name) {
+    std::uint32_t pid = 0;
+    const char* end = name.data() + name.size();
+    auto [ptr, ec] = std::from_chars(name.data(), end, pid);
+    if (ec != std::errc{} || ptr != end || name.empty()) return std::nullopt;
+    return pid;
+}
+
+// argv[0] of a process; empty for kernel threads and zombies.
+std::string FirstArgument(const fs::path& processDir) {
+    auto cmdline = ReadWholeFile(processDir / "cmdline");
+    if (!cmdline) return {};
+    return cmdline->substr(0, cmdline->find('\0'));
+}
+
+std::string ExecutableLink(const fs::path& processDir) {
+    std::error_code ec;
+    fs::path target = fs::read_symlink(processDir / "exe", ec);
+    if (ec) return {};
+    std::string text = target.string();
+    // An executable replaced on disk since the process started.
+    constexpr std::string_view kDeleted = " (deleted)";
+    if (text.size() > kDeleted.size() && text.ends_with(kDeleted)) text.resize(text.size() - kDeleted.size());
+    return text;
+}
+
+std::optional<std::string> EnvironmentValue(const std::string& environ, std::string_view name) {
+    std::size_t start = 0;
+    while (start < environ.size()) {
+        std::size_t end = environ.find('\0', start);
+        if (end == std::string::npos) end = environ.size();
+        std::string_view entry(environ.data() + start, end - start);
+        if (entry.size() > name.size() && entry.starts_with(name) && entry[name.size()] == '=') {
+            return std::string(entry.substr(name.size() + 1));
+        }
+        start = end + 1;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+bool IsWindowsPath(std::string_view path) {
+    const bool drive = path.size() >= 2 && path[1] == ':' &&
+                       ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+    return drive || path.find('\\') != std::string_view::npos;
+}
+
+std::string_view LastPathComponent(std::string_view path) {
+    auto slash = path.find_last_of("\\/");
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+std::optional<fs::path> MapWindowsPath(const fs::path& prefix, std::string_view windowsPath) {
+    if (windowsPath.size() < 2 || windowsPath[1] != ':') return std::nullopt;
+    const char letter = windowsPath[0];
+    if (!((letter >= 'A' && letter <= 'Z') || (letter >= 'a' && letter <= 'z'))) return std::nullopt;
+    const char lower = static_cast<char>(letter | 0x20);
+    fs::path result = prefix / "dosdevices" / (std::string(1, lower) + ":");
+    std::string rest(windowsPath.substr(2));
+    std::replace(rest.begin(), rest.end(), '\\', '/');
+    std::size_t start = 0;
+    while (start <= rest.size()) {
+        std::size_t end = rest.find('/', start);
+        if (end == std::string::npos) end = rest.size();
+        std::string part = rest.substr(start, end - start);
+        // ".." would climb out of the drive; a Windows path never needs it to name its file.
+        if (part == "..") return std::nullopt;
+        if (!part.empty() && part != ".") result /= part;
+        start = end + 1;
+    }
+    std::error_code ec;
+    fs::path resolved = fs::weakly_canonical(result, ec);
+    return ec ? result : resolved;
+}
+
+ProcProcessTable::ProcProcessTable(fs::path procRoot) : procRoot_(std::move(procRoot)) {}
+
+std::vector<ProcessEntry> ProcProcessTable::List() const {
+    std::vector<ProcessEntry> processes;
+    std::error_code ec;
+    for (fs::directory_iterator it(procRoot_, ec), end; !ec && it != end; it.increment(ec)) {
+        auto pid = ParsePid(it->path().filename().string());
+        if (!pid) continue;
+        std::string argv0 = FirstArgument(it->path());
+        std::string name;
+        if (IsWindowsPath(argv0)) {
+            name = LastPathComponent(argv0);
+        } else if (std::string exe = ExecutableLink(it->path()); !exe.empty()) {
+            name = LastPathComponent(exe);
+        } else if (auto comm = ReadWholeFile(it->path() / "comm")) {
+            name = comm->substr(0, comm->find('\n'));
+        } else {
+            continue; // gone since the listing
+        }
+        processes.push_back(ProcessEntry{*pid, std::move(name)});
+    }
+    std::sort(processes.begin(), processes.end(),
+              [](const ProcessEntry& a, const ProcessEntry& b) { return a.pid < b.pid; });
+    return processes;
+}
+
+std::string ProcProcessTable::ExecutablePath(std::uint32_t pid) const {
+    const fs::path processDir = procRoot_ / std::to_string(pid);
+    std::string argv0 = FirstArgument(processDir);
+    if (IsWindowsPath(argv0)) {
+        auto environ = ReadWholeFile(processDir / "environ");
+        if (!environ) return {};
+        fs::path prefix;
+        if (auto wine = EnvironmentValue(*environ, "WINEPREFIX"); wine && !wine->empty()) {
+            prefix = *wine;
+        } else if (auto home = EnvironmentValue(*environ, "HOME"); home && !home->empty()) {
+            prefix = fs::path(*home) / ".wine";
+        } else {
+            return {};
+        }
+        auto mapped = MapWindowsPath(prefix, argv0);
+        return mapped ? mapped->string() : std::string{};
+    }
+    return ExecutableLink(processDir);
+}
+
+} // namespace vantrel::linux_platform

@@ -1,0 +1,34 @@
+#pragma once
+#include "core/platform/ProcessTable.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vantrel::linux_platform {
+
+// Processes from a /proc tree. A Wine process is known by the Windows executable path in its
+// argv[0] ("C:\...\bin\DCS.exe"): its name is that path's last component and its path the same
+// file seen through its prefix's drive links ($WINEPREFIX/dosdevices, ~/.wine by default).
+// Other processes are named after their executable file.
+class ProcProcessTable : public ProcessTable {
+public:
+    explicit ProcProcessTable(std::filesystem::path procRoot = "/proc");
+
+    std::vector<ProcessEntry> List() const override;
+    std::string ExecutablePath(std::uint32_t pid) const override;
+
+private:
+    std::filesystem::path procRoot_;
+};
+
+// True when argv[0] is a Windows path: a drive ("C:") or a backslash in it.
+bool IsWindowsPath(std::string_view path);
+// Last component of a path with '\' or '/' separators.
+std::string_view LastPathComponent(std::string_view path);
+// The Linux file behind a Windows path in a Wine prefix; nothing for paths without a drive letter.
+std::optional<std::filesystem::path> MapWindowsPath(const std::filesystem::path& prefix,
+                                                    std::string_view windowsPath);
+
+} // namespace vantrel::linux_platform

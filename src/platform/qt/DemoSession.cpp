@@ -1,0 +1,102 @@
+#include "platform/qt/DemoSession.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QMetaObject>
+#include <cstdio>
+
+namespace vantrel {
+
+namespace {
+constexpr int kScriptRow = 6;
+constexpr int kSuccessImage = 1;
+}  // namespace
+
+DemoSession::DemoSession(QObject* parent) : QObject(parent) {
+    if (folder_.isValid())
+        ready_ = DemoInstallation::Create(std::filesystem::path(folder_.path().toStdString()) / "pilot", installation_);
+}
+
+DemoSession::~DemoSession() {
+    if (flight_ && flight_->state() != QProcess::NotRunning) {
+        flight_->terminate();
+        if (!flight_->waitForFinished(3000)) flight_->kill();
+        flight_->waitForFinished(3000);
+    }
+}
+
+QString DemoSession::ToolsFolder() {
+    QByteArray env = qgetenv("VANTREL_TOOLS_DIR");
+    if (!env.isEmpty()) return QString::fromLocal8Bit(env);
+    return QStringLiteral(VANTREL_SOURCE_DIR "/tools");
+}
+
+void DemoSession::StartFlight() {
+    // Runs on this object's thread: the event may come from any thread.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            QString tools = ToolsFolder();
+            flight_ = std::make_unique<QProcess>();
+            flight_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            flight_->setStandardOutputFile(QProcess::nullDevice());
+            flight_->start(QStringLiteral("lua5.1"),
+                           {tools + "/cockpit-sim/cockpit-sim.lua", "--saved-games",
+                            QString::fromStdString(installation_.savedGames.string()), "--aircraft", "F-16C_50",
+                            "--scenario", tools + "/cockpit-sim/demo/demo-flight.lua", "--realtime", "--rate", "30"});
+            connect(flight_.get(), &QProcess::finished, this, [this] { flightPid_.store(0); });
+            if (flight_->waitForStarted(5000))
+                flightPid_.store(static_cast<std::uint32_t>(flight_->processId()));
+            else
+                std::fprintf(stderr, "vantrel: the demo flight could not start (lua5.1 with cockpit-sim in %s)\n",
+                             qPrintable(tools));
+        },
+        Qt::QueuedConnection);
+}
+
+void DemoSession::StatusRowChanged(int row, int image, const std::string& item, const std::string& status,
+                                   const std::string& description) {
+    if (presentation_) presentation_->StatusRowChanged(row, image, item, status, description);
+    if (row == kScriptRow && image == kSuccessImage) std::call_once(started_, [this] { StartFlight(); });
+}
+
+void DemoSession::ClientAdded(const std::string& a, int p) {
+    if (presentation_) presentation_->ClientAdded(a, p);
+}
+void DemoSession::ClientRemoved(const std::string& a, int p) {
+    if (presentation_) presentation_->ClientRemoved(a, p);
+}
+void DemoSession::PlaneChanged(int code, const std::string& name) {
+    if (presentation_) presentation_->PlaneChanged(code, name);
+}
+void DemoSession::LinkStateChanged(int state) {
+    if (presentation_) presentation_->LinkStateChanged(state);
+}
+void DemoSession::ShowMessage(int id, const std::string& text, MessageIcon icon) {
+    if (presentation_) presentation_->ShowMessage(id, text, icon);
+}
+void DemoSession::ActivateRequested() {
+    if (presentation_) presentation_->ActivateRequested();
+}
+void DemoSession::AdapterRowsChanged() {
+    if (presentation_) presentation_->AdapterRowsChanged();
+}
+void DemoSession::InstallationsChanged() {
+    if (presentation_) presentation_->InstallationsChanged();
+}
+void DemoSession::LanguageChanged() {
+    if (presentation_) presentation_->LanguageChanged();
+}
+
+std::vector<ProcessEntry> DemoSession::List() const {
+    std::uint32_t pid = flightPid_.load();
+    if (pid == 0) return {};
+    return {ProcessEntry{pid, "DCS.exe"}};
+}
+
+std::string DemoSession::ExecutablePath(std::uint32_t pid) const {
+    if (pid == 0 || pid != flightPid_.load()) return {};
+    return (installation_.installPath / "bin" / "DCS.exe").string();
+}
+
+}  // namespace vantrel

@@ -1,0 +1,60 @@
+#pragma once
+#include <QObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+#include "core/app/ControllerListener.h"
+#include "core/app/DemoInstallation.h"
+#include "core/platform/ProcessTable.h"
+
+namespace vantrel {
+
+// The demo: a fixture installation in a temporary folder, flown by cockpit-sim (the export
+// environment stand-in, run by lua5.1) once the program has installed its script there. It sits
+// between the controller and the real presentation, passing every event on.
+class DemoSession : public QObject, public ControllerListener, public ProcessTable {
+    Q_OBJECT
+public:
+    explicit DemoSession(QObject* parent = nullptr);
+    ~DemoSession() override;
+
+    bool Ready() const { return ready_; }
+    const DemoInstallation& Installation() const { return installation_; }
+    void SetPresentation(ControllerListener* presentation) { presentation_ = presentation; }
+
+    // ControllerListener: everything goes on to the presentation; the script row starts the flight.
+    void StatusRowChanged(int row, int image, const std::string& item, const std::string& status,
+                          const std::string& description) override;
+    void ClientAdded(const std::string& address, int port) override;
+    void ClientRemoved(const std::string& address, int port) override;
+    void PlaneChanged(int code, const std::string& displayName) override;
+    void LinkStateChanged(int state) override;
+    void ShowMessage(int stringId, const std::string& text, MessageIcon icon) override;
+    void ActivateRequested() override;
+    void AdapterRowsChanged() override;
+    void InstallationsChanged() override;
+    void LanguageChanged() override;
+
+    // ProcessTable: while the stand-in flies, it is the simulator's process.
+    std::vector<ProcessEntry> List() const override;
+    std::string ExecutablePath(std::uint32_t pid) const override;
+
+    // Where cockpit-sim and the demo's flight are (the source tree, or VANTREL_TOOLS_DIR).
+    static QString ToolsFolder();
+
+private:
+    void StartFlight();
+
+    QTemporaryDir folder_;
+    DemoInstallation installation_;
+    bool ready_ = false;
+    ControllerListener* presentation_ = nullptr;
+    std::unique_ptr<QProcess> flight_;
+    std::atomic<std::uint32_t> flightPid_{0};
+    std::once_flag started_;
+};
+
+}  // namespace vantrel

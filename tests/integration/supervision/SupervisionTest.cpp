@@ -1,0 +1,218 @@
+// The supervision sequence in virtual time, with the real servers on loopback and the
+// firewall, adapters and processes of the test's own.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "TestSupport.h"
+#include "core/app/CVantrelController.h"
+#include "core/app/ControllerListener.h"
+#include "core/app/DemoInstallation.h"
+#include "platform/fake/FakeFirewall.h"
+#include "platform/fake/FakeNetworkAdapters.h"
+#include "platform/fake/FakeProcessTable.h"
+#include "platform/fake/MemorySettingsStore.h"
+#include "platform/fake/VirtualScheduler.h"
+#include "platform/linux/net/LinuxNetworkFactory.h"
+#include "platform/linux/net/ProcUdpTable.h"
+
+using namespace std::chrono_literals;
+
+namespace vantrel {
+namespace {
+
+struct Recorder : ControllerListener {
+    std::mutex mutex;
+    std::vector<std::string> events;
+    void StatusRowChanged(int, int, const std::string&, const std::string&, const std::string&) override {}
+    void ClientAdded(const std::string&, int) override {}
+    void ClientRemoved(const std::string&, int) override {}
+    void PlaneChanged(int code, const std::string&) override { Add("plane " + std::to_string(code)); }
+    void LinkStateChanged(int state) override { Add("link " + std::to_string(state)); }
+    void ShowMessage(int id, const std::string&, MessageIcon) override { Add("message " + std::to_string(id)); }
+    void ActivateRequested() override {}
+    void Add(std::string e) {
+        std::lock_guard lock(mutex);
+        events.push_back(std::move(e));
+    }
+    bool Has(const std::string& e) {
+        std::lock_guard lock(mutex);
+        return std::find(events.begin(), events.end(), e) != events.end();
+    }
+};
+
+// A stand-in for the export script's socket: sends heartbeats to the link from a port of its own.
+class ScriptSocket {
+public:
+    ScriptSocket() : fd_(::socket(AF_INET, SOCK_DGRAM, 0)) {
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    }
+    ~ScriptSocket() { ::close(fd_); }
+    void Send(const std::string& text, uint16_t port) {
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(port);
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::sendto(fd_, text.data(), text.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+    }
+
+private:
+    int fd_;
+};
+
+struct Supervision : ::testing::Test {
+    test::TempDir home;
+    MemorySettingsStore settings;
+    VirtualScheduler scheduler;
+    Recorder recorder;
+    FakeFirewall firewall;
+    FakeNetworkAdapters adapters;
+    FakeProcessTable processes;
+    posix::LinuxNetworkFactory network;
+    posix::ProcUdpTable udpTable;
+    std::unique_ptr<CVantrelController> controller;
+
+    void SetUp() override {
+        AdapterInfo eth;
+        eth.adapterName = eth.friendlyName = "eth0";
+        eth.connectionStatus = connection_status::kConnected;
+        eth.ip = {0x0A000002, "10.0.0.2", "255.255.255.0"};
+        AdapterInfo wifi = eth;
+        wifi.adapterName = wifi.friendlyName = "wlan0";
+        wifi.connectionStatus = connection_status::kMediaDisconnected;
+        wifi.ip = {0xC0A80002, "192.168.0.2", "255.255.255.0"};
+        adapters.SetAdapters(std::vector<AdapterInfo>{eth, wifi});
+    }
+
+    void Make() {
+        ControllerEnvironment env;
+        env.discovery = DiscoveryEnvironment{home.path(), "pilot", [] { return uint64_t{1700000000}; }};
+        env.network = &network;
+        env.udpTable = &udpTable;
+        env.clientBindAddress = kLoopbackAddress;
+        env.adapters = &adapters;
+        env.firewall = &firewall;
+        env.processes = &processes;
+        // The link judges heartbeats by the same virtual clock the timers run on.
+        env.linkEnvironment.nowSeconds = [this] { return 1700000000 + scheduler.NowMs() / 1000; };
+        env.linkEnvironment.sleep = [](std::chrono::milliseconds) {};
+        controller = std::make_unique<CVantrelController>(settings, scheduler, recorder, StartupOptions{}, env);
+    }
+
+    StatusRows::Row Row(int row) { return controller->Status().Snapshot().at(static_cast<size_t>(row)); }
+
+    // Waits in real time for the datagram thread to take a heartbeat in.
+    void Heartbeat(ScriptSocket& script) {
+        int64_t before = controller->Link()->LastHeartbeat();
+        script.Send("dcsworld,2,0,1,8,6,0,0", controller->Link()->Server().Port());
+        for (int i = 0; i < 500 && controller->Link()->LastHeartbeat() == before; ++i)
+            std::this_thread::sleep_for(2ms);
+    }
+};
+
+TEST_F(Supervision, EveryServiceComesUpAndTeardownTakesTheFirewallRulesAway) {
+    Make();
+    controller->Start();
+    EXPECT_TRUE(recorder.Has("message 206"));  // no installation here
+    scheduler.AdvanceBy(4000ms);
+    ASSERT_EQ(controller->Status().Count(), 10u);
+    EXPECT_EQ(Row(status_row::kFirewall).status, "Success");
+    EXPECT_EQ(firewall.Rules().size(), 4u);
+    EXPECT_EQ(Row(status_row::kAdapters).description, "Network adapter <2 ea> detected.");
+    EXPECT_EQ(Row(status_row::kSimulatorServer).status, "Success");
+    uint16_t tcpPort = controller->ClientServer()->Port();
+    EXPECT_EQ(Row(status_row::kClientServer).description,
+              "Mobile Com-Server <" + std::to_string(tcpPort) + "> open success");
+    EXPECT_EQ(Row(status_row::kRunCheck).description, "DCS not running.");
+    EXPECT_EQ(Row(status_row::kRunCheck).image, status_image::kNotAvailable);
+    EXPECT_EQ(Row(status_row::kScript).status, "N/A");
+
+    // Discovery goes out through the connected adapter only, on six ports, with the TCP port.
+    adapters.TakeSent();
+    scheduler.AdvanceBy(1500ms);
+    auto sent = adapters.TakeSent();
+    ASSERT_EQ(sent.size(), 6u);
+    for (size_t i = 0; i < sent.size(); ++i) {
+        EXPECT_EQ(sent[i].adapter, "eth0");
+        EXPECT_EQ(sent[i].port, 9100 + i);
+        ASSERT_EQ(sent[i].bytes.size(), 34u);
+        EXPECT_EQ(sent[i].bytes[32] | (sent[i].bytes[33] << 8), tcpPort);
+    }
+
+    controller->Stop();
+    EXPECT_TRUE(firewall.Rules().empty());
+    EXPECT_FALSE(controller->ClientServer()->IsRunning());
+}
+
+TEST_F(Supervision, RunCheckFollowsTheSimulatorAndItsLink) {
+    Make();
+    controller->Start();
+    scheduler.AdvanceBy(4000ms);
+
+    processes.Add(4711, "DCS_updater.exe");
+    scheduler.AdvanceBy(1000ms);
+    EXPECT_EQ(Row(status_row::kRunCheck).description, "DCS updating now.");
+    EXPECT_EQ(Row(status_row::kRunCheck).image, status_image::kUpdating);
+    processes.Remove(4711);
+
+    processes.Add(4712, "DCS.exe");
+    ScriptSocket script;
+    Heartbeat(script);
+    scheduler.AdvanceBy(1000ms);
+    EXPECT_EQ(Row(status_row::kRunCheck).description, "DCS - in cockpit!");
+    EXPECT_TRUE(recorder.Has("link 1"));
+    EXPECT_TRUE(recorder.Has("plane 6"));
+
+    // Heartbeats stop while the script's socket stays open: paused within about three seconds.
+    scheduler.AdvanceBy(3000ms);
+    EXPECT_EQ(Row(status_row::kRunCheck).description, "DCS - paused!");
+    EXPECT_TRUE(recorder.Has("link 2"));
+
+    Heartbeat(script);
+    scheduler.AdvanceBy(1000ms);
+    EXPECT_EQ(Row(status_row::kRunCheck).description, "DCS - in cockpit!");
+}
+
+TEST_F(Supervision, ASimulatorThatNeverTalksIsAddedAsAnInstallationOnTheThirdWaitingTick) {
+    DemoInstallation install;
+    ASSERT_TRUE(DemoInstallation::Create(home.path() / "elsewhere", install));
+    Make();
+    controller->Start();
+    scheduler.AdvanceBy(4000ms);
+    ASSERT_EQ(controller->Installations().InstallationCount(), 0);
+
+    processes.Add(5000, "DCS.exe", (install.installPath / "bin/DCS.exe").string());
+    scheduler.AdvanceBy(2000ms);
+    EXPECT_EQ(Row(status_row::kRunCheck).description, "DCS - waiting...");
+    EXPECT_EQ(controller->Installations().InstallationCount(), 0);
+    scheduler.AdvanceBy(1000ms);
+    EXPECT_EQ(controller->Installations().InstallationCount(), 1);
+    EXPECT_TRUE(recorder.Has("message 205"));
+    EXPECT_TRUE(scheduler.IsArmed(timer_id::kRunCheck));
+}
+
+TEST_F(Supervision, LanguageChangeRelabelsRowsWithoutReopeningTheServers) {
+    Make();
+    controller->Start();
+    scheduler.AdvanceBy(4000ms);
+    uint16_t udpPort = controller->Link()->Server().Port();
+    uint16_t tcpPort = controller->ClientServer()->Port();
+    controller->SetLanguage(Language::Korean);
+    scheduler.AdvanceBy(4000ms);
+    EXPECT_EQ(Row(status_row::kClientServer).item, std::string(LoadString(156, Language::Korean)));
+    EXPECT_EQ(controller->Link()->Server().Port(), udpPort);
+    EXPECT_EQ(controller->ClientServer()->Port(), tcpPort);
+    EXPECT_EQ(firewall.Rules().size(), 4u);  // added once, whatever the re-runs
+}
+
+}  // namespace
+}  // namespace vantrel
