@@ -242,7 +242,6 @@ private slots:
         for (int i = 0; i < list->topLevelItemCount(); ++i)
             rows << list->topLevelItem(i)->text(1) + ":" + list->topLevelItem(i)->text(2);
         QCOMPARE(rows, QStringList({"192.168.1.21:50002", "192.168.1.20:50003"}));
-        QEXPECT_FAIL("", "the window writes \"Mobile\" into the Type column", Abort);
         for (int i = 0; i < list->topLevelItemCount(); ++i)
             QCOMPARE(list->topLevelItem(i)->text(0), "TCP");
     }
@@ -325,7 +324,6 @@ private slots:
         ExpectRowsMatchController(*rig.window, *rig.controller);
         // Start() takes the stored language without telling the window, which was built (and
         // labelled) in English before it.
-        QEXPECT_FAIL("", "the window is not relabelled when Start() reads a stored language", Abort);
         QCOMPARE(rig.window->HeaderLabel()->text(), Str(134, Language::Korean));
         ExpectLanguage(*rig.window, Language::Korean);
     }

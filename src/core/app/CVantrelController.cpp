@@ -60,6 +60,7 @@ std::string CVantrelController::VersionText() const {
 
 void CVantrelController::Start() {
     language_.store(settings_.KoreanLanguage() ? Language::Korean : Language::English);
+    listener_.LanguageChanged();
     serialSetting_ = settings_.Serial();
 
     // A second start reads this to reach the running instance; here it names the process.
