@@ -19,6 +19,7 @@
 #include "platform/linux/LinuxNetworkAdapters.h"
 #include "platform/linux/NftFirewall.h"
 #include "platform/linux/ProcProcessTable.h"
+#include "platform/linux/XRandrDisplayTopology.h"
 #include "platform/linux/net/LinuxNetworkFactory.h"
 #include "platform/qt/DemoSession.h"
 #include "platform/linux/net/ProcUdpTable.h"
@@ -114,6 +115,7 @@ struct MachineServices {
         env.network = &network;
         env.udpTable = &udpTable;
         env.log = [](const std::string& line) { std::fprintf(stderr, "vantrel: %s\n", line.c_str()); };
+        env.monitors = XRandrDisplayTopology().EnumerateMonitors();
         if (demo) {
             env.clientBindAddress = kLoopbackAddress;
             env.adapters = &loopbackAdapters;

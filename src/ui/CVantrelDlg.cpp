@@ -6,6 +6,11 @@
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include "core/app/CVantrelController.h"
@@ -66,6 +71,19 @@ CVantrelDlg::CVantrelDlg(CVantrelController& controller, QWidget* parent) : QDia
     clientList_->setColumnCount(3);
     layout->addWidget(clientList_, 1);
 
+    auto* buttons = new QHBoxLayout();
+    publicIpButton_ = new QPushButton(this);
+    publicIpButton_->setAutoDefault(false);
+    manualButton_ = new QPushButton(this);
+    manualButton_->setAutoDefault(false);
+    buttons->addWidget(publicIpButton_);
+    buttons->addStretch(1);
+    buttons->addWidget(manualButton_);
+    layout->addLayout(buttons);
+    connect(publicIpButton_, &QPushButton::clicked, this,
+            [] { QDesktopServices::openUrl(QUrl(QStringLiteral("https://ifconfig.me/"))); });
+    connect(manualButton_, &QPushButton::clicked, this, &CVantrelDlg::AddInstallationByHand);
+
     statusList_->setColumnWidth(0, 100);
     statusList_->setColumnWidth(1, 60);
     statusList_->setColumnWidth(2, 500);
@@ -107,10 +125,13 @@ void CVantrelDlg::ApplyLanguage() {
     installationList_->setHeaderLabels({Text(144), Text(145)});
     clientsLabel_->setText(Text(182));
     clientList_->setHeaderLabels({Text(143), Text(141), Text(142)});
+    publicIpButton_->setText(Text(183));
+    manualButton_->setText(Text(204));
 }
 
 void CVantrelDlg::SetStatusRow(int row, int image, const QString& item, const QString& status,
                                const QString& description) {
+    if (row < 0 || row > kMaxStatusRows) return;
     while (statusList_->topLevelItemCount() < row + 1) {
         auto* r = new QTreeWidgetItem(statusList_, {"...", "...", "..."});
         r->setIcon(0, StatusIcon(0));
@@ -123,7 +144,7 @@ void CVantrelDlg::SetStatusRow(int row, int image, const QString& item, const QS
 }
 
 void CVantrelDlg::AddClientRow(const QString& address, int port) {
-    new QTreeWidgetItem(clientList_, {QStringLiteral("Mobile"), address, QString::number(port)});
+    new QTreeWidgetItem(clientList_, {QStringLiteral("TCP"), address, QString::number(port)});
 }
 
 void CVantrelDlg::RemoveClientRow(const QString& address, int port) {
@@ -150,9 +171,34 @@ void CVantrelDlg::Activate() {
     QApplication::alert(this, 3 * 500);
 }
 
-void CVantrelDlg::RefreshAdapters() {}
+void CVantrelDlg::RefreshAdapters() {
+    adapterList_->clear();
+    QString port;
+    if (ServerSocket* server = controller_.ClientServer(); server && server->IsRunning())
+        port = QString::number(server->Port());
+    for (const AdapterView& adapter : controller_.Adapters()) {
+        if (!adapter.Listed()) continue;
+        new QTreeWidgetItem(adapterList_, {QString::fromStdString(adapter.DisplayName()),
+                                           QString::fromStdString(adapter.info.ip.text), port});
+    }
+}
 
-void CVantrelDlg::RefreshInstallations() {}
+void CVantrelDlg::RefreshInstallations() {
+    installationList_->clear();
+    CDCSFrameAndPosition& installations = controller_.Installations();
+    for (int i = 0; i < installations.InstallationCount(); ++i) {
+        const InstallationEntry& entry = installations.GetInstallation(i);
+        new QTreeWidgetItem(installationList_, {QString::fromStdString(entry.variantFolder),
+                                                QString::fromStdString(entry.installPath.string())});
+    }
+}
+
+void CVantrelDlg::AddInstallationByHand() {
+    QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Select dcs.exe file"), QString(),
+                                                QStringLiteral("DCS.exe(DCS.exe)"));
+    if (path.isEmpty()) return;
+    controller_.AddInstallationByExecutable(path.toStdString());
+}
 
 bool CVantrelDlg::ConfirmExit() {
     QMessageBox box(QMessageBox::Warning, Text(186), Text(131), QMessageBox::Ok | QMessageBox::Cancel, this);

@@ -6,6 +6,7 @@
 #include "core/app/ControllerListener.h"
 
 class QMenuBar;
+class QPushButton;
 class QAction;
 
 namespace vantrel {
@@ -46,6 +47,9 @@ protected:
 private:
     QString Text(int id) const;
     static QTreeWidget* MakeList(QWidget* parent);
+    // "Manual input": the user points at the simulator's executable.
+    void AddInstallationByHand();
+    static constexpr int kMaxStatusRows = 63;
 
     CVantrelController& controller_;
     QMenuBar* menuBar_ = nullptr;
@@ -59,6 +63,8 @@ private:
     QTreeWidget* adapterList_ = nullptr;
     QTreeWidget* installationList_ = nullptr;
     QTreeWidget* clientList_ = nullptr;
+    QPushButton* publicIpButton_ = nullptr;
+    QPushButton* manualButton_ = nullptr;
     bool exitConfirmed_ = false;
 };
 

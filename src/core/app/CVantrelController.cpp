@@ -60,6 +60,7 @@ std::string CVantrelController::VersionText() const {
 
 void CVantrelController::Start() {
     language_.store(settings_.KoreanLanguage() ? Language::Korean : Language::English);
+    listener_.LanguageChanged();
     serialSetting_ = settings_.Serial();
 
     // A second start reads this to reach the running instance; here it names the process.
@@ -335,7 +336,9 @@ void CVantrelController::StepSerial() {
 
 void CVantrelController::RunCheck() {
     const ProcessTable* processes = environment_.processes;
-    std::optional<std::uint32_t> simulator = processes ? FindProcessByName(*processes, "DCS.exe") : std::nullopt;
+    // One listing of the machine's processes serves both lookups of this tick.
+    std::vector<ProcessEntry> running = processes ? processes->List() : std::vector<ProcessEntry>{};
+    std::optional<std::uint32_t> simulator = FindProcessByName(running, "DCS.exe");
     if (simulator) {
         processState_.store(1);
         if (link_) link_->EvaluateLink(SimulatorLink::kHeartbeatWindowSeconds);
@@ -355,7 +358,7 @@ void CVantrelController::RunCheck() {
                 scheduler_.Arm(timer_id::kRunCheck, 1000ms, true);
             }
         }
-    } else if (processes && FindProcessByName(*processes, "DCS_updater.exe")) {
+    } else if (FindProcessByName(running, "DCS_updater.exe")) {
         processState_.store(2);
         SetStatusRow(status_row::kRunCheck, status_image::kUpdating, Text(158), Text(149), Text(162));
     } else {

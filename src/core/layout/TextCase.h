@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -8,5 +9,8 @@ namespace vantrel {
 // simulator) are ASCII, and a locale must not change the result.
 std::string AsciiLower(std::string_view text);
 bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b);
+
+// Appends one Unicode code point as UTF-8 (names read from UTF-16 files end up as UTF-8).
+void AppendUtf8(std::string& out, std::uint32_t codePoint);
 
 } // namespace vantrel

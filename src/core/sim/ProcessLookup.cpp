@@ -21,9 +21,14 @@ bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
 } // namespace
 
 std::optional<std::uint32_t> FindProcessByName(const ProcessTable& processes, std::string_view name) {
+    return FindProcessByName(processes.List(), name);
+}
+
+std::optional<std::uint32_t> FindProcessByName(const std::vector<ProcessEntry>& listing,
+                                               std::string_view name) {
     if (!name.empty() && name.back() == '%') name.remove_suffix(1);
     if (name.size() < 2) return std::nullopt;
-    for (const auto& process : processes.List()) {
+    for (const auto& process : listing) {
         if (process.pid <= kLastSystemPid) continue;
         if (StartsWithIgnoringCase(process.name, name)) return process.pid;
     }

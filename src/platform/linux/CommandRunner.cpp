@@ -1,8 +1,11 @@
 #include "platform/linux/CommandRunner.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -39,7 +42,7 @@ void CloseIfOpen(int& fd) {
 
 } // namespace
 
-CommandResult RunCommand(const std::vector<std::string>& argv) {
+CommandResult RunCommand(const std::vector<std::string>& argv, std::chrono::milliseconds timeout) {
     CommandResult result;
     if (argv.empty()) return result;
     const std::string program = FindProgram(argv[0]);
@@ -67,7 +70,22 @@ CommandResult RunCommand(const std::vector<std::string>& argv) {
     }
     result.started = true;
     char buffer[4096];
+    // A program that hangs must not hold the caller (the controller's thread) for ever.
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        pollfd readable{outPipe[0], POLLIN, 0};
+        const int ready = left.count() > 0 ? ::poll(&readable, 1, static_cast<int>(left.count())) : 0;
+        if (ready == 0) {
+            ::kill(pid, SIGKILL);
+            break;
+        }
+        if (ready < 0) {
+            if (errno == EINTR) continue;
+            ::kill(pid, SIGKILL);
+            break;
+        }
         ssize_t n = ::read(outPipe[0], buffer, sizeof buffer);
         if (n > 0) {
             result.output.append(buffer, static_cast<std::size_t>(n));

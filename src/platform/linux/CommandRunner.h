@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -11,7 +12,9 @@ struct CommandResult {
 };
 
 // Runs a program found on PATH (or in /usr/sbin and /sbin, where administration tools live)
-// with the given arguments and no shell; its standard input is empty.
-CommandResult RunCommand(const std::vector<std::string>& argv);
+// with the given arguments and no shell; its standard input is empty. A program still running
+// (or holding its output open) after the timeout is killed.
+CommandResult RunCommand(const std::vector<std::string>& argv,
+                         std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
 } // namespace vantrel::linux_platform

@@ -1,12 +1,12 @@
 #include "platform/linux/LinuxNetworkAdapters.h"
 
+#include "platform/linux/ReadSmallFile.h"
+
 #include <arpa/inet.h>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
-#include <fstream>
 #include <ifaddrs.h>
-#include <iterator>
 #include <linux/if_packet.h>
 #include <net/if.h>
 #include <net/if_arp.h>
@@ -24,9 +24,7 @@ namespace {
 constexpr unsigned kRouteGatewayFlag = 0x2; // RTF_GATEWAY
 
 std::string ReadText(const fs::path& path) {
-    std::ifstream in(path);
-    if (!in) return {};
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return ReadSmallFile(path).value_or(std::string{});
 }
 
 std::uint32_t ToHost(const sockaddr* address) {
@@ -36,8 +34,10 @@ std::uint32_t ToHost(const sockaddr* address) {
 
 int AdapterTypeOf(const fs::path& sysNet, const std::string& name, unsigned flags, int hardwareType) {
     if (flags & IFF_POINTOPOINT) return adapter_type::kPpp;
-    if (fs::exists(sysNet / name / "wireless") || fs::exists(sysNet / name / "phy80211"))
+    std::error_code ec;
+    if (fs::exists(sysNet / name / "wireless", ec) || fs::exists(sysNet / name / "phy80211", ec)) {
         return adapter_type::kWireless;
+    }
     if (hardwareType == ARPHRD_ETHER) return adapter_type::kEthernet;
     return adapter_type::kOther;
 }

@@ -1,25 +1,18 @@
 #include "platform/linux/ProcProcessTable.h"
 
+#include "platform/linux/ReadSmallFile.h"
+
 #include <algorithm>
 #include <charconv>
-#include <fstream>
-#include <iterator>
+#include <sys/stat.h>
 #include <system_error>
+#include <unistd.h>
 
 namespace vantrel::linux_platform {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// Files below /proc report a size of 0, so they are read to their end.
-std::optional<std::string> ReadWholeFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return std::nullopt;
-    return text;
-}
 
 std::optional<std::uint32_t> ParsePid(const std::string& name) {
     std::uint32_t pid = 0;
@@ -31,7 +24,7 @@ std::optional<std::uint32_t> ParsePid(const std::string& name) {
 
 // argv[0] of a process; empty for kernel threads and zombies.
 std::string FirstArgument(const fs::path& processDir) {
-    auto cmdline = ReadWholeFile(processDir / "cmdline");
+    auto cmdline = ReadSmallFile(processDir / "cmdline");
     if (!cmdline) return {};
     return cmdline->substr(0, cmdline->find('\0'));
 }
@@ -111,7 +104,7 @@ std::vector<ProcessEntry> ProcProcessTable::List() const {
             name = LastPathComponent(argv0);
         } else if (std::string exe = ExecutableLink(it->path()); !exe.empty()) {
             name = LastPathComponent(exe);
-        } else if (auto comm = ReadWholeFile(it->path() / "comm")) {
+        } else if (auto comm = ReadSmallFile(it->path() / "comm")) {
             name = comm->substr(0, comm->find('\n'));
         } else {
             continue; // gone since the listing
@@ -127,7 +120,11 @@ std::string ProcProcessTable::ExecutablePath(std::uint32_t pid) const {
     const fs::path processDir = procRoot_ / std::to_string(pid);
     std::string argv0 = FirstArgument(processDir);
     if (IsWindowsPath(argv0)) {
-        auto environ = ReadWholeFile(processDir / "environ");
+        // The prefix comes from the process's own environment, so another user's process could
+        // point the program at any folder; only this user's processes are taken at their word.
+        struct stat owner {};
+        if (::stat(processDir.c_str(), &owner) != 0 || owner.st_uid != ::geteuid()) return {};
+        auto environ = ReadSmallFile(processDir / "environ");
         if (!environ) return {};
         fs::path prefix;
         if (auto wine = EnvironmentValue(*environ, "WINEPREFIX"); wine && !wine->empty()) {

@@ -11,7 +11,8 @@ namespace vantrel::linux_platform {
 // Processes from a /proc tree. A Wine process is known by the Windows executable path in its
 // argv[0] ("C:\...\bin\DCS.exe"): its name is that path's last component and its path the same
 // file seen through its prefix's drive links ($WINEPREFIX/dosdevices, ~/.wine by default).
-// Other processes are named after their executable file.
+// Other processes are named after their executable file. The Windows path of another user's
+// process is not mapped: its prefix could name any folder.
 class ProcProcessTable : public ProcessTable {
 public:
     explicit ProcProcessTable(std::filesystem::path procRoot = "/proc");

@@ -2,6 +2,7 @@
 #include <signal.h>
 
 #include "ChildProcess.h"
+#include "PrivateNetwork.h"
 #include "TestSupport.h"
 
 #ifdef VANTREL_PROGRAM
@@ -13,7 +14,11 @@ namespace {
 
 struct HeadlessProgram : ::testing::Test {
     TempDir home;
-    void SetUp() override { std::filesystem::permissions(home.path(), std::filesystem::perms::owner_all); }
+    void SetUp() override {
+        std::string why;
+        if (!EnterPrivateNetwork(&why)) GTEST_SKIP() << why;
+        std::filesystem::permissions(home.path(), std::filesystem::perms::owner_all);
+    }
     std::map<std::string, std::string> Env() const {
         return {{"HOME", home.path().string()},
                 {"XDG_CONFIG_HOME", (home.path() / "config").string()},

@@ -4,6 +4,7 @@
 #include <signal.h>
 
 #include "ChildProcess.h"
+#include "PrivateNetwork.h"
 #include "TestSupport.h"
 #include "core/app/DemoInstallation.h"
 
@@ -15,6 +16,8 @@ namespace vantrel::test {
 namespace {
 
 TEST(CrashRecovery, KilledRunIsUndoneByTheNextRunsExit) {
+    std::string why;
+    if (!EnterPrivateNetwork(&why)) GTEST_SKIP() << why;
     TempDir home;
     std::filesystem::permissions(home.path(), std::filesystem::perms::owner_all);
     DemoInstallation install;

@@ -9,6 +9,7 @@
 #include <regex>
 
 #include "ChildProcess.h"
+#include "PrivateNetwork.h"
 #include "TestSupport.h"
 #include "core/app/DemoInstallation.h"
 #include "core/cockpit/PageScreen.h"
@@ -59,6 +60,8 @@ std::vector<std::string> ExpectedLines(const std::string& file) {
 }
 
 TEST(EndToEnd, ScriptInstalledByTheProgramDrivesPagesToAClientAndEverythingIsRestored) {
+    std::string why;
+    if (!EnterPrivateNetwork(&why)) GTEST_SKIP() << why;
     TempDir home;
     std::filesystem::permissions(home.path(), std::filesystem::perms::owner_all);
     DemoInstallation install;

@@ -1,7 +1,9 @@
 // Discovery broadcasts between network namespaces made by the test: the "host" namespace holds
 // one end of a veth pair per adapter, each far end sits in a namespace of its own with a
 // receiver on every discovery port. Nothing here can reach a real network.
+#include "ChildProcess.h"
 #include "NetnsThread.h"
+#include "TestSupport.h"
 #include "core/net/MessageBuilders.h"
 #include "core/net/UdpClientBroadcast.h"
 #include "platform/linux/LinuxNetworkAdapters.h"
@@ -14,6 +16,8 @@
 #include <memory>
 #include <netinet/in.h>
 #include <poll.h>
+#include <regex>
+#include <signal.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -28,6 +32,7 @@ struct Datagram {
     std::string source;
     std::uint16_t port = 0;
     std::vector<std::uint8_t> bytes;
+    Clock::time_point at;
 };
 
 // One socket on each discovery port, bound to any address of the namespace it was made in.
@@ -79,7 +84,8 @@ public:
                 ::inet_ntop(AF_INET, &from.sin_addr, text, sizeof text);
                 got.push_back({text,
                                static_cast<std::uint16_t>(kDiscoveryBasePort + i),
-                               {buffer, buffer + static_cast<std::size_t>(n)}});
+                               {buffer, buffer + static_cast<std::size_t>(n)},
+                               Clock::now()});
             }
         }
         return got;
@@ -150,7 +156,8 @@ protected:
     linux_platform::LinuxNetworkAdapters adapters;
 };
 
-void ExpectDiscoveryFrom(const std::vector<Datagram>& got, const std::string& source, std::uint16_t tcpPort) {
+void ExpectDiscoveryFrom(const std::vector<Datagram>& got, const std::string& source, std::uint16_t tcpPort,
+                         int rounds = 1) {
     const auto message = BuildDiscoveryMessage(tcpPort);
     const std::vector<std::uint8_t> expected(message.begin(), message.end());
     std::map<std::uint16_t, int> perPort;
@@ -159,8 +166,10 @@ void ExpectDiscoveryFrom(const std::vector<Datagram>& got, const std::string& so
         EXPECT_EQ(datagram.bytes, expected);
         ++perPort[datagram.port];
     }
-    const std::map<std::uint16_t, int> once{{9100, 1}, {9101, 1}, {9102, 1}, {9103, 1}, {9104, 1}, {9105, 1}};
-    EXPECT_EQ(perPort, once) << "from " << source;
+    std::map<std::uint16_t, int> each;
+    for (std::uint16_t port = 9100; port <= 9105; ++port)
+        each[port] = rounds;
+    EXPECT_EQ(perPort, each) << "from " << source;
 }
 
 TEST_F(BroadcastNamespaceTest, AdaptersAsTheSystemHasThem) {
@@ -227,6 +236,41 @@ TEST_F(BroadcastNamespaceTest, LoopbackModeNeverLeavesTheMachine) {
     EXPECT_TRUE(receiverA->Collect(1, kQuiet).empty());
     EXPECT_TRUE(receiverB->Collect(1, kQuiet).empty());
 }
+
+#ifdef VANTREL_PROGRAM
+// The program itself, started in the "host" namespace: once its servers are up it announces its
+// client port on every link, again and again, each link's announcement from that link's address.
+TEST_F(BroadcastNamespaceTest, TheProgramAnnouncesItsClientPortOnEachLink) {
+    receiverHost.reset(); // loopback's discovery ports are the program's to take
+    test::TempDir home;
+    std::filesystem::permissions(home.path(), std::filesystem::perms::owner_all);
+    const std::map<std::string, std::string> env{{"HOME", home.path().string()},
+                                                 {"XDG_CONFIG_HOME", (home.path() / "config").string()},
+                                                 {"XDG_RUNTIME_DIR", home.path().string()},
+                                                 {"DISPLAY", ""}};
+    auto program = host.Run([&] {
+        return std::make_unique<test::ChildProcess>(std::vector<std::string>{VANTREL_PROGRAM, "--headless"},
+                                                    env);
+    });
+    ASSERT_TRUE(program->WaitForLine("STATUS 3 ", std::chrono::seconds(15)));
+    std::smatch port;
+    const std::string row = program->Lines().back();
+    ASSERT_TRUE(std::regex_search(row, port, std::regex("<(91[01][0-9])>"))) << row;
+    const auto tcpPort = static_cast<std::uint16_t>(std::stoi(port[1]));
+
+    const auto atA = receiverA->Collect(12, std::chrono::seconds(10));
+    const auto atB = receiverB->Collect(12, std::chrono::seconds(5));
+    ExpectDiscoveryFrom(atA, "10.71.1.1", tcpPort, 2);
+    ExpectDiscoveryFrom(atB, "10.71.2.1", tcpPort, 2);
+    // A timer repeats the announcement; it must not flood the link (the period is 1.5 s).
+    if (atA.size() == 12) {
+        EXPECT_GT(atA[6].at - atA[0].at, std::chrono::milliseconds(1200));
+    }
+
+    program->Signal(SIGINT);
+    EXPECT_EQ(program->Wait(std::chrono::seconds(15)), 0);
+}
+#endif
 
 // Two links that carry the same address (a copied configuration, two link-local networks): the
 // source address cannot tell them apart, so only the interface pin sends each adapter's

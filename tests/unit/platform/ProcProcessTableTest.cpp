@@ -65,6 +65,13 @@ protected:
             WriteBytes(pd / "comm", p.comm);
             if (!p.exe.empty()) fs::create_symlink(p.exe, pd / "exe");
         }
+        // Reads that fail, as they do for a process that ends while it is being read.
+        fs::create_directories(dir.path() / "proc" / "1600" / "cmdline");
+        WriteBytes(dir.path() / "proc" / "1600" / "comm", "ghost\n");
+        for (const char* file : {"cmdline", "comm"})
+            fs::create_directories(dir.path() / "proc" / "1700" / file);
+        WriteBytes(dir.path() / "proc" / "1800" / "cmdline", std::string("C:\\x\\Gone.exe", 13));
+        fs::create_directories(dir.path() / "proc" / "1800" / "environ");
         WriteBytes(dir.path() / "proc" / "self" / "comm", "not a process\n");
         WriteBytes(dir.path() / "proc" / "uptime", "1.0 1.0\n");
     }
@@ -82,7 +89,7 @@ TEST_F(ProcTreeTest, ListsProcessesByWindowsOrExecutableName) {
     const std::vector<std::pair<std::uint32_t, std::string>> expected{
         {1, "systemd"},    {2, "kthreadd"},           {900, "Tool.exe"},
         {1234, "DCS.exe"}, {1300, "DCS_updater.exe"}, {1400, "python3.11"},
-        {1500, "passwd"},
+        {1500, "passwd"},  {1600, "ghost"},           {1800, "Gone.exe"},
     };
     EXPECT_EQ(listed, expected);
     EXPECT_EQ(FindProcessByName(table, "DCS.exe"), 1234u);
@@ -99,8 +106,19 @@ TEST_F(ProcTreeTest, PathsGoThroughTheProcessPrefix) {
     EXPECT_EQ(table.ExecutablePath(1500), ""); // climbs out of its drive
     EXPECT_EQ(table.ExecutablePath(900), "");  // no prefix known
     EXPECT_EQ(table.ExecutablePath(2), "");
+    EXPECT_EQ(table.ExecutablePath(1600), "");
+    EXPECT_EQ(table.ExecutablePath(1800), "");
     EXPECT_EQ(table.ExecutablePath(77777), "");
     EXPECT_EQ(GetProcessPathByName(table, "dcs.exe"), table.ExecutablePath(1234));
+}
+
+TEST_F(ProcTreeTest, AnotherUsersPrefixIsNotFollowed) {
+    const fs::path process = dir.path() / "proc" / "1234";
+    if (::geteuid() != 0) GTEST_SKIP() << "handing a folder to another user needs root";
+    ASSERT_EQ(::chown(process.c_str(), 65534, 65534), 0);
+    ProcProcessTable table(dir.path() / "proc");
+    EXPECT_EQ(FindProcessByName(table, "DCS.exe"), 1234u); // still seen running
+    EXPECT_EQ(table.ExecutablePath(1234), "");
 }
 
 TEST(WindowsPaths, Recognised) {

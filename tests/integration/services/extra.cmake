@@ -1,0 +1,5 @@
+# The firewall test runs the built program.
+if(TARGET vantrel)
+  add_dependencies(${target} vantrel)
+  target_compile_definitions(${target} PRIVATE VANTREL_PROGRAM="$<TARGET_FILE:vantrel>")
+endif()
