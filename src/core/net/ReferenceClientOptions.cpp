@@ -179,8 +179,9 @@ Usage:
 
 Finds the server (or connects where told), registers for an aircraft's devices and
 prints what the server sends as it arrives: link status, CDU and DED pages, UFC text,
-value sets and frames. Ends when the server announces that it shuts down (exit 0) or
-the connection ends (exit 1).
+value sets and frames. Exit status: 0 on the server's shutdown notice (or after
+--exit-after), 1 when the connection ends, 2 for a bad command line, 3 when no server
+was found, 4 when the server sent bytes that are not the protocol.
 
 Finding the server:
   HOST:PORT              connect to this address (IPv4 or name) and TCP port
