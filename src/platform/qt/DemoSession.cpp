@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMetaObject>
+#include <unistd.h>
+
 #include <cstdio>
 
 namespace vantrel {
@@ -40,6 +42,9 @@ void DemoSession::StartFlight() {
             flight_ = std::make_unique<QProcess>();
             flight_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
             flight_->setStandardOutputFile(QProcess::nullDevice());
+            // A session of its own: Ctrl-C in the terminal reaches the program, which ends the
+            // flight itself, and not the interpreter in the middle of a frame.
+            flight_->setChildProcessModifier([] { ::setsid(); });
             flight_->start(QStringLiteral("lua5.1"),
                            {tools + "/cockpit-sim/cockpit-sim.lua", "--saved-games",
                             QString::fromStdString(installation_.savedGames.string()), "--aircraft", "F-16C_50",

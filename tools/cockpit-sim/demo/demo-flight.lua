@@ -31,7 +31,8 @@ for step = 0, 2400 do
 	at(step * 3, function(s)
 		s.indications[6] = com1Page(presets[n], n)
 		-- A few cockpit arguments of the F-16C value set, moving with the pages.
-		s.args[188] = (n % 2)
-		s.args[189] = n / #presets
+		s.args[186] = (n % 2)
+		s.args[189] = n % 2
+		s.args[190] = n / #presets
 	end)
 end
