@@ -1,4 +1,5 @@
 // Indication text from the simulator link: parse it and run everything that consumes a parse.
+#include "core/cockpit/CduRenderer.h"
 #include "core/cockpit/DedRenderer.h"
 #include "core/cockpit/IndicationFlatten.h"
 #include "core/cockpit/IndicationParser.h"
@@ -15,6 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (void)vantrel::identifyPlane(*list, device);
     vantrel::DedScreen screen;
     (void)vantrel::renderDedPage(*list, screen);
+    vantrel::CduScreen cdu;
+    (void)vantrel::renderCduPage(*list, cdu);
     std::array<std::uint8_t, vantrel::kIndicationHeaderSize> header{};
     auto message = vantrel::flattenIndication(*list, header);
     if (message.size() < vantrel::kIndicationHeaderSize) __builtin_trap();
