@@ -3,6 +3,7 @@
 
 #include "ChildProcess.h"
 #include "PrivateNetwork.h"
+#include "ProgramEnvironment.h"
 #include "TestSupport.h"
 
 #ifdef VANTREL_PROGRAM
@@ -17,14 +18,8 @@ struct HeadlessProgram : ::testing::Test {
     void SetUp() override {
         std::string why;
         if (!EnterPrivateNetwork(&why)) GTEST_SKIP() << why;
-        std::filesystem::permissions(home.path(), std::filesystem::perms::owner_all);
     }
-    std::map<std::string, std::string> Env() const {
-        return {{"HOME", home.path().string()},
-                {"XDG_CONFIG_HOME", (home.path() / "config").string()},
-                {"XDG_RUNTIME_DIR", home.path().string()},
-                {"DISPLAY", ""}};
-    }
+    std::map<std::string, std::string> Env() const { return ProgramEnvironment(home.path(), home.path()); }
 };
 
 TEST_F(HeadlessProgram, PrintsVersion) {

@@ -5,6 +5,7 @@
 
 #include "ChildProcess.h"
 #include "PrivateNetwork.h"
+#include "ProgramEnvironment.h"
 #include "TestSupport.h"
 #include "core/app/DemoInstallation.h"
 
@@ -19,17 +20,13 @@ TEST(CrashRecovery, KilledRunIsUndoneByTheNextRunsExit) {
     std::string why;
     if (!EnterPrivateNetwork(&why)) GTEST_SKIP() << why;
     TempDir home;
-    std::filesystem::permissions(home.path(), std::filesystem::perms::owner_all);
     DemoInstallation install;
     ASSERT_TRUE(DemoInstallation::Create(home.path() / "pilot", install));
     const auto options = install.savedGames / "Config/options.lua";
     const auto exportLua = install.savedGames / "Scripts/Export.lua";
     const std::string optionsBefore = ReadFileBytes(options);
     const std::string exportBefore = ReadFileBytes(exportLua);
-    std::map<std::string, std::string> env{{"HOME", install.home.string()},
-                                           {"XDG_CONFIG_HOME", (home.path() / "config").string()},
-                                           {"XDG_RUNTIME_DIR", home.path().string()},
-                                           {"DISPLAY", ""}};
+    const auto env = ProgramEnvironment(home.path(), install.home);
     {
         ChildProcess first({VANTREL_PROGRAM, "--headless"}, env);
         ASSERT_TRUE(first.WaitForLine("STATUS 6 ", 20s));

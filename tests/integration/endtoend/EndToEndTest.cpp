@@ -10,6 +10,7 @@
 
 #include "ChildProcess.h"
 #include "PrivateNetwork.h"
+#include "ProgramEnvironment.h"
 #include "TestSupport.h"
 #include "core/app/DemoInstallation.h"
 #include "core/cockpit/PageScreen.h"
@@ -63,16 +64,12 @@ TEST(EndToEnd, ScriptInstalledByTheProgramDrivesPagesToAClientAndEverythingIsRes
     std::string why;
     if (!EnterPrivateNetwork(&why)) GTEST_SKIP() << why;
     TempDir home;
-    std::filesystem::permissions(home.path(), std::filesystem::perms::owner_all);
     DemoInstallation install;
     ASSERT_TRUE(DemoInstallation::Create(home.path() / "pilot", install));
     const std::string exportBefore = ReadFileBytes(install.savedGames / "Scripts/Export.lua");
     const std::string optionsBefore = ReadFileBytes(install.savedGames / "Config/options.lua");
 
-    std::map<std::string, std::string> env{{"HOME", install.home.string()},
-                                           {"XDG_CONFIG_HOME", (home.path() / "config").string()},
-                                           {"XDG_RUNTIME_DIR", home.path().string()},
-                                           {"DISPLAY", ""}};
+    const auto env = ProgramEnvironment(home.path(), install.home);
     ChildProcess program({VANTREL_PROGRAM, "--headless"}, env);
     ASSERT_TRUE(program.WaitForLine("STATUS 6 Script Check | StandBy", 20s));
     int tcpPort = 0;
