@@ -2,20 +2,18 @@
 
 #include <cstdio>
 
-#include "core/net/ProtocolCodes.h"
-
 #include "core/app/ControllerListener.h"
 #include "core/app/VersionInfo.h"
-#include "core/net/PlaneNames.h"
-#include "core/platform/Scheduler.h"
 #include "core/net/FirewallRules.h"
+#include "core/net/PlaneNames.h"
+#include "core/net/ProtocolCodes.h"
+#include "core/platform/Scheduler.h"
 #include "core/sim/InstallationApply.h"
 #include "core/sim/ProcessLookup.h"
 
 namespace vantrel {
 
 using namespace std::chrono_literals;
-
 
 CVantrelController::CVantrelController(SettingsStore& settings, Scheduler& scheduler,
                                        ControllerListener& listener, StartupOptions options,
@@ -250,7 +248,9 @@ void CVantrelController::StepStart() {
     scheduler_.Arm(timer_id::kFirewall, 300ms, false);
     scheduler_.Sleep(100ms);
     scheduler_.Arm(timer_id::kDiscovery, 1500ms, true);
-    scheduler_.Arm(timer_id::kAdapterAnimation, 30ms, true);
+    // The adapter activity animation (timer 1000, every 30 ms) belongs to the window's drawing;
+    // until the window animates its adapter rows, the timer is not armed, so an idle program
+    // does not wake 33 times a second for nothing.
 }
 
 void CVantrelController::StepFirewall() {
