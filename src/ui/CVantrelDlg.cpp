@@ -15,6 +15,8 @@
 
 #include "core/app/CVantrelController.h"
 #include "core/app/StringTable.h"
+#include "core/sim/OptionsPatcher.h"
+#include "ui/CDialogSelector.h"
 
 namespace vantrel {
 
@@ -39,7 +41,11 @@ CVantrelDlg::CVantrelDlg(CVantrelController& controller, QWidget* parent) : QDia
     koreanAction_->setCheckable(true);
     englishAction_->setCheckable(true);
     menu->addSeparator();
-    QAction* closeAction = menu->addAction(QStringLiteral("Close"));
+    restoreOptionsAction_ = menu->addAction(QString());
+    connect(restoreOptionsAction_, &QAction::triggered, this, &CVantrelDlg::RestoreOriginalOptions);
+    menu->addSeparator();
+    closeAction_ = menu->addAction(QString());
+    QAction* closeAction = closeAction_;
     connect(koreanAction_, &QAction::triggered, this, [this] { controller_.SetLanguage(Language::Korean); });
     connect(englishAction_, &QAction::triggered, this, [this] { controller_.SetLanguage(Language::English); });
     connect(closeAction, &QAction::triggered, this, &QDialog::close);
@@ -113,8 +119,10 @@ QString CVantrelDlg::Text(int id) const { return QString::fromStdString(controll
 void CVantrelDlg::ApplyLanguage() {
     bool korean = controller_.CurrentLanguage() == Language::Korean;
     setWindowTitle(QString::fromStdString(controller_.VersionText()));
-    koreanAction_->setText(korean ? QStringLiteral("한글") : QStringLiteral("Korean"));
-    englishAction_->setText(korean ? QStringLiteral("영어") : QStringLiteral("English"));
+    koreanAction_->setText(Text(1302));
+    englishAction_->setText(Text(1303));
+    restoreOptionsAction_->setText(Text(1304));
+    closeAction_->setText(Text(1307));
     koreanAction_->setChecked(korean);
     englishAction_->setChecked(!korean);
     headerLabel_->setText(Text(134));
@@ -191,6 +199,23 @@ void CVantrelDlg::RefreshInstallations() {
         new QTreeWidgetItem(installationList_, {QString::fromStdString(entry.variantFolder),
                                                 QString::fromStdString(entry.installPath.string())});
     }
+}
+
+void CVantrelDlg::RestoreOriginalOptions() {
+    CDCSFrameAndPosition& installations = controller_.Installations();
+    int count = installations.InstallationCount();
+    if (count == 0) return;
+    int index = 0;
+    if (count >= 2) {
+        index = CDialogSelector::Choose(installations.SelectorTiles(), controller_.CurrentLanguage(), this);
+        if (index < 0) return;
+    }
+    QMessageBox box(QMessageBox::Question, Text(186), Text(187), QMessageBox::Ok | QMessageBox::Cancel, this);
+    box.setDefaultButton(QMessageBox::Cancel);
+    box.setEscapeButton(QMessageBox::Cancel);
+    if (box.exec() != QMessageBox::Ok) return;
+    // The template replaces the backup; the program's exit puts it in place of options.lua.
+    ResetOptionsToTemplate(installations.GetInstallation(index));
 }
 
 void CVantrelDlg::AddInstallationByHand() {

@@ -49,12 +49,16 @@ private:
     static QTreeWidget* MakeList(QWidget* parent);
     // "Manual input": the user points at the simulator's executable.
     void AddInstallationByHand();
+    // "Restore to original 'options.lua'": the template becomes the backup that exit restores.
+    void RestoreOriginalOptions();
     static constexpr int kMaxStatusRows = 63;
 
     CVantrelController& controller_;
     QMenuBar* menuBar_ = nullptr;
     QAction* koreanAction_ = nullptr;
     QAction* englishAction_ = nullptr;
+    QAction* restoreOptionsAction_ = nullptr;
+    QAction* closeAction_ = nullptr;
     QLabel* headerLabel_ = nullptr;
     QLabel* adaptersLabel_ = nullptr;
     QLabel* installationsLabel_ = nullptr;
