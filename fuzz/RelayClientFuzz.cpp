@@ -73,7 +73,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     d.linkState = [] { return 1; };
     d.joystickReady = [joystickReady] { return joystickReady; };
     d.sendToScript = [](std::string_view text) {
-        if (text.rfind("dcsworld,2,0,2,", 0) != 0) std::abort();
+        // The client's own version fields are relayed as they came (only the major one is
+        // checked), so the third field is any number; the source kind is always the server's.
+        if (text.rfind("dcsworld,2,", 0) != 0) std::abort();
+        std::string_view rest = text.substr(11);
+        std::size_t digits = 0;
+        while (digits < rest.size() && rest[digits] >= '0' && rest[digits] <= '9') ++digits;
+        if (digits == 0 || rest.substr(digits, 3) != ",2,") std::abort();
         return true;
     };
     d.joystick = &joystick;
