@@ -3,7 +3,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMetaObject>
+#include <sys/prctl.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <cstdio>
 
@@ -44,7 +47,11 @@ void DemoSession::StartFlight() {
             flight_->setStandardOutputFile(QProcess::nullDevice());
             // A session of its own: Ctrl-C in the terminal reaches the program, which ends the
             // flight itself, and not the interpreter in the middle of a frame.
-            flight_->setChildProcessModifier([] { ::setsid(); });
+            // It also ends with the program, however the program ends.
+            flight_->setChildProcessModifier([] {
+                ::setsid();
+                ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+            });
             flight_->start(QStringLiteral("lua5.1"),
                            {tools + "/cockpit-sim/cockpit-sim.lua", "--saved-games",
                             QString::fromStdString(installation_.savedGames.string()), "--aircraft", "F-16C_50",
