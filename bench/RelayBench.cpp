@@ -2,6 +2,7 @@
 // socket; and what the server costs while the link is up and its clients are silent.
 // Run inside a private network namespace with loopback up (everything stays on 127.0.0.1).
 #include "core/net/ClientMessageBuilders.h"
+#include "RelayOwner.h"
 #include "core/net/ClientRelay.h"
 #include "core/net/SimulatorLink.h"
 #include "core/net/SocketOwner.h"
@@ -37,60 +38,6 @@ std::string ReadTestData(const char* relative) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// The controller's forwarding, reduced to the relay and the simulator link.
-class Server : public SocketOwner {
-public:
-    Server()
-        : relay(Dependencies()), link(*this, network, udpTable, SimulatorLink::SystemEnvironment()),
-          clients(network.CreateTcpServer(*this, kLoopbackAddress)) {}
-    ~Server() override {
-        running = false;
-        link.Server().Close(5);
-        relay.SendShutdownNotices();
-        clients->Close(5);
-    }
-    bool OnSimulatorData(const MessageHeader& h, const std::uint8_t* p, std::size_t n,
-                         const SocketAddress&) override {
-        return relay.OnSimulatorData(h, p, n);
-    }
-    void OnSimulatorConnected(std::int64_t key) override {
-        link.HandleSimulatorConnected();
-        relay.SendLinkStatus('1', key);
-    }
-    void OnSimulatorPaused(std::int64_t key) override { relay.SendLinkStatus('2', key); }
-    void OnSimulatorResumed(std::int64_t key) override { relay.SendLinkStatus('3', key); }
-    void OnSimulatorLost(std::int64_t key) override {
-        link.HandleSimulatorLost();
-        relay.SendLinkStatus('0', key);
-    }
-    void OnPlaneChanged(std::int64_t aircraft) override { link.HandlePlaneChanged(aircraft); }
-    void OnClientAccepted(const std::shared_ptr<ClientConnection>& c) override { relay.OnClientAccepted(c); }
-    bool OnClientData(const std::shared_ptr<ClientConnection>& c, const std::uint8_t* b, std::size_t n,
-                      const SocketAddress&) override {
-        return relay.OnClientData(c, b, n);
-    }
-    void OnClientClosed(const std::shared_ptr<ClientConnection>& c) override { relay.OnClientClosed(c); }
-
-    std::atomic<bool> running{true};
-    posix::LinuxNetworkFactory network;
-    posix::ProcUdpTable udpTable;
-    ClientRelay relay;
-    SimulatorLink link;
-    std::unique_ptr<ServerSocket> clients;
-
-private:
-    ClientRelay::Dependencies Dependencies() {
-        ClientRelay::Dependencies d;
-        d.running = [this] { return running.load(); };
-        d.currentAircraft = [this] { return link.CurrentAircraft(); };
-        d.linkState = [this] { return link.GetLinkState(); };
-        d.joystickReady = [] { return false; };
-        d.sendToScript = [this](std::string_view text) { return link.SendTo(text); };
-        d.planeChanged = [this](std::int64_t aircraft) { OnPlaneChanged(aircraft); };
-        return d;
-    }
-};
-
 sockaddr_in Loopback(std::uint16_t port) {
     sockaddr_in a{};
     a.sin_family = AF_INET;
@@ -121,13 +68,13 @@ bool ReadExactly(int fd, std::uint8_t* out, std::size_t n) {
 
 // A link that is up with `count` clients registered for the F-16C DED.
 struct Rig {
-    Server server;
+    test::RelayOwner server;
     int script = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     std::vector<int> clients;
     std::string error;
 
     explicit Rig(int count) {
-        if (!server.link.OpenOnFreePort() || !server.clients->OpenOnFreePort()) {
+        if (!server.Open()) {
             error = "cannot open the servers (run inside a private network namespace with loopback up)";
             return;
         }
@@ -151,7 +98,7 @@ struct Rig {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         server.link.EvaluateLink(SimulatorLink::kHeartbeatWindowSeconds);
         for (int i = 0; i < count; ++i) {
-            const int fd = Connect(server.clients->Port());
+            const int fd = Connect(server.ClientPort());
             if (fd < 0) {
                 error = "cannot connect";
                 return;

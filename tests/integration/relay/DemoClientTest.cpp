@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include "ChildProcess.h"
+#include "ProgramEnvironment.h"
 #include "TestSupport.h"
 
 #ifdef VANTREL_PROGRAM
@@ -16,11 +17,7 @@ namespace {
 
 TEST(DemoClient, DiscoversTheDemoServerPrintsItsPagesAndEndsWithIt) {
     TempDir home;
-    std::filesystem::permissions(home.path(), std::filesystem::perms::owner_all);
-    const std::map<std::string, std::string> env{{"HOME", home.path().string()},
-                                                 {"XDG_CONFIG_HOME", (home.path() / "config").string()},
-                                                 {"XDG_RUNTIME_DIR", home.path().string()},
-                                                 {"DISPLAY", ""}};
+    const auto env = ProgramEnvironment(home.path(), home.path());
     ChildProcess program({VANTREL_PROGRAM, "--headless", "--demo"}, env);
     ASSERT_TRUE(program.Started());
     ChildProcess client({VANTREL_CLIENT_PROGRAM, "--discover", "--listen", "127.0.0.1", "--timeout", "30", "--json",
