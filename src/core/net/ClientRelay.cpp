@@ -6,10 +6,10 @@
 #include "core/cockpit/IndicationParser.h"
 #include "core/cockpit/PlaneIdentification.h"
 #include "core/devices/JoystickFeed.h"
-#include "core/net/ClientMessageFramer.h"
-#include "core/net/ClientPayloads.h"
+#include "core/protocol/ClientMessageFramer.h"
+#include "core/protocol/ClientPayloads.h"
 #include "core/net/ClientRegistration.h"
-#include "core/net/MessageBuilders.h"
+#include "core/protocol/MessageBuilders.h"
 #include "core/net/ScriptCommands.h"
 
 #include <algorithm>

@@ -14,9 +14,9 @@
 #include "TestSupport.h"
 #include "core/app/DemoInstallation.h"
 #include "core/cockpit/PageScreen.h"
-#include "core/net/ClientMessageBuilders.h"
-#include "core/net/MessageHeader.h"
-#include "core/net/ProtocolCodes.h"
+#include "core/protocol/ClientMessageBuilders.h"
+#include "core/protocol/MessageHeader.h"
+#include "core/protocol/ProtocolCodes.h"
 #include "platform/linux/net/LinuxNetworkFactory.h"
 
 #ifdef VANTREL_PROGRAM

@@ -5,7 +5,7 @@
 #include "core/cockpit/IndicationFlatten.h"
 #include "core/cockpit/IndicationParser.h"
 #include "core/net/ClientRegistration.h"
-#include "core/net/MessageBuilders.h"
+#include "core/protocol/MessageBuilders.h"
 
 #include <gtest/gtest.h>
 
