@@ -3,6 +3,7 @@
 #include "InstallationFixture.h"
 #include "TestSupport.h"
 #include "core/sim/OptionsPatcher.h"
+#include "platform/fake/RecordingLog.h"
 
 #include <chrono>
 #include <gtest/gtest.h>
@@ -110,8 +111,8 @@ TEST(MonitorSetup, CustomItemsAndSwitches) {
         l.options.useMfcd1 = c.useMfcd1;
         l.options.useMfcd2 = c.useMfcd2;
         l.items = c.items;
-        std::vector<std::string> logged;
-        EXPECT_EQ(Join(MonitorSetupLines(l, [&](const std::string& s) { logged.push_back(s); })),
+        RecordingLog logged;
+        EXPECT_EQ(Join(MonitorSetupLines(l, Logger(logged, "sim"))),
                   kHeader + c.body);
         EXPECT_EQ(l.defaults, c.flags);
         EXPECT_EQ(l.items, c.items); // the layout's own list is not consumed
