@@ -18,7 +18,9 @@
 #include "platform/linux/ProgramPaths.h"
 #include "platform/linux/LinuxNetworkAdapters.h"
 #include "platform/linux/NftFirewall.h"
+#include "platform/linux/BmsBridgeFile.h"
 #include "platform/linux/ProcProcessTable.h"
+#include "platform/linux/UinputJoystick.h"
 #include "platform/linux/XRandrDisplayTopology.h"
 #include "platform/linux/net/LinuxNetworkFactory.h"
 #include "platform/qt/DemoSession.h"
@@ -109,6 +111,10 @@ struct MachineServices {
     linux_platform::LoopbackOnlyAdapters loopbackAdapters;
     linux_platform::NftFirewall firewall;
     linux_platform::ProcProcessTable processes;
+    linux_platform::UinputJoystick joystick;
+    linux_platform::BmsBridgeFile falcon;
+
+    explicit MachineServices(SettingsStore& settings) : falcon(AppSettings(settings).BmsBridgeFile()) {}
 
     ControllerEnvironment Environment(DemoSession* demo) {
         ControllerEnvironment env;
@@ -126,6 +132,8 @@ struct MachineServices {
             env.adapters = &adapters;
             env.firewall = &firewall;
             env.processes = &processes;
+            env.joystick = &joystick;
+            env.falcon = &falcon;
         }
         return env;
     }
@@ -159,7 +167,7 @@ int CVantrelApp::RunHeadless() {
         demo->SetPresentation(&printer);
         listener = demo.get();
     }
-    MachineServices machine;
+    MachineServices machine(*settings);
     CVantrelController controller(*settings, scheduler, *listener, options, machine.Environment(demo.get()));
     instance.OnActivation([&controller] { controller.ActivateInstance(); });
     SignalWatcher signalWatcher;
@@ -197,7 +205,7 @@ int CVantrelApp::RunWindow() {
         demo->SetPresentation(&bridge);
         listener = demo.get();
     }
-    MachineServices machine;
+    MachineServices machine(*settings);
     CVantrelController controller(*settings, scheduler, *listener, options, machine.Environment(demo.get()));
     CVantrelDlg window(controller);
     bridge.SetWindow(&window);

@@ -31,6 +31,7 @@ CVantrelController::CVantrelController(SettingsStore& settings, Scheduler& sched
     deps.sendToScript = [this](std::string_view text) { return link_ && link_->SendTo(text); };
     deps.planeChanged = [this](std::int64_t aircraft) { OnPlaneChanged(aircraft); };
     deps.listener = &listener_;
+    deps.joystick = environment_.joystick;
     relay_ = std::make_unique<ClientRelay>(std::move(deps));
 
     if (environment_.network && environment_.udpTable) {
@@ -40,6 +41,9 @@ CVantrelController::CVantrelController(SettingsStore& settings, Scheduler& sched
     }
     if (environment_.adapters)
         broadcaster_ = std::make_unique<UdpClientBroadcast>(*environment_.adapters, environment_.discoveryDestination);
+    if (environment_.falcon)
+        falconReader_ = std::make_unique<FalconReader>(*environment_.falcon, falconMirror_,
+                                                       [this](std::int64_t aircraft) { OnPlaneChanged(aircraft); });
     scheduler_.SetTimerHandler([this](int id) { OnTimer(id); });
 }
 
@@ -79,6 +83,7 @@ void CVantrelController::Start() {
 void CVantrelController::Stop() {
     std::call_once(stopOnce_, [this] {
         running_.store(0);
+        if (falconReader_) falconReader_->StopFalconReader();
         // The script's server first; then every client hears of the end before its
         // connection is reset by the closing client server.
         if (link_) link_->Server().Close(5);
@@ -325,7 +330,19 @@ void CVantrelController::StepScript() {
 void CVantrelController::StepJoystick() {
     scheduler_.Kill(timer_id::kJoystick);
     SetStatusRow(status_row::kJoystick, status_image::kNotAvailable, "vJoy", Text(148), "...");
-    joystickReady_ = false;
+    VirtualJoystick* joystick = environment_.joystick;
+    joystickReady_ = joystick && joystick->vJoyEnabled();
+    if (joystickReady_) {
+        std::string text = Text(kJoystickReadyUnnamedId);
+        if (auto name = joystick->GetvJoyManufacturerString()) {
+            char formatted[256];
+            std::snprintf(formatted, sizeof formatted, Text(230).c_str(), name->c_str());
+            text = formatted;
+        }
+        SetStatusRow(status_row::kJoystick, status_image::kSuccess, "vJoy", Text(149), text);
+    } else if (joystick) {
+        SetStatusRow(status_row::kJoystick, status_image::kNotAvailable, "vJoy", Text(148), Text(kJoystickHintId));
+    }
     ArmNextStep(timer_id::kSerial);
 }
 
@@ -340,6 +357,7 @@ void CVantrelController::RunCheck() {
     std::vector<ProcessEntry> running = processes ? processes->List() : std::vector<ProcessEntry>{};
     std::optional<std::uint32_t> simulator = FindProcessByName(running, "DCS.exe");
     if (simulator) {
+        if (falconReader_) falconReader_->StopFalconReader();
         processState_.store(1);
         if (link_) link_->EvaluateLink(SimulatorLink::kHeartbeatWindowSeconds);
         int state = CurrentLinkState();
@@ -359,9 +377,12 @@ void CVantrelController::RunCheck() {
             }
         }
     } else if (FindProcessByName(running, "DCS_updater.exe")) {
+        if (falconReader_) falconReader_->StopFalconReader();
         processState_.store(2);
         SetStatusRow(status_row::kRunCheck, status_image::kUpdating, Text(158), Text(149), Text(162));
     } else {
+        // A reader stopped for the simulator above stays stopped for the rest of the run.
+        if (falconReader_ && !falconReader_->StopRequested()) falconReader_->StartFalconReader();
         processState_.store(0);
         SetStatusRow(status_row::kRunCheck, status_image::kNotAvailable, Text(158), Text(149), Text(163));
     }

@@ -9,11 +9,15 @@
 #include "core/app/AppSettings.h"
 #include "core/app/StatusRows.h"
 #include "core/app/StringTable.h"
+#include "core/bms/FalconMirror.h"
+#include "core/bms/FalconReader.h"
+#include "core/devices/VirtualJoystick.h"
 #include "core/layout/MonitorInfo.h"
 #include "core/net/ClientRelay.h"
 #include "core/net/SimulatorLink.h"
 #include "core/net/SocketOwner.h"
 #include "core/net/UdpClientBroadcast.h"
+#include "core/platform/FalconSharedMemory.h"
 #include "core/platform/Firewall.h"
 #include "core/platform/NetworkAdapters.h"
 #include "core/platform/ProcessTable.h"
@@ -51,6 +55,10 @@ inline constexpr int kChangeHistory = 3333;
 
 // Linux wording of the firewall hint (the original text names another system's firewall).
 inline constexpr int kFirewallHintId = 1151;
+// Row 8 without a usable virtual joystick: how to grant access to uinput.
+inline constexpr int kJoystickHintId = 1231;
+// Row 8 ready, when the joystick gives no name.
+inline constexpr int kJoystickReadyUnnamedId = 1230;
 
 // Status row indices of the status list.
 namespace status_row {
@@ -93,6 +101,10 @@ struct ControllerEnvironment {
     Firewall* firewall = nullptr;
     // The machine's processes, for following the simulator.
     const ProcessTable* processes = nullptr;
+    // The virtual joystick clients drive; none: row 8 stays "N/A".
+    VirtualJoystick* joystick = nullptr;
+    // Falcon BMS's process and DED; none: Falcon BMS is not followed.
+    FalconSharedMemory* falcon = nullptr;
 };
 
 // How the program was started.
@@ -142,6 +154,10 @@ public:
     // The adapters found at start-up (the adapter list of the window).
     std::vector<AdapterView> Adapters() const;
     int ProcessState() const { return processState_.load(); }
+    // The Falcon BMS DED as the ICP device shows it.
+    const FalconMirror& Mirror() const { return falconMirror_; }
+    // The Falcon BMS reader, when Falcon BMS is followed (null otherwise).
+    FalconReader* Falcon() { return falconReader_.get(); }
 
     // Socket events.
     bool OnSimulatorData(const MessageHeader& header, const std::uint8_t* payload, std::size_t payloadLength,
@@ -216,6 +232,9 @@ protected:
     std::unique_ptr<ClientRelay> relay_;
     std::unique_ptr<SimulatorLink> link_;
     std::unique_ptr<ServerSocket> clientServer_;
+    FalconMirror falconMirror_;
+    // Its thread calls OnPlaneChanged, so it goes first of all.
+    std::unique_ptr<FalconReader> falconReader_;
 };
 
 }  // namespace vantrel

@@ -1,0 +1,13 @@
+#pragma once
+#include <filesystem>
+#include <string_view>
+
+namespace vantrel::linux_platform {
+
+// True when a Wine process of this user other than this one runs the Windows program of that
+// file name (compared ignoring case). A Wine process shows the program's path as argv[0], as a
+// Windows path ("C:\...\Falcon BMS.exe") or as the path it was started with
+// ("./Falcon BMS.exe", with the Wine loader as its executable).
+bool IsWineProgramRunning(std::string_view programName, const std::filesystem::path& procRoot = "/proc");
+
+} // namespace vantrel::linux_platform
