@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <mutex>
@@ -50,6 +51,22 @@ struct PlaneRecorder : ControllerListener {
     }
 };
 
+// A program on PATH by its full path (child processes are started without a PATH search); empty
+// when there is none.
+std::string FindProgram(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    std::string rest = path ? path : "/usr/bin:/bin";
+    std::size_t start = 0;
+    while (start <= rest.size()) {
+        std::size_t end = rest.find(':', start);
+        if (end == std::string::npos) end = rest.size();
+        const fs::path candidate = fs::path(rest.substr(start, end - start)) / name;
+        if (!candidate.parent_path().empty() && ::access(candidate.c_str(), X_OK) == 0) return candidate.string();
+        start = end + 1;
+    }
+    return {};
+}
+
 // Runs a command to its end with the prefix's environment; its exit code, or -1.
 int RunToEnd(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
              std::chrono::seconds limit) {
@@ -65,13 +82,13 @@ public:
     explicit WinePrefix(const fs::path& folder) : env_{{"WINEPREFIX", folder.string()}, {"WINEDEBUG", "-all"},
                                                        {"WINEDLLOVERRIDES", "mscoree,mshtml="}, {"DISPLAY", ""}} {
         const auto start = std::chrono::steady_clock::now();
-        booted_ = RunToEnd({"wineboot", "-i"}, env_, 240s) == 0;
+        booted_ = RunToEnd({FindProgram("wineboot"), "-i"}, env_, 240s) == 0;
         bootSeconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
     ~WinePrefix() {
         // Ends every Wine process of the prefix and waits for its wineserver to go.
-        RunToEnd({"wineserver", "-k"}, env_, 60s);
-        RunToEnd({"wineserver", "-w"}, env_, 60s);
+        RunToEnd({FindProgram("wineserver"), "-k"}, env_, 60s);
+        RunToEnd({FindProgram("wineserver"), "-w"}, env_, 60s);
     }
     bool Booted() const { return booted_; }
     double BootSeconds() const { return bootSeconds_; }
@@ -114,7 +131,8 @@ TEST(FalconBmsUnderWine, StandInDedReachesTheMirrorWhileItsProcessRuns) {
 #if !defined(VANTREL_FALCON_STANDIN) || !defined(VANTREL_BMS_BRIDGE)
     GTEST_SKIP() << "the Windows programs were not built (no mingw-w64)";
 #else
-    if (std::system("command -v wine >/dev/null 2>&1 && command -v wineserver >/dev/null 2>&1") != 0)
+    const std::string wine = FindProgram("wine");
+    if (wine.empty() || FindProgram("wineserver").empty() || FindProgram("wineboot").empty())
         GTEST_SKIP() << "wine is not installed";
     test::TempDir scratch;
     WinePrefix prefix(scratch.path() / "prefix");
@@ -148,9 +166,9 @@ TEST(FalconBmsUnderWine, StandInDedReachesTheMirrorWhileItsProcessRuns) {
     ASSERT_TRUE(controller.Falcon()->IsReaderRunning());
     ASSERT_TRUE(WaitFor([&] { return listener.Planes() == std::vector<int>{0}; }, 10s));
 
-    test::ChildProcess standIn({"wine", VANTREL_FALCON_STANDIN, dedFile.string(), "600"}, prefix.Env());
+    test::ChildProcess standIn({wine, VANTREL_FALCON_STANDIN, dedFile.string(), "600"}, prefix.Env());
     ASSERT_TRUE(standIn.WaitForLine("areas ready", 120s));
-    test::ChildProcess bridge({"wine", VANTREL_BMS_BRIDGE, bridgeFile.string()}, prefix.Env());
+    test::ChildProcess bridge({wine, VANTREL_BMS_BRIDGE, bridgeFile.string()}, prefix.Env());
     ASSERT_TRUE(bridge.WaitForLine("vantrel-bms-bridge", 120s));
 
     // Plane 7 and its status row, then the DED with the arrows and asterisks shown as '"' and '*'.
@@ -160,7 +178,7 @@ TEST(FalconBmsUnderWine, StandInDedReachesTheMirrorWhileItsProcessRuns) {
     EXPECT_EQ(planeRow.status, "Success");
     EXPECT_EQ(planeRow.description, "F/16C Viper for BMS");
     EXPECT_EQ(planeRow.image, status_image::kSuccess);
-    ASSERT_TRUE(WaitFor([&] { return MirrorLine(controller, 0) == "\"UHF  242.00  STPT *8*   "; }, 30s))
+    ASSERT_TRUE(WaitFor([&] { return MirrorLine(controller, 0) == "\"UHF  242.00  STPT *8*  "; }, 30s))
         << MirrorLine(controller, 0);
     EXPECT_EQ(MirrorLine(controller, 1), "  VHF  1    10:15:36    ");
     EXPECT_EQ(MirrorLine(controller, 3), "  M1 3 C  7 ^ 0.0       ");
