@@ -2,7 +2,7 @@
 // read of the bridge's file and the copy into the mirror; it happens ten times a second.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -40,8 +40,10 @@ void BM_BridgeFileReadAndMirror(benchmark::State& state) {
     const std::filesystem::path file =
         std::filesystem::temp_directory_path() / ("vantrel-bms-bench-" + std::to_string(::getpid()));
     std::ofstream(file, std::ios::binary) << Record(1);
-    // The sequence is seen moving once, then stays: well inside the stale time.
-    linux_platform::BmsBridgeFile bridge(file);
+    // The sequence is seen moving once, then stays; a clock that stands still keeps it from
+    // going stale however long the measurement runs.
+    const auto start = std::chrono::steady_clock::now();
+    linux_platform::BmsBridgeFile bridge(file, "/proc", [start] { return start; });
     bridge.ReadDed();
     std::ofstream(file, std::ios::binary | std::ios::trunc) << Record(2);
     FalconMirror mirror;

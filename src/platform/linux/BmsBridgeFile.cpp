@@ -35,7 +35,13 @@ std::optional<std::array<std::uint8_t, VBMS_RECORD_SIZE>> ReadRecordBytes(const 
 BmsBridgeFile::BmsBridgeFile(std::filesystem::path file, std::filesystem::path procRoot, Clock clock)
     : file_(std::move(file)), procRoot_(std::move(procRoot)), clock_(std::move(clock)) {}
 
-bool BmsBridgeFile::IsFalconRunning() { return IsWineProgramRunning("Falcon BMS.exe", procRoot_); }
+bool BmsBridgeFile::IsFalconRunning() {
+    // While it runs, the process found last time answers without a walk over every process.
+    static constexpr std::string_view kFalcon = "Falcon BMS.exe";
+    if (falconPid_ && IsWineProgramProcess(kFalcon, *falconPid_, procRoot_)) return true;
+    falconPid_ = FindWineProgram(kFalcon, procRoot_);
+    return falconPid_.has_value();
+}
 
 std::optional<DedBlocks> BmsBridgeFile::ReadDed() {
     const auto bytes = ReadRecordBytes(file_);

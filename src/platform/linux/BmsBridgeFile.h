@@ -35,6 +35,7 @@ private:
     std::optional<std::uint32_t> lastSequence_;
     std::chrono::steady_clock::time_point lastChange_{};
     bool moving_ = false;
+    std::optional<int> falconPid_;  // touched by the reader thread only
 };
 
 } // namespace vantrel::linux_platform

@@ -36,22 +36,37 @@ bool RunsWineLoader(const fs::path& processDir) {
 
 } // namespace
 
-bool IsWineProgramRunning(std::string_view programName, const fs::path& procRoot) {
+namespace {
+
+bool IsWineProgramIn(std::string_view programName, const fs::path& processDir) {
+    struct stat owner {};
+    if (::stat(processDir.c_str(), &owner) != 0 || owner.st_uid != ::geteuid()) return false;
+    const auto cmdline = ReadSmallFile(processDir / "cmdline");
+    if (!cmdline) return false;
+    const std::string argv0 = cmdline->substr(0, cmdline->find('\0'));
+    if (!EqualIgnoringCase(LastPathComponent(argv0), programName)) return false;
+    return IsWindowsPath(argv0) || RunsWineLoader(processDir);
+}
+
+} // namespace
+
+std::optional<int> FindWineProgram(std::string_view programName, const fs::path& procRoot) {
     const std::string self = std::to_string(::getpid());
-    const uid_t user = ::geteuid();
     std::error_code ec;
     for (fs::directory_iterator it(procRoot, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string pid = it->path().filename().string();
-        if (!IsPid(pid) || pid == self) continue;
-        struct stat owner {};
-        if (::stat(it->path().c_str(), &owner) != 0 || owner.st_uid != user) continue;
-        const auto cmdline = ReadSmallFile(it->path() / "cmdline");
-        if (!cmdline) continue;
-        const std::string argv0 = cmdline->substr(0, cmdline->find('\0'));
-        if (!EqualIgnoringCase(LastPathComponent(argv0), programName)) continue;
-        if (IsWindowsPath(argv0) || RunsWineLoader(it->path())) return true;
+        if (!IsPid(pid) || pid == self || pid.size() > 9) continue;
+        if (IsWineProgramIn(programName, it->path())) return std::stoi(pid);
     }
-    return false;
+    return std::nullopt;
+}
+
+bool IsWineProgramRunning(std::string_view programName, const fs::path& procRoot) {
+    return FindWineProgram(programName, procRoot).has_value();
+}
+
+bool IsWineProgramProcess(std::string_view programName, int pid, const fs::path& procRoot) {
+    return pid > 0 && pid != ::getpid() && IsWineProgramIn(programName, procRoot / std::to_string(pid));
 }
 
 } // namespace vantrel::linux_platform

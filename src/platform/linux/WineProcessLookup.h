@@ -1,5 +1,6 @@
 #pragma once
 #include <filesystem>
+#include <optional>
 #include <string_view>
 
 namespace vantrel::linux_platform {
@@ -9,5 +10,9 @@ namespace vantrel::linux_platform {
 // Windows path ("C:\...\Falcon BMS.exe") or as the path it was started with
 // ("./Falcon BMS.exe", with the Wine loader as its executable).
 bool IsWineProgramRunning(std::string_view programName, const std::filesystem::path& procRoot = "/proc");
+// The same, giving the process id of the first such process.
+std::optional<int> FindWineProgram(std::string_view programName, const std::filesystem::path& procRoot = "/proc");
+// True when that process id is such a process (still, or again after the id was reused).
+bool IsWineProgramProcess(std::string_view programName, int pid, const std::filesystem::path& procRoot = "/proc");
 
 } // namespace vantrel::linux_platform

@@ -157,6 +157,26 @@ TEST(WineProgramLookup, FindsTheSimulatorAsAWineProcessOfThisUser) {
     }
 }
 
+// The simulator's process is remembered between checks, but only while it is still that process:
+// an id taken over by another program, or a simulator that ended, is noticed.
+TEST(WineProgramLookup, TheBridgeFileFollowsTheSimulatorProcessAcrossChecks) {
+    TempDir dir;
+    const fs::path proc = dir.path() / "proc";
+    BmsBridgeFile bridge(dir.path() / "file", proc);
+    MakeProc(proc, {{"1", "/sbin/init", "/usr/lib/systemd/systemd"}});
+    EXPECT_FALSE(bridge.IsFalconRunning());
+    MakeProc(proc, {{"800", "C:\\bms\\Falcon BMS.exe", ""}});
+    EXPECT_TRUE(bridge.IsFalconRunning());
+    EXPECT_TRUE(bridge.IsFalconRunning());
+    fs::remove_all(proc / "800");
+    MakeProc(proc, {{"800", "C:\\windows\\notepad.exe", ""}});
+    EXPECT_FALSE(bridge.IsFalconRunning()) << "the id now belongs to another program";
+    MakeProc(proc, {{"950", "C:\\bms\\Falcon BMS.exe", ""}});
+    EXPECT_TRUE(bridge.IsFalconRunning());
+    fs::remove_all(proc / "950");
+    EXPECT_FALSE(bridge.IsFalconRunning());
+}
+
 TEST(WineProgramLookup, AnotherUsersSimulatorIsNotCounted) {
     if (::geteuid() != 0) GTEST_SKIP() << "handing a folder to another user needs root";
     TempDir dir;
