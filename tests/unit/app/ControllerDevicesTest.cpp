@@ -71,7 +71,7 @@ TEST_F(Fixture, JoystickRowTellsReadinessOrHowToGetIt) {
          "Virtual joystick <uinput: Vantrel Virtual Joystick 1-16> is ready for use.", status_image::kSuccess},
         {"ready, nameless", true, true, std::nullopt, "StandBy", "Virtual joystick is ready for use.",
          status_image::kSuccess},
-        {"no access", true, false, "x", "N/A", std::string(LoadString(kJoystickHintId, Language::English)),
+        {"no access", true, false, "x", "N/A", std::string(LoadString(StringId::JoystickAccessHint, Language::English)),
          status_image::kNotAvailable},
         {"no joystick at all", false, false, std::nullopt, "N/A", "...", status_image::kNotAvailable},
     };
@@ -87,7 +87,7 @@ TEST_F(Fixture, JoystickRowTellsReadinessOrHowToGetIt) {
         EXPECT_EQ(row.description, c.description) << c.what;
         EXPECT_EQ(row.image, c.image) << c.what;
     }
-    EXPECT_NE(std::string(LoadString(kJoystickHintId, Language::English)).find("/dev/uinput"), std::string::npos);
+    EXPECT_NE(std::string(LoadString(StringId::JoystickAccessHint, Language::English)).find("/dev/uinput"), std::string::npos);
 }
 
 // The reader runs while no simulator of the other kind does; once stopped for DCS.exe or its
