@@ -32,7 +32,8 @@ CVantrelController::CVantrelController(SettingsStore& settings, Scheduler& sched
     deps.running = [this] { return IsRunning(); };
     deps.currentAircraft = [this] { return CurrentAircraft(); };
     deps.linkState = [this] { return CurrentLinkState(); };
-    deps.joystickReady = [this] { return joystickReady_.load(); };
+    deps.joystickReady = [this] { return joystickService_ && joystickService_->Ready(); };
+    deps.joystick = environment_.joystick;
     deps.sendToScript = [this](std::string_view text) { return link_ && link_->SendTo(text); };
     deps.planeChanged = [this](std::int64_t aircraft) { OnPlaneChanged(aircraft); };
     deps.listener = &listener_;
@@ -47,6 +48,12 @@ CVantrelController::CVantrelController(SettingsStore& settings, Scheduler& sched
     if (environment_.adapters)
         broadcaster_ = std::make_unique<UdpClientBroadcast>(*environment_.adapters, environment_.discoveryDestination);
     AddStandardServices(services_, environment_);
+    for (Service* service : services_.All())
+        if (auto* joystick = dynamic_cast<JoystickService*>(service)) joystickService_ = joystick;
+    // The reader's thread reports the aircraft through the controller, so the service is made here.
+    if (environment_.falcon)
+        falconService_ = &services_.Add(std::make_unique<FalconService>(
+            *environment_.falcon, falconMirror_, [this](std::int64_t aircraft) { OnPlaneChanged(aircraft); }));
     scheduler_.SetTimerHandler([this](int id) { OnTimer(id); });
 }
 
@@ -54,6 +61,8 @@ CVantrelController::~CVantrelController() {
     Stop();
     scheduler_.SetTimerHandler(nullptr);
 }
+
+FalconReader* CVantrelController::Falcon() { return falconService_ ? &falconService_->Reader() : nullptr; }
 
 std::string CVantrelController::Text(int stringId) const {
     return std::string(LoadString(stringId, language_.load()));

@@ -9,6 +9,11 @@
 #include "core/app/AppSettings.h"
 #include "core/app/ServiceHost.h"
 #include "core/app/ServiceRegistry.h"
+#include "core/bms/FalconMirror.h"
+#include "core/bms/FalconService.h"
+#include "core/devices/JoystickService.h"
+#include "core/devices/VirtualJoystick.h"
+#include "core/platform/FalconSharedMemory.h"
 #include "core/app/StatusRows.h"
 #include "core/app/StringTable.h"
 #include "core/app/SupervisionIds.h"
@@ -55,6 +60,10 @@ struct ControllerEnvironment {
     Firewall* firewall = nullptr;
     // The machine's processes, for following the simulator.
     const ProcessTable* processes = nullptr;
+    // The virtual joystick clients drive; none: row 8 stays "N/A".
+    VirtualJoystick* joystick = nullptr;
+    // Falcon BMS's process and DED; none: Falcon BMS is not followed.
+    FalconSharedMemory* falcon = nullptr;
 };
 
 // How the program was started.
@@ -122,6 +131,10 @@ public:
     AppSettings& Settings() override { return settings_; }
     // The services the supervision sequence runs; register more before Start.
     ServiceRegistry& Services() { return services_; }
+    // The Falcon BMS DED as the ICP device shows it.
+    const FalconMirror& Mirror() const { return falconMirror_; }
+    // The Falcon BMS reader, when Falcon BMS is followed (null otherwise).
+    FalconReader* Falcon();
 
     // ServiceHost: what services get from the controller.
     void SetStatusRow(int row, int image, const std::string& item, const std::string& status,
@@ -169,7 +182,10 @@ protected:
     ControllerEnvironment environment_;
     Logger logger_;
     const Clock& clock_;
+    FalconMirror falconMirror_;
     ServiceRegistry services_;
+    FalconService* falconService_ = nullptr;
+    JoystickService* joystickService_ = nullptr;
     CDCSFrameAndPosition installations_;
     std::mutex installationsMutex_;
 
@@ -181,7 +197,6 @@ protected:
     std::string serialSetting_ = "Off";
     std::atomic<int> processState_{0};
     int waitingCounter_ = 0;
-    std::atomic<bool> joystickReady_{false};
     std::minstd_rand random_{std::random_device{}()};
     std::unique_ptr<UdpClientBroadcast> broadcaster_;
 

@@ -8,7 +8,9 @@
 #include "platform/linux/FileLog.h"
 #include "platform/linux/LinuxNetworkAdapters.h"
 #include "platform/linux/NftFirewall.h"
+#include "platform/linux/BmsBridgeFile.h"
 #include "platform/linux/ProcProcessTable.h"
+#include "platform/linux/UinputJoystick.h"
 #include "platform/linux/XRandrDisplayTopology.h"
 #include "platform/linux/net/LinuxNetworkFactory.h"
 #include "platform/linux/net/ProcUdpTable.h"
@@ -28,7 +30,7 @@ struct ProgramSession::Machine {
         if (demoRun) demo = std::make_unique<DemoSession>(log);
     }
 
-    ControllerEnvironment Environment(Log& log) {
+    ControllerEnvironment Environment(Log& log, SettingsStore& settings) {
         ControllerEnvironment env;
         env.network = &network;
         env.udpTable = &udpTable;
@@ -44,6 +46,9 @@ struct ProgramSession::Machine {
             env.adapters = &adapters;
             env.firewall = &firewall;
             env.processes = &processes;
+            env.joystick = &joystick;
+            falcon = std::make_unique<linux_platform::BmsBridgeFile>(AppSettings(settings).BmsBridgeFile());
+            env.falcon = falcon.get();
         }
         return env;
     }
@@ -56,6 +61,8 @@ struct ProgramSession::Machine {
     linux_platform::LoopbackOnlyAdapters loopbackAdapters;
     linux_platform::NftFirewall firewall;
     linux_platform::ProcProcessTable processes;
+    linux_platform::UinputJoystick joystick;
+    std::unique_ptr<linux_platform::BmsBridgeFile> falcon;
     std::unique_ptr<DemoSession> demo;
     SignalWatcher signalWatcher;
     // Last: destroyed first, before everything it was given.
@@ -103,7 +110,7 @@ CVantrelController& ProgramSession::Start(ControllerListener& presentation, std:
         listener = m.demo.get();
     }
     m.controller = std::make_unique<CVantrelController>(*settings_, m.scheduler, *listener, startup,
-                                                        m.Environment(log_));
+                                                        m.Environment(log_, *settings_));
     CVantrelController* controller = m.controller.get();
     m.instance.OnActivation([controller] { controller->ActivateInstance(); });
     QObject::connect(&m.signalWatcher, &SignalWatcher::terminationRequested, this,
