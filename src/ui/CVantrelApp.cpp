@@ -19,6 +19,9 @@
 #include "platform/linux/LinuxNetworkAdapters.h"
 #include "platform/linux/NftFirewall.h"
 #include "platform/linux/ProcProcessTable.h"
+#include "platform/linux/TurboJpegEncoder.h"
+#include "platform/linux/X11SimulatorWindows.h"
+#include "platform/linux/XShmScreenCapture.h"
 #include "platform/linux/XRandrDisplayTopology.h"
 #include "platform/linux/net/LinuxNetworkFactory.h"
 #include "platform/qt/DemoSession.h"
@@ -109,9 +112,17 @@ struct MachineServices {
     linux_platform::LoopbackOnlyAdapters loopbackAdapters;
     linux_platform::NftFirewall firewall;
     linux_platform::ProcProcessTable processes;
+    XShmScreenCapture capture;
+    TurboJpegEncoder encoder;
+    X11SimulatorWindows windows;
 
     ControllerEnvironment Environment(DemoSession* demo) {
         ControllerEnvironment env;
+        if (!qEnvironmentVariableIsEmpty("DISPLAY")) {
+            env.capture = &capture;
+            env.encoder = &encoder;
+            env.windows = &windows;
+        }
         env.network = &network;
         env.udpTable = &udpTable;
         env.log = [](const std::string& line) { std::fprintf(stderr, "vantrel: %s\n", line.c_str()); };

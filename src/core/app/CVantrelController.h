@@ -9,6 +9,8 @@
 #include "core/app/AppSettings.h"
 #include "core/app/StatusRows.h"
 #include "core/app/StringTable.h"
+#include "core/capture/FrameStreaming.h"
+#include "core/capture/RelayFrameSink.h"
 #include "core/layout/MonitorInfo.h"
 #include "core/net/ClientRelay.h"
 #include "core/net/SimulatorLink.h"
@@ -21,6 +23,7 @@
 #include "core/platform/UdpTable.h"
 #include "core/sim/InstallationDiscovery.h"
 #include "core/sim/InstallationLog.h"
+#include "core/sim/SimulatorWindowPlacement.h"
 
 namespace vantrel {
 
@@ -93,6 +96,10 @@ struct ControllerEnvironment {
     Firewall* firewall = nullptr;
     // The machine's processes, for following the simulator.
     const ProcessTable* processes = nullptr;
+    // The screen and the simulator's window; none: no frames, the window is left alone.
+    CaptureSource* capture = nullptr;
+    FrameEncoder* encoder = nullptr;
+    SimulatorWindows* windows = nullptr;
 };
 
 // How the program was started.
@@ -158,6 +165,9 @@ public:
     const StatusRows& Status() const { return statusRows_; }
     AppSettings& Settings() { return settings_; }
     int CapturesPerSecond() const { return capturesPerSecond_; }
+    // Clamps to 1..30, stores the rate and restarts the frame pacing at it.
+    void SetCaptureRate(int rate);
+    FrameStreaming& Frames() { return *frames_; }
     const std::string& SerialSetting() const { return serialSetting_; }
     CDCSFrameAndPosition& Installations() { return installations_; }
     // Adds the installation of a simulator executable chosen by the user (or found running);
@@ -189,6 +199,9 @@ protected:
     void UnhookSimulatorFiles();
     // Puts the layout and the export script into every installation; true when one got the script.
     bool ApplyAndInstallScripts();
+    // Points capturing at the MFCD area of the running simulator's installation, or stops it.
+    void StartMfcdCapture();
+    void StopMfcdCapture();
 
     AppSettings settings_;
     Scheduler& scheduler_;
@@ -216,6 +229,9 @@ protected:
     std::unique_ptr<ClientRelay> relay_;
     std::unique_ptr<SimulatorLink> link_;
     std::unique_ptr<ServerSocket> clientServer_;
+    std::unique_ptr<SimulatorWindowPlacement> windowPlacement_;
+    std::unique_ptr<RelayFrameSink> frameSink_;
+    std::unique_ptr<FrameStreaming> frames_; // its pacing thread goes before everything it uses
 };
 
 }  // namespace vantrel
