@@ -68,8 +68,19 @@ void SimulatorWindowPlacement::RemoveCaption(SimulatorWindows::WindowId window,
         settings_.SetCaptionLessWindow("0");
         return;
     }
-    const int x = (Width(rects.window) - Width(rects.client)) / 2;
-    const int y = Height(rects.window) - Height(rects.client) - x;
+    // The frame's left and top parts. With a frame of equal side and bottom borders these are
+    // (window width - client width) / 2 and window height - client height - that border; window
+    // managers with a taller bottom edge (a resize handle) need the real offsets, or the client
+    // area would move when the frame goes.
+    int x = (Width(rects.window) - Width(rects.client)) / 2;
+    int y = Height(rects.window) - Height(rects.client) - x;
+    const int left = rects.client.left - rects.window.left;
+    const int top = rects.client.top - rects.window.top;
+    if (left >= 0 && top >= 0 && left <= Width(rects.window) - Width(rects.client) &&
+        top <= Height(rects.window) - Height(rects.client)) {
+        x = left;
+        y = top;
+    }
     settings_.SetCaptionLessFrame(x, y);
     settings_.SetCaptionLessWindow(std::to_string(window));
     windows_.SetCaption(window, false);
