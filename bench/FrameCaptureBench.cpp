@@ -1,7 +1,8 @@
 // Frames of the exported displays on a private Xvfb, 1920 x 1080, MFCD area 426 x 922 in the
 // top-right corner (the default layout):
-//  - BM_Floor: XShmGetImage of the two display rectangles plus tjCompress2 of each, nothing else;
-//  - BM_CaptureAndEncode: the program's capture engine and encoder doing the same per tick;
+//  - BM_CaptureAndEncodeAgainstFloor: the program's capture engine and encoder per tick, against
+//    the floor, XShmGetImage of the two display rectangles plus tjCompress2 of each and nothing
+//    else, measured alternately in the same run;
 //  - BM_TickUnchanged: one whole tick while the screen does not change (compare, re-send);
 //  - BM_StreamAt30: the pacing thread at 30 per second to 2 loopback clients while the simulator's
 //    window animates both displays, 5 s; CPU of this process (the clients' reading excluded);
@@ -78,27 +79,41 @@ double CpuSeconds(clockid_t clock) {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
-void BM_Floor(benchmark::State& state) {
-    Screen& screen = TheScreen();
-    if (!screen.server.Running()) return state.SkipWithError("no Xvfb");
-    Display* d = XOpenDisplay(screen.server.Name().c_str());
-    const int s = DefaultScreen(d);
+// The floor: XShmGetImage of the two rectangles into segments of its own and tjCompress2 of each.
+struct Floor {
+    Display* d = nullptr;
     XShmSegmentInfo info[2]{};
     XImage* images[2]{};
-    for (int i = 0; i < 2; ++i) {
-        images[i] = XShmCreateImage(d, DefaultVisual(d, s), static_cast<unsigned>(DefaultDepth(d, s)), ZPixmap, nullptr,
-                                    &info[i], 426, 461);
-        info[i].shmid = shmget(IPC_PRIVATE, static_cast<size_t>(images[i]->bytes_per_line) * 461, IPC_CREAT | 0600);
-        info[i].shmaddr = images[i]->data = static_cast<char*>(shmat(info[i].shmid, nullptr, 0));
-        shmctl(info[i].shmid, IPC_RMID, nullptr);
-        XShmAttach(d, &info[i]);
+    tjhandle tj = nullptr;
+    std::vector<unsigned char> out;
+
+    explicit Floor(const std::string& name) {
+        d = XOpenDisplay(name.c_str());
+        const int s = DefaultScreen(d);
+        for (int i = 0; i < 2; ++i) {
+            images[i] = XShmCreateImage(d, DefaultVisual(d, s), static_cast<unsigned>(DefaultDepth(d, s)), ZPixmap,
+                                        nullptr, &info[i], 426, 461);
+            info[i].shmid =
+                shmget(IPC_PRIVATE, static_cast<size_t>(images[i]->bytes_per_line) * 461, IPC_CREAT | 0600);
+            info[i].shmaddr = images[i]->data = static_cast<char*>(shmat(info[i].shmid, nullptr, 0));
+            shmctl(info[i].shmid, IPC_RMID, nullptr);
+            XShmAttach(d, &info[i]);
+        }
+        tj = tjInitCompress();
+        out.resize(tjBufSize(426, 461, TJSAMP_420));
     }
-    tjhandle tj = tjInitCompress();
-    std::vector<unsigned char> out(tjBufSize(426, 461, TJSAMP_420));
-    const RectI rects[2] = {kFirst, kSecond};
-    std::vector<double> us;
-    for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
+    ~Floor() {
+        tjDestroy(tj);
+        for (int i = 0; i < 2; ++i) {
+            XShmDetach(d, &info[i]);
+            shmdt(info[i].shmaddr);
+            images[i]->data = nullptr;
+            XDestroyImage(images[i]);
+        }
+        XCloseDisplay(d);
+    }
+    void Tick() {
+        const RectI rects[2] = {kFirst, kSecond};
         for (int i = 0; i < 2; ++i) {
             XShmGetImage(d, DefaultRootWindow(d), images[i], rects[i].left, rects[i].top, AllPlanes);
             unsigned char* dst = out.data();
@@ -107,37 +122,57 @@ void BM_Floor(benchmark::State& state) {
                         TJPF_BGRX, &dst, &size, TJSAMP_420, 20, TurboJpegEncoder::Flags());
             benchmark::DoNotOptimize(size);
         }
-        us.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
     }
-    Percentiles(state, us);
-    tjDestroy(tj);
-    for (int i = 0; i < 2; ++i) {
-        XShmDetach(d, &info[i]);
-        shmdt(info[i].shmaddr);
-        images[i]->data = nullptr;
-        XDestroyImage(images[i]);
-    }
-    XCloseDisplay(d);
-}
-BENCHMARK(BM_Floor)->Unit(benchmark::kMicrosecond)->Iterations(600);
+};
 
-void BM_CaptureAndEncode(benchmark::State& state) {
+// The two alternate tick by tick, so that both see the same load of the machine.
+void BM_CaptureAndEncodeAgainstFloor(benchmark::State& state) {
     Screen& screen = TheScreen();
     if (!screen.server.Running()) return state.SkipWithError("no Xvfb");
+    Floor floor(screen.server.Name());
     XShmScreenCapture capture(screen.server.Name());
     TurboJpegEncoder encoder;
     if (!capture.Setup({kFirst, kSecond})) return state.SkipWithError("set-up failed");
     std::vector<std::uint8_t> buffer;
-    std::vector<double> us;
-    for (auto _ : state) {
+    std::vector<double> ours, base, oursCpu, baseCpu;
+    auto measure = [](auto&& work, std::vector<double>& wall, std::vector<double>& cpu) {
+        const double c0 = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
         const auto t0 = std::chrono::steady_clock::now();
+        work();
+        wall.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+        cpu.push_back((CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - c0) * 1e6);
+    };
+    auto floorTick = [&] { floor.Tick(); };
+    auto ourTick = [&] {
         capture.CaptureDesktop();
         for (std::size_t i = 0; i < 2; ++i) encoder.EncodeJpeg(capture.Image(i), buffer, 28);
-        us.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+    };
+    bool floorFirst = true;
+    for (auto _ : state) {
+        // Which goes first changes every tick, so neither always follows the other's server work.
+        if (floorFirst) {
+            measure(floorTick, base, baseCpu);
+            measure(ourTick, ours, oursCpu);
+        } else {
+            measure(ourTick, ours, oursCpu);
+            measure(floorTick, base, baseCpu);
+        }
+        floorFirst = !floorFirst;
     }
-    Percentiles(state, us);
+    auto pct = [](std::vector<double>& v, int p) {
+        std::sort(v.begin(), v.end());
+        return v[std::min(v.size() - 1, v.size() * static_cast<size_t>(p) / 100)];
+    };
+    state.counters["p50_us"] = pct(ours, 50);
+    state.counters["p99_us"] = pct(ours, 99);
+    state.counters["floor_p50_us"] = pct(base, 50);
+    state.counters["floor_p99_us"] = pct(base, 99);
+    state.counters["p50_ratio"] = pct(ours, 50) / pct(base, 50);
+    state.counters["cpu_p50_us"] = pct(oursCpu, 50);
+    state.counters["floor_cpu_p50_us"] = pct(baseCpu, 50);
+    state.counters["cpu_p50_ratio"] = pct(oursCpu, 50) / pct(baseCpu, 50);
 }
-BENCHMARK(BM_CaptureAndEncode)->Unit(benchmark::kMicrosecond)->Iterations(600);
+BENCHMARK(BM_CaptureAndEncodeAgainstFloor)->Unit(benchmark::kMicrosecond)->Iterations(1000);
 
 // Hands each frame to its clients over loopback sockets that threads of their own drain.
 class SocketSink : public FrameSink {
@@ -259,8 +294,8 @@ void BM_FfmpegAt30(benchmark::State& state) {
             dup2(null, 2);
             const std::string input = screen.server.Name() + "+1494,0";
             execlp("ffmpeg", "ffmpeg", "-nostdin", "-loglevel", "error", "-f", "x11grab", "-framerate", "30",
-                   "-video_size", "426x922", "-i", input.c_str(), "-t", "5", "-c:v", "mjpeg", "-q:v", "8", "-f",
-                   "null", "-", static_cast<char*>(nullptr));
+                   "-video_size", "426x922", "-i", input.c_str(), "-t", "5", "-c:v", "mjpeg", "-q:v", "8",
+                   "-pix_fmt", "yuvj420p", "-vsync", "cfr", "-r", "30", "-f", "null", "-", static_cast<char*>(nullptr));
             _exit(127);
         }
         int status = 0;
