@@ -1,7 +1,7 @@
 #include "core/capture/FrameStreaming.h"
 
-#include "core/net/MessageBuilders.h"
-#include "core/net/ProtocolCodes.h"
+#include "core/protocol/MessageBuilders.h"
+#include "core/protocol/ProtocolCodes.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,7 +1,7 @@
 #include "core/capture/RelayFrameSink.h"
 
 #include "core/net/ClientRelay.h"
-#include "core/net/ProtocolCodes.h"
+#include "core/protocol/ProtocolCodes.h"
 
 namespace vantrel {
 

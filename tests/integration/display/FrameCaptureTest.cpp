@@ -1,8 +1,8 @@
 // Frames of the exported displays from a real X server: what is drawn in the MFCD area comes
 // out, after capture, JPEG encoding and decoding, in the frames of the right display.
 #include "core/capture/FrameStreaming.h"
-#include "core/net/MessageHeader.h"
-#include "core/net/ProtocolCodes.h"
+#include "core/protocol/MessageHeader.h"
+#include "core/protocol/ProtocolCodes.h"
 #include "platform/linux/TurboJpegEncoder.h"
 #include "platform/linux/XShmScreenCapture.h"
 

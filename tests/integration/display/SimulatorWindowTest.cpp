@@ -72,12 +72,15 @@ protected:
         if (!wm_->Started() || !Eventually([&] { return WindowManagerRuns(server_->Name()); }))
             GTEST_SKIP() << "openbox did not start";
         windows_ = std::make_unique<X11SimulatorWindows>(server_->Name());
+        // Settled: the window manager has taken the window over (it is listed, framed, and
+        // answers through the frame). The lookup is repeated while the manager takes over.
         ASSERT_TRUE(Eventually([&] {
-            auto id = windows_->FindSimulatorWindow();
-            auto r = id ? windows_->GetRectangles(*id) : std::nullopt;
-            return r && r->window != r->client;
-        })) << "the window manager did not frame the window";
-        id_ = *windows_->FindSimulatorWindow();
+            const auto id = windows_->FindSimulatorWindow();
+            if (!id) return false;
+            id_ = *id;
+            const auto r = windows_->GetRectangles(id_);
+            return r && r->window != r->client && windows_->HasCaption(id_) && windows_->IsResponsive(id_);
+        }, 10s)) << "window exit code " << window_->Wait(1ms).value_or(-1);
 
         DemoInstallation fixture;
         ASSERT_TRUE(DemoInstallation::Create(home_.path() / "pilot", fixture));
