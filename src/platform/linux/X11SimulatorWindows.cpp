@@ -45,9 +45,11 @@ std::vector<T> Property(Display* d, Window w, Atom atom, Atom type, int format) 
 struct X11SimulatorWindows::Connection {
     Display* display = nullptr;
     Window root = 0;
+    bool broken = false;
     Atom clientList, netWmName, utf8String, motifHints, frameExtents, wmProtocols, netWmPing;
 
     explicit Connection(Display* d) : display(d), root(DefaultRootWindow(d)) {
+        SurviveConnectionLoss(d, &broken);
         clientList = XInternAtom(d, "_NET_CLIENT_LIST", False);
         netWmName = XInternAtom(d, "_NET_WM_NAME", False);
         utf8String = XInternAtom(d, "UTF8_STRING", False);
@@ -86,6 +88,7 @@ X11SimulatorWindows::X11SimulatorWindows(std::string displayName) : displayName_
 X11SimulatorWindows::~X11SimulatorWindows() = default;
 
 X11SimulatorWindows::Connection* X11SimulatorWindows::Open() {
+    if (connection_ && connection_->broken) connection_.reset();
     if (!connection_) {
         Display* d = XOpenDisplay(displayName_.empty() ? nullptr : displayName_.c_str());
         if (d) connection_ = std::make_unique<Connection>(d);

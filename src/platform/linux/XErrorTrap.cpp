@@ -13,6 +13,21 @@ int RecordError(Display*, XErrorEvent*) {
 }
 } // namespace
 
+namespace {
+void MarkBroken(Display*, void* flag) { *static_cast<bool*>(flag) = true; }
+
+// Returns, so that each connection's exit handler decides: ours mark the connection broken,
+// every other connection keeps Xlib's default, which ends the process.
+int ContinueAfterIoError(Display*) { return 0; }
+} // namespace
+
+void SurviveConnectionLoss(Display* display, bool* broken) {
+    static std::once_flag installed;
+    std::call_once(installed, [] { XSetIOErrorHandler(ContinueAfterIoError); });
+    *broken = false;
+    XSetIOErrorExitHandler(display, MarkBroken, broken);
+}
+
 XErrorTrap::XErrorTrap(Display* display) : display_(display) {
     static std::once_flag installed;
     std::call_once(installed, [] { XSetErrorHandler(RecordError); });

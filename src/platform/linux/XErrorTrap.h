@@ -22,4 +22,9 @@ private:
     unsigned long before_;
 };
 
+// Keeps a broken connection (the X server went away) from ending the process: Xlib's default
+// handler exits, and would do so from whichever thread used the connection. After the break the
+// flag is set and every call on that connection fails at once; the owner closes and reopens it.
+void SurviveConnectionLoss(Display* display, bool* broken);
+
 } // namespace vantrel

@@ -45,6 +45,7 @@ struct XShmScreenCapture::State {
     int depth = 0;
     int randrEvent = -1;
     bool haveShm = false;
+    bool broken = false; // the server went away: reopen at the next set-up
 
     // Per display image: its rectangle and memory (a segment, or black memory of our own when
     // there is no usable server), and the pieces that lie on monitors.
@@ -166,9 +167,18 @@ bool XShmScreenCapture::Setup(const std::vector<RectI>& rectangles) {
     for (std::size_t i = 0; i < rectangles.size(); ++i) s.images[i].rect = rectangles[i];
     s.ReleaseSegments();
 
+    if (s.display && s.broken) {
+        s.Release();
+        XCloseDisplay(s.display);
+        s.display = nullptr;
+        s.images.resize(rectangles.size());
+        for (std::size_t i = 0; i < rectangles.size(); ++i) s.images[i].rect = rectangles[i];
+        s.ReleaseSegments();
+    }
     if (!s.display) {
         s.display = XOpenDisplay(displayName_.empty() ? nullptr : displayName_.c_str());
         if (!s.display) return false;
+        SurviveConnectionLoss(s.display, &s.broken);
         s.root = DefaultRootWindow(s.display);
         const int screen = DefaultScreen(s.display);
         s.visual = DefaultVisual(s.display, screen);
@@ -251,7 +261,7 @@ bool XShmScreenCapture::Setup(const std::vector<RectI>& rectangles) {
 }
 
 CaptureStatus XShmScreenCapture::CaptureDesktop() {
-    if (!state_ || !state_->setUp) return CaptureStatus::Failed;
+    if (!state_ || !state_->setUp || state_->broken) return CaptureStatus::Failed;
     State& s = *state_;
     // A mode or layout change moves the monitors under the set-up.
     bool changed = false;
@@ -262,12 +272,12 @@ CaptureStatus XShmScreenCapture::CaptureDesktop() {
                                   event.type == s.randrEvent + RRNotify))
             changed = true;
     }
-    if (changed) return CaptureStatus::Failed;
+    if (changed || s.broken) return CaptureStatus::Failed;
 
     XErrorTrap trap(s.display);
     for (State::DisplayImage& d : s.images) {
         if (d.direct) {
-            if (!XShmGetImage(s.display, s.root, d.segment.image, d.rect.left, d.rect.top, AllPlanes))
+            if (!XShmGetImage(s.display, s.root, d.segment.image, d.rect.left, d.rect.top, AllPlanes) || s.broken)
                 return CaptureStatus::Failed;
             continue;
         }

@@ -281,6 +281,25 @@ TEST(FrameCapture, WhoGetsWhichDisplay) {
     }
 }
 
+TEST(FrameCapture, ServerThatGoesAwayGivesBlackFramesAndLeavesTheProcessRunning) {
+    TestXServer server(1920, 1080);
+    SKIP_WITHOUT_X(server);
+    auto painter = std::make_unique<ScreenPainter>(server.Name(), 100, 100, 852, 461);
+    ASSERT_TRUE(painter->Ready());
+    painter->Fill(0, 0, 852, 461, kWhite);
+    Rig rig(server.Name());
+    ASSERT_TRUE(rig.frames->Start(TargetAt(100, 100, 852, 461)));
+    rig.frames->SendScreenFrames();
+    EXPECT_TRUE(Near(Decode(rig.sink.Last(1)).At(200, 200), kWhite));
+
+    painter.reset();
+    server.Stop(); // Xlib's default would end this process here
+    rig.frames->SendScreenFrames();
+    rig.frames->SendScreenFrames();
+    EXPECT_TRUE(Near(Decode(rig.sink.Last(1)).At(200, 200), kBlack));
+    EXPECT_TRUE(Near(Decode(rig.sink.Last(2)).At(200, 200), kBlack));
+}
+
 TEST(FrameCapture, AreaWithoutWidthOrHeightDoesNotStartCapture) {
     Rig rig(":0");
     rig.frames->DisableDisplays();
