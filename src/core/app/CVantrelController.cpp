@@ -10,6 +10,7 @@
 #include "core/protocol/ProtocolCodes.h"
 #include "core/platform/Scheduler.h"
 #include "core/sim/InstallationApply.h"
+#include "core/layout/TextCase.h"
 #include "core/sim/ProcessLookup.h"
 
 namespace vantrel {
@@ -45,6 +46,19 @@ CVantrelController::CVantrelController(SettingsStore& settings, Scheduler& sched
                                                 environment_.linkEnvironment);
         clientServer_ = environment_.network->CreateTcpServer(*this, environment_.clientBindAddress);
     }
+    frameSink_ = std::make_unique<RelayFrameSink>(*relay_);
+    FrameStreaming::Dependencies frameDeps;
+    frameDeps.source = environment_.capture;
+    frameDeps.encoder = environment_.encoder;
+    frameDeps.sink = frameSink_.get();
+    frameDeps.currentAircraft = [this] { return CurrentAircraft(); };
+    frameDeps.linkState = [this] { return CurrentLinkState(); };
+    frames_ = std::make_unique<FrameStreaming>(std::move(frameDeps));
+    if (environment_.windows)
+        windowPlacement_ = std::make_unique<SimulatorWindowPlacement>(
+            *environment_.windows, settings_,
+            [logger = logger_.For("sim")](const std::string& line) { logger.Info(line); });
+
     if (environment_.adapters)
         broadcaster_ = std::make_unique<UdpClientBroadcast>(*environment_.adapters, environment_.discoveryDestination);
     AddStandardServices(services_, environment_);
@@ -87,6 +101,13 @@ void CVantrelController::Start() {
             listener_.ShowMessage(IdNumber(StringId::NoInstallationFound), Text(StringId::NoInstallationFound), ControllerListener::MessageIcon::Error);
     }
     listener_.InstallationsChanged();
+    if (installations_.InstallationCount() > 0) {
+        SetCaptureRate(capturesPerSecond_);
+        if (windowPlacement_) {
+            windowPlacement_->RememberStartupWindow();
+            scheduler_.Arm(timer_id::kWindowMonitor, 1000ms, true);
+        }
+    }
 
     scheduler_.Arm(timer_id::kSupervisionStart, 50ms, false);
     if (options_.showChangeHistory) scheduler_.Arm(timer_id::kChangeHistory, 1000ms, false);
@@ -95,6 +116,9 @@ void CVantrelController::Start() {
 void CVantrelController::Stop() {
     std::call_once(stopOnce_, [this] {
         running_.store(0);
+        // No frame tick may run against what goes below.
+        frames_->StopPacing();
+        frames_->Stop();
         // The script's server first; then every client hears of the end before its
         // connection is reset by the closing client server.
         if (link_) link_->Server().Close(5);
@@ -110,6 +134,7 @@ void CVantrelController::Stop() {
             scheduler_.Kill(id);
         scheduler_.Sleep(200ms);
         UnhookSimulatorFiles();
+        if (windowPlacement_) windowPlacement_->RestoreCaptionAtExit();
     });
 }
 
@@ -137,6 +162,7 @@ bool CVantrelController::OnSimulatorData(const MessageHeader& header, const std:
 void CVantrelController::OnSimulatorConnected(std::int64_t) {
     if (!IsRunning() || !link_) return;
     link_->HandleSimulatorConnected();
+    StartMfcdCapture();
     relay_->SendLinkStatus(LinkStatus::InCockpit, kAllClients);
     listener_.LinkStateChanged(LinkState::Connected);
 }
@@ -156,6 +182,7 @@ void CVantrelController::OnSimulatorResumed(std::int64_t) {
 void CVantrelController::OnSimulatorLost(std::int64_t) {
     if (!IsRunning() || !link_) return;
     link_->HandleSimulatorLost();
+    StopMfcdCapture();
     PostPlaneStatus(false);
     listener_.PlaneChanged(0, std::string(PlaneDisplayName(0)));
     relay_->SendLinkStatus(LinkStatus::Lost, kAllClients);
@@ -208,6 +235,8 @@ bool CVantrelController::AddInstallationByExecutable(const std::string& executab
         if (!installations_.AddManualInstallation(executablePath)) return false;
     }
     listener_.ShowMessage(IdNumber(StringId::SimulatorExecutableAdded), Text(StringId::SimulatorExecutableAdded), ControllerListener::MessageIcon::Information);
+    SetCaptureRate(capturesPerSecond_);
+    if (windowPlacement_) scheduler_.Arm(timer_id::kWindowMonitor, 1000ms, true);
     // Row 6 follows what the script installation now finds, not what the first step found.
     ReportScriptRow(ApplyAndInstallScripts());
     return true;
@@ -229,6 +258,12 @@ void CVantrelController::OnTimer(int id) {
     case timer_id::kRunCheck: RunCheck(); break;
     case timer_id::kDiscovery: DiscoveryTick(); break;
     case timer_id::kChangeHistory: scheduler_.Kill(id); break;
+    case timer_id::kWindowMonitor:
+        if (windowPlacement_) {
+            std::lock_guard lock(installationsMutex_);
+            windowPlacement_->PlaceSimulatorWindow(installations_, environment_.processes);
+        }
+        break;
     default:
         for (Service* service : services_.All())
             if (service->OnTimer(*this, id)) break;
@@ -252,6 +287,34 @@ void CVantrelController::RunStep(int id) {
     }
     if (id < timer_id::kSerial) ArmNextStep(id + 1);
 }
+
+void CVantrelController::SetCaptureRate(int rate) {
+    capturesPerSecond_ = frames_->SetCaptureRate(rate);
+    settings_.SetCapturesPerSecond(capturesPerSecond_);
+}
+
+void CVantrelController::StartMfcdCapture() {
+    frames_->DisableDisplays();
+    if (!environment_.processes) return;
+    const std::string running = GetProcessPathByName(*environment_.processes, "DCS.exe");
+    if (running.empty()) return;
+    CaptureTarget target;
+    {
+        std::lock_guard lock(installationsMutex_);
+        int i = 0;
+        for (; i < installations_.InstallationCount(); ++i)
+            if (EqualsIgnoringAsciiCase(installations_.GetInstallation(i).executablePath.string(), running)) break;
+        if (i == installations_.InstallationCount()) return;
+        const Layout& layout = installations_.GetInstallation(i).layout;
+        target.mfcdArea = layout.frames.screenMfcd;
+        target.useMfcd1 = layout.options.useMfcd1 != 0;
+        target.useMfcd2 = layout.options.useMfcd2 != 0;
+        target.defaults = layout.defaults;
+    }
+    frames_->Start(target);
+}
+
+void CVantrelController::StopMfcdCapture() { frames_->Stop(); }
 
 void CVantrelController::SetLanguage(Language language) {
     if (language_.exchange(language) == language) return;

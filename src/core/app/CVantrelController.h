@@ -16,6 +16,8 @@
 #include "core/platform/FalconSharedMemory.h"
 #include "core/app/StatusRows.h"
 #include "core/app/StringTable.h"
+#include "core/capture/FrameStreaming.h"
+#include "core/capture/RelayFrameSink.h"
 #include "core/app/SupervisionIds.h"
 #include "core/layout/MonitorInfo.h"
 #include "core/net/ClientRelay.h"
@@ -29,6 +31,7 @@
 #include "core/platform/UdpTable.h"
 #include "core/sim/InstallationDiscovery.h"
 #include "core/sim/InstallationLog.h"
+#include "core/sim/SimulatorWindowPlacement.h"
 #include "core/log/Log.h"
 #include "core/platform/Clock.h"
 
@@ -64,6 +67,10 @@ struct ControllerEnvironment {
     VirtualJoystick* joystick = nullptr;
     // Falcon BMS's process and DED; none: Falcon BMS is not followed.
     FalconSharedMemory* falcon = nullptr;
+    // The screen and the simulator's window; none: no frames, the window is left alone.
+    CaptureSource* capture = nullptr;
+    FrameEncoder* encoder = nullptr;
+    SimulatorWindows* windows = nullptr;
 };
 
 // How the program was started.
@@ -144,6 +151,9 @@ public:
     Logger LoggerFor(std::string_view subsystem) const override { return logger_.For(subsystem); }
     const Clock& Time() const override { return clock_; }
     int CapturesPerSecond() const { return capturesPerSecond_; }
+    // Clamps to 1..30, stores the rate and restarts the frame pacing at it.
+    void SetCaptureRate(int rate);
+    FrameStreaming& Frames() { return *frames_; }
     const std::string& SerialSetting() const { return serialSetting_; }
     CDCSFrameAndPosition& Installations() { return installations_; }
     // Adds the installation of a simulator executable chosen by the user (or found running);
@@ -172,6 +182,9 @@ protected:
     void UnhookSimulatorFiles();
     // Puts the layout and the export script into every installation; true when one got the script.
     bool ApplyAndInstallScripts();
+    // Points capturing at the MFCD area of the running simulator's installation, or stops it.
+    void StartMfcdCapture();
+    void StopMfcdCapture();
     void ReportScriptRow(bool installed);
 
     AppSettings settings_;
@@ -204,6 +217,9 @@ protected:
     std::unique_ptr<ClientRelay> relay_;
     std::unique_ptr<SimulatorLink> link_;
     std::unique_ptr<ServerSocket> clientServer_;
+    std::unique_ptr<SimulatorWindowPlacement> windowPlacement_;
+    std::unique_ptr<RelayFrameSink> frameSink_;
+    std::unique_ptr<FrameStreaming> frames_; // its pacing thread goes before everything it uses
 };
 
 }  // namespace vantrel

@@ -11,6 +11,9 @@
 #include "platform/linux/BmsBridgeFile.h"
 #include "platform/linux/ProcProcessTable.h"
 #include "platform/linux/UinputJoystick.h"
+#include "platform/linux/TurboJpegEncoder.h"
+#include "platform/linux/X11SimulatorWindows.h"
+#include "platform/linux/XShmScreenCapture.h"
 #include "platform/linux/XRandrDisplayTopology.h"
 #include "platform/linux/net/LinuxNetworkFactory.h"
 #include "platform/linux/net/ProcUdpTable.h"
@@ -32,6 +35,12 @@ struct ProgramSession::Machine {
 
     ControllerEnvironment Environment(Log& log, SettingsStore& settings) {
         ControllerEnvironment env;
+        // Frames and the simulator's window need an X display (also XWayland's).
+        if (!qEnvironmentVariableIsEmpty("DISPLAY")) {
+            env.capture = &capture;
+            env.encoder = &encoder;
+            env.windows = &windows;
+        }
         env.network = &network;
         env.udpTable = &udpTable;
         env.log = &log;
@@ -63,6 +72,9 @@ struct ProgramSession::Machine {
     linux_platform::ProcProcessTable processes;
     linux_platform::UinputJoystick joystick;
     std::unique_ptr<linux_platform::BmsBridgeFile> falcon;
+    XShmScreenCapture capture;
+    TurboJpegEncoder encoder;
+    X11SimulatorWindows windows;
     std::unique_ptr<DemoSession> demo;
     SignalWatcher signalWatcher;
     // Last: destroyed first, before everything it was given.
