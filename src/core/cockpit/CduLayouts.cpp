@@ -795,13 +795,14 @@ constexpr CduRule kCADC[] = {
 constexpr CduRule kLRUTEST[] = {
     from(4, 1, "CADC"),
     from(4, 0, "CADC_SA"),
-    from(4, 6, "CADC_STATUS0..2"),
+    // Status 3 is the simulator's "NG".
+    from(4, 6, "CADC_STATUS0..3"),
     from(6, 1, "CDU"),
     from(6, 0, "CDU_SA|CDU_SYS_ACTION"),
-    from(6, 5, "CDU_STATUS0..2"),
+    from(6, 5, "CDU_STATUS0..3"),
     from(2, 17, "DTS_LB"),
     endAt(2, 23, "DTS_SA"),
-    from(2, 21, "DTS_STATUS0|DTS_STATUS1|CDU_STATUS2"),
+    from(2, 21, "DTS_STATUS0..3"),
     endAt(6, 23, "RECORD"),
     from(2, 0, "EGITEST"),
     from(8, 0, "TEST_SA|TEST_SA1..4"),
