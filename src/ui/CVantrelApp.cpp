@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QMessageBox>
 #include <QSessionManager>
+#include <QSocketNotifier>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -20,6 +21,8 @@
 #include "platform/linux/NftFirewall.h"
 #include "platform/linux/ProcProcessTable.h"
 #include "platform/linux/XRandrDisplayTopology.h"
+#include "platform/linux/XTestKeyInjector.h"
+#include "platform/linux/serial/UdevSerialDevices.h"
 #include "platform/linux/net/LinuxNetworkFactory.h"
 #include "platform/qt/DemoSession.h"
 #include "platform/linux/net/ProcUdpTable.h"
@@ -109,9 +112,13 @@ struct MachineServices {
     linux_platform::LoopbackOnlyAdapters loopbackAdapters;
     linux_platform::NftFirewall firewall;
     linux_platform::ProcProcessTable processes;
+    UdevSerialDevices serialDevices;
+    XTestKeyInjector keys;
 
     ControllerEnvironment Environment(DemoSession* demo) {
         ControllerEnvironment env;
+        env.serialDevices = &serialDevices;
+        env.keys = &keys;
         env.network = &network;
         env.udpTable = &udpTable;
         env.log = [](const std::string& line) { std::fprintf(stderr, "vantrel: %s\n", line.c_str()); };
@@ -130,6 +137,23 @@ struct MachineServices {
         return env;
     }
 };
+
+// Serial devices coming and going reach the controller on the main thread.
+std::unique_ptr<QSocketNotifier> WatchSerialDevices(SerialDevices& devices, CVantrelController& controller) {
+    int fd = devices.ChangeDescriptor();
+    if (fd < 0) return nullptr;
+    auto notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+    QObject::connect(notifier.get(), &QSocketNotifier::activated, [&devices, &controller] {
+        if (devices.TakeChanges()) controller.OnSerialDevicesChanged();
+    });
+    return notifier;
+}
+
+// The demo's ICP device is the emulator on its pseudo-terminal.
+void UseDemoIcp(DemoSession* demo, SettingsStore& settings) {
+    if (demo == nullptr || demo->IcpPort().empty()) return;
+    AppSettings(settings).SetSerial("ICP emulator (" + demo->IcpPort() + ")");
+}
 
 Language LanguageOf(const SettingsStore& store) {
     return AppSettings(const_cast<SettingsStore&>(store)).KoreanLanguage() ? Language::Korean : Language::English;
@@ -160,7 +184,9 @@ int CVantrelApp::RunHeadless() {
         listener = demo.get();
     }
     MachineServices machine;
+    UseDemoIcp(demo.get(), *settings);
     CVantrelController controller(*settings, scheduler, *listener, options, machine.Environment(demo.get()));
+    auto serialWatch = WatchSerialDevices(machine.serialDevices, controller);
     instance.OnActivation([&controller] { controller.ActivateInstance(); });
     SignalWatcher signalWatcher;
     QObject::connect(&signalWatcher, &SignalWatcher::terminationRequested, &app, [&] {
@@ -198,7 +224,9 @@ int CVantrelApp::RunWindow() {
         listener = demo.get();
     }
     MachineServices machine;
+    UseDemoIcp(demo.get(), *settings);
     CVantrelController controller(*settings, scheduler, *listener, options, machine.Environment(demo.get()));
+    auto serialWatch = WatchSerialDevices(machine.serialDevices, controller);
     CVantrelDlg window(controller);
     bridge.SetWindow(&window);
     instance.OnActivation([&controller] { controller.ActivateInstance(); });

@@ -1,12 +1,13 @@
 #include "core/app/CVantrelController.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "core/app/ControllerListener.h"
 #include "core/app/VersionInfo.h"
 #include "core/net/FirewallRules.h"
-#include "core/net/PlaneNames.h"
-#include "core/net/ProtocolCodes.h"
+#include "core/protocol/PlaneNames.h"
+#include "core/protocol/ProtocolCodes.h"
 #include "core/platform/Scheduler.h"
 #include "core/sim/InstallationApply.h"
 #include "core/sim/ProcessLookup.h"
@@ -40,6 +41,28 @@ CVantrelController::CVantrelController(SettingsStore& settings, Scheduler& sched
     }
     if (environment_.adapters)
         broadcaster_ = std::make_unique<UdpClientBroadcast>(*environment_.adapters, environment_.discoveryDestination);
+    IcpConnection::Dependencies icp;
+    icp.devices = environment_.serialDevices;
+    icp.keys = environment_.keys;
+    icp.running = [this] { return IsRunning(); };
+    icp.currentPlane = [this] { return CurrentAircraft(); };
+    icp.dedScreen = [this] {
+        // One copy under the page's lock: the rows of one request never mix two pages.
+        CduScreen page = relay_->Page().Snapshot();
+        DedScreen ded;
+        std::copy_n(page.cells.begin(), ded.cells.size(), ded.cells.begin());
+        return ded;
+    };
+    icp.sendToSimulator = [this](std::string_view text) { return link_ && link_->SendTo(text); };
+    icp.showRow = [this](bool standBy, const std::string& detail) {
+        SetStatusRow(status_row::kIcp, standBy ? status_image::kSuccess : status_image::kNotAvailable, "ICP",
+                     Text(standBy ? 149 : 148), detail);
+    };
+    icp.saveSetting = [this](const std::string& value) {
+        serialSetting_ = value;
+        settings_.SetSerial(value);
+    };
+    icp_ = std::make_unique<IcpConnection>(std::move(icp));
     scheduler_.SetTimerHandler([this](int id) { OnTimer(id); });
 }
 
@@ -79,6 +102,7 @@ void CVantrelController::Start() {
 void CVantrelController::Stop() {
     std::call_once(stopOnce_, [this] {
         running_.store(0);
+        icp_->Disconnect();
         // The script's server first; then every client hears of the end before its
         // connection is reset by the closing client server.
         if (link_) link_->Server().Close(5);
@@ -331,7 +355,20 @@ void CVantrelController::StepJoystick() {
 
 void CVantrelController::StepSerial() {
     scheduler_.Kill(timer_id::kSerial);
-    SetStatusRow(status_row::kIcp, status_image::kNotAvailable, "ICP", Text(148), "...");
+    icp_->SetSetting(serialSetting_);
+    icp_->StartupStep();
+}
+
+void CVantrelController::ChooseSerial(const std::string& setting) {
+    if (!IsRunning()) return;
+    icp_->Disconnect();
+    scheduler_.Sleep(100ms);
+    if (icp_->Choose(setting)) scheduler_.Arm(timer_id::kSerial, 200ms, false);
+}
+
+void CVantrelController::OnSerialDevicesChanged() {
+    if (!IsRunning()) return;
+    icp_->DevicesChanged();
 }
 
 void CVantrelController::RunCheck() {

@@ -21,6 +21,7 @@
 #include "core/platform/UdpTable.h"
 #include "core/sim/InstallationDiscovery.h"
 #include "core/sim/InstallationLog.h"
+#include "core/serial/IcpConnection.h"
 
 namespace vantrel {
 
@@ -93,6 +94,9 @@ struct ControllerEnvironment {
     Firewall* firewall = nullptr;
     // The machine's processes, for following the simulator.
     const ProcessTable* processes = nullptr;
+    // The serial ports (the ICP device) and the keystrokes it types for Falcon BMS.
+    SerialDevices* serialDevices = nullptr;
+    KeyInjector* keys = nullptr;
 };
 
 // How the program was started.
@@ -159,6 +163,12 @@ public:
     AppSettings& Settings() { return settings_; }
     int CapturesPerSecond() const { return capturesPerSecond_; }
     const std::string& SerialSetting() const { return serialSetting_; }
+    // The ICP device (controller thread): the ports of the last scan, the user's pick in the ICP
+    // row's menu, and the machine's serial devices coming and going.
+    const std::vector<SerialPortEntry>& SerialPorts() const { return icp_->Ports(); }
+    void ChooseSerial(const std::string& setting);
+    void OnSerialDevicesChanged();
+    const IcpConnection& Icp() const { return *icp_; }
     CDCSFrameAndPosition& Installations() { return installations_; }
     // Adds the installation of a simulator executable chosen by the user (or found running);
     // on success shows string 205 and puts the program's files into that installation.
@@ -216,6 +226,7 @@ protected:
     std::unique_ptr<ClientRelay> relay_;
     std::unique_ptr<SimulatorLink> link_;
     std::unique_ptr<ServerSocket> clientServer_;
+    std::unique_ptr<IcpConnection> icp_;
 };
 
 }  // namespace vantrel

@@ -47,6 +47,7 @@ public:
     // Listener thread: started once per open port; Stop wakes it, waits for it and closes the port.
     virtual std::uint32_t StartListener() = 0;
     virtual void StopListener() = 0;
+    virtual bool ListenerRunning() const = 0;
     void SetHandler(SerialEventHandler handler);
 
     std::uint32_t LastError() const { return lastError_.load(); }

@@ -1,6 +1,6 @@
 #include "core/serial/IcpDevice.h"
 
-#include "core/net/ProtocolCodes.h"
+#include "core/protocol/ProtocolCodes.h"
 #include "core/serial/SerialCodes.h"
 
 #include <cstring>

@@ -44,15 +44,22 @@ public:
 
     // Where cockpit-sim and the demo's flight are (the source tree, or VANTREL_TOOLS_DIR).
     static QString ToolsFolder();
+    // The pseudo-terminal of the demo's ICP device emulator (empty when it did not start).
+    const std::string& IcpPort() const { return icpPort_; }
+    // Where the demo's flight writes the clickable actions it received, one per line.
+    QString ClicksFile() const { return folder_.path() + "/clicks.txt"; }
 
 private:
     void StartFlight();
+    void StartIcpEmulator();
 
     QTemporaryDir folder_;
     DemoInstallation installation_;
     bool ready_ = false;
     ControllerListener* presentation_ = nullptr;
     std::unique_ptr<QProcess> flight_;
+    std::unique_ptr<QProcess> icp_;
+    std::string icpPort_;
     std::atomic<std::uint32_t> flightPid_{0};
     std::once_flag started_;
 };

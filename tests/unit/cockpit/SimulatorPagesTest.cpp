@@ -63,12 +63,12 @@ TEST(DedSimulatorPages, EveryCapturedPageRendersEveryValue) {
          {"          iiiii         ", blank, blank, blank, blank}},
     };
     for (const Capture& c : captures) {
-        auto list = parseIndicationText(AsSent(test::ReadFileBytes(test::TestDataPath(c.file))));
+        auto list = ParseIndicationText(AsSent(test::ReadFileBytes(test::TestDataPath(c.file))));
         ASSERT_TRUE(list) << c.file;
         DedScreen screen;
-        ASSERT_TRUE(renderDedPage(*list, screen)) << c.file;
+        ASSERT_TRUE(RenderDedPage(*list, screen)) << c.file;
         for (int r = 0; r < 5; ++r) {
-            EXPECT_EQ(screen.rowText(r), c.rows[static_cast<std::size_t>(r)]) << c.file << " row " << r;
+            EXPECT_EQ(screen.RowText(r), c.rows[static_cast<std::size_t>(r)]) << c.file << " row " << r;
             if (!c.inverse.empty()) {
                 EXPECT_EQ(Mask(screen, r), c.inverse[static_cast<std::size_t>(r)]) << c.file;
             }
@@ -86,10 +86,10 @@ std::string Wrapped(const std::string& name, const std::string& value) {
 
 DedScreen Render(const std::string& text) {
     DedScreen screen;
-    auto list = parseIndicationText(text);
+    auto list = ParseIndicationText(text);
     EXPECT_TRUE(list);
     if (list) {
-        EXPECT_TRUE(renderDedPage(*list, screen));
+        EXPECT_TRUE(RenderDedPage(*list, screen));
     }
     return screen;
 }
@@ -108,11 +108,11 @@ TEST(DedSimulatorPages, MainPageWithItsDefaultTacanDistance) {
                        Element("System Time", "10:15:07") + Element("Hack Time", " 2:30:15") + kSep +
                        "\nDED CNI A-A TACAN PH\n\nchildren are {\n" + Wrapped("TACAN A-A Distance", "-----") + "}\n";
     DedScreen s = Render(text);
-    EXPECT_EQ(s.rowText(0), " UHF a305.00  STPT    1 ");
-    EXPECT_EQ(s.rowText(1), " SQL       *    270o12  ");
-    EXPECT_EQ(s.rowText(2), " VHF  127.00   10:15:07 ");
-    EXPECT_EQ(s.rowText(3), " GRD            2:30:15 ");
-    EXPECT_EQ(s.rowText(4), " M34     1337 X    -----");
+    EXPECT_EQ(s.RowText(0), " UHF a305.00  STPT    1 ");
+    EXPECT_EQ(s.RowText(1), " SQL       *    270o12  ");
+    EXPECT_EQ(s.RowText(2), " VHF  127.00   10:15:07 ");
+    EXPECT_EQ(s.RowText(3), " GRD            2:30:15 ");
+    EXPECT_EQ(s.RowText(4), " M34     1337 X    -----");
 }
 
 TEST(DedSimulatorPages, ElementsBeyondThePageTables) {
@@ -157,10 +157,10 @@ TEST(CduSimulatorPages, LruTestShowsEveryResult) {
                            Element("CDU", "CDU") + Element(cdu, cdu.ends_with('3') ? "NG" : "GO") +
                            Element("DTS_LB", "DTS") + Element(dts, dts.ends_with('3') ? "NG" : "GO") + "}\n";
         CduScreen screen;
-        auto list = parseIndicationText(text);
+        auto list = ParseIndicationText(text);
         EXPECT_TRUE(list);
         if (list) {
-            EXPECT_TRUE(renderCduPage(&*list, screen));
+            EXPECT_TRUE(RenderCduPage(&*list, screen));
         }
         return screen;
     };

@@ -1,6 +1,6 @@
 #include "core/net/IcpInputTranslator.h"
 
-#include "core/net/ProtocolCodes.h"
+#include "core/protocol/ProtocolCodes.h"
 
 #include <clocale>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "core/serial/IcpLcd.h"
 
-#include "core/net/ProtocolCodes.h"
+#include "core/protocol/ProtocolCodes.h"
 
 #include <gtest/gtest.h>
 #include <string>

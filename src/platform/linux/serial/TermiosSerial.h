@@ -39,7 +39,7 @@ public:
 
     // The code the listener thread ended with (0 after a requested stop).
     std::uint32_t ListenerResult() const { return listenerResult_.load(); }
-    bool ListenerRunning() const { return listenerRunning_.load(); }
+    bool ListenerRunning() const override { return listenerRunning_.load(); }
 
 private:
     void Listen();
