@@ -87,7 +87,7 @@ TEST(IcpKeystrokes, FalconBmsKeysReachTheFocusedWindow) {
         {false, 3, 1, {}},
         {false, 3, 0, {"+F4", "-F4"}},
         {false, 8, 0, {"+KP_3", "-KP_3"}},
-        {false, 16, 0, {"+KP_Delete", "-KP_Delete"}},
+        {false, 16, 0, {"+KP_Decimal", "-KP_Decimal"}},
         {false, 17, 0, {"+KP_Enter", "-KP_Enter"}},
         {false, 18, 0, {"+Shift_L", "+KP_Divide", "-KP_Divide", "-Shift_L"}},
         {false, 19, 0, {"+KP_Add", "-KP_Add"}},
