@@ -4,6 +4,8 @@
 #include <QCloseEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMenu>
+#include <memory>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QDesktopServices>
@@ -58,6 +60,13 @@ CVantrelDlg::CVantrelDlg(CVantrelController& controller, QWidget* parent) : QDia
     statusList_->setObjectName("list1000");
     statusList_->setColumnCount(3);
     layout->addWidget(statusList_, 3);
+    statusList_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(statusList_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        QTreeWidgetItem* item = statusList_->itemAt(at);
+        if (item == nullptr || statusList_->indexOfTopLevelItem(item) != status_row::kIcp) return;
+        std::unique_ptr<QMenu> icpMenu(BuildIcpMenu());
+        icpMenu->exec(statusList_->viewport()->mapToGlobal(at));
+    });
     adaptersLabel_ = new QLabel(this);
     layout->addWidget(adaptersLabel_);
     adapterList_ = MakeList(this);
@@ -135,6 +144,22 @@ void CVantrelDlg::ApplyLanguage() {
     clientList_->setHeaderLabels({Text(StringId::ColumnType), Text(StringId::ColumnAddress), Text(StringId::ColumnPort)});
     publicIpButton_->setText(Text(StringId::CheckPublicIp));
     manualButton_->setText(Text(StringId::ManualInput));
+}
+
+QMenu* CVantrelDlg::BuildIcpMenu() {
+    auto* menu = new QMenu(this);
+    const std::string setting = controller_.SerialSetting();
+    auto add = [this, menu, &setting](const std::string& choice) {
+        QAction* a = menu->addAction(QString::fromStdString(choice));
+        a->setCheckable(true);
+        a->setChecked(choice == setting);
+        connect(a, &QAction::triggered, this, [this, choice] { controller_.ChooseSerial(choice); });
+    };
+    add("Off");
+    add("Auto");
+    menu->addSeparator();
+    for (const SerialPortEntry& port : controller_.SerialPorts()) add(port.friendlyName);
+    return menu;
 }
 
 void CVantrelDlg::SetStatusRow(int row, int image, const QString& item, const QString& status,

@@ -9,6 +9,7 @@
 class QMenuBar;
 class QPushButton;
 class QAction;
+class QMenu;
 
 namespace vantrel {
 
@@ -39,6 +40,9 @@ public:
 
     // Asks string 131 with Cancel as the default; true when the user confirms.
     bool ConfirmExit();
+    // The ICP row's menu: "Off", "Auto", then one item per serial port of the last scan; the
+    // setting is checked. Returns the menu (owned by the caller) without showing it.
+    QMenu* BuildIcpMenu();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

@@ -1,5 +1,6 @@
 #include "core/app/CVantrelController.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "core/app/ControllerListener.h"
@@ -61,6 +62,29 @@ CVantrelController::CVantrelController(SettingsStore& settings, Scheduler& sched
 
     if (environment_.adapters)
         broadcaster_ = std::make_unique<UdpClientBroadcast>(*environment_.adapters, environment_.discoveryDestination);
+    IcpConnection::Dependencies icp;
+    icp.devices = environment_.serialDevices;
+    icp.keys = environment_.keys;
+    icp.running = [this] { return IsRunning(); };
+    icp.currentPlane = [this] { return CurrentAircraft(); };
+    icp.dedScreen = [this] {
+        // One copy under the page's lock: the rows of one request never mix two pages.
+        CduScreen page = relay_->Page().Snapshot();
+        DedScreen ded;
+        std::copy_n(page.cells.begin(), ded.cells.size(), ded.cells.begin());
+        return ded;
+    };
+    icp.sendToSimulator = [this](std::string_view text) { return link_ && link_->SendTo(text); };
+    icp.showRow = [this](bool standBy, const std::string& detail) {
+        SetStatusRow(status_row::kIcp, standBy ? status_image::kSuccess : status_image::kNotAvailable, "ICP",
+                     Text(standBy ? StringId::StandBy : StringId::NotAvailable), detail);
+    };
+    icp.saveSetting = [this](const std::string& value) {
+        serialSetting_ = value;
+        settings_.SetSerial(value);
+    };
+    icp_ = std::make_unique<IcpConnection>(std::move(icp));
+    environment_.icp = icp_.get();
     AddStandardServices(services_, environment_);
     for (Service* service : services_.All())
         if (auto* joystick = dynamic_cast<JoystickService*>(service)) joystickService_ = joystick;
@@ -119,6 +143,7 @@ void CVantrelController::Stop() {
         // No frame tick may run against what goes below.
         frames_->StopPacing();
         frames_->Stop();
+        icp_->Disconnect();
         // The script's server first; then every client hears of the end before its
         // connection is reset by the closing client server.
         if (link_) link_->Server().Close(5);
@@ -457,6 +482,19 @@ void CVantrelController::DiscoveryTick() {
 
 std::vector<AdapterView> CVantrelController::Adapters() const {
     return broadcaster_ ? broadcaster_->Adapters() : std::vector<AdapterView>{};
+}
+
+void CVantrelController::ChooseSerial(const std::string& setting) {
+    if (!IsRunning()) return;
+    icp_->Disconnect();
+    scheduler_.Sleep(100ms);
+    // "Auto" runs the ICP step again, which finds the board.
+    if (icp_->Choose(setting)) scheduler_.Arm(timer_id::kSerial, 200ms, false);
+}
+
+void CVantrelController::OnSerialDevicesChanged() {
+    if (!IsRunning()) return;
+    icp_->DevicesChanged();
 }
 
 }  // namespace vantrel

@@ -32,6 +32,7 @@
 #include "core/sim/InstallationDiscovery.h"
 #include "core/sim/InstallationLog.h"
 #include "core/sim/SimulatorWindowPlacement.h"
+#include "core/serial/IcpConnection.h"
 #include "core/log/Log.h"
 #include "core/platform/Clock.h"
 
@@ -71,6 +72,11 @@ struct ControllerEnvironment {
     CaptureSource* capture = nullptr;
     FrameEncoder* encoder = nullptr;
     SimulatorWindows* windows = nullptr;
+    // The serial ports (the ICP device) and the keystrokes it types for Falcon BMS.
+    SerialDevices* serialDevices = nullptr;
+    KeyInjector* keys = nullptr;
+    // Set by the controller for its ICP service: the device connection it owns.
+    IcpConnection* icp = nullptr;
 };
 
 // How the program was started.
@@ -155,6 +161,12 @@ public:
     void SetCaptureRate(int rate);
     FrameStreaming& Frames() { return *frames_; }
     const std::string& SerialSetting() const { return serialSetting_; }
+    // The ICP device (controller thread): the ports of the last scan, the user's pick in the ICP
+    // row's menu, and the machine's serial devices coming and going.
+    const std::vector<SerialPortEntry>& SerialPorts() const { return icp_->Ports(); }
+    void ChooseSerial(const std::string& setting);
+    void OnSerialDevicesChanged();
+    const IcpConnection& Icp() const { return *icp_; }
     CDCSFrameAndPosition& Installations() { return installations_; }
     // Adds the installation of a simulator executable chosen by the user (or found running);
     // on success shows string 205 and puts the program's files into that installation.
@@ -220,6 +232,7 @@ protected:
     std::unique_ptr<SimulatorWindowPlacement> windowPlacement_;
     std::unique_ptr<RelayFrameSink> frameSink_;
     std::unique_ptr<FrameStreaming> frames_; // its pacing thread goes before everything it uses
+    std::unique_ptr<IcpConnection> icp_;
 };
 
 }  // namespace vantrel

@@ -795,13 +795,14 @@ constexpr CduRule kCADC[] = {
 constexpr CduRule kLRUTEST[] = {
     From(4, 1, "CADC"),
     From(4, 0, "CADC_SA"),
-    From(4, 6, "CADC_STATUS0..2"),
+    // Status 3 is the simulator's "NG".
+    From(4, 6, "CADC_STATUS0..3"),
     From(6, 1, "CDU"),
     From(6, 0, "CDU_SA|CDU_SYS_ACTION"),
-    From(6, 5, "CDU_STATUS0..2"),
+    From(6, 5, "CDU_STATUS0..3"),
     From(2, 17, "DTS_LB"),
     EndAt(2, 23, "DTS_SA"),
-    From(2, 21, "DTS_STATUS0|DTS_STATUS1|CDU_STATUS2"),
+    From(2, 21, "DTS_STATUS0..3"),
     EndAt(6, 23, "RECORD"),
     From(2, 0, "EGITEST"),
     From(8, 0, "TEST_SA|TEST_SA1..4"),

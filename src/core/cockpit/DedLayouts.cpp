@@ -69,7 +69,7 @@ constexpr std::array<Rule, 21> kCom2{{
 }};
 
 // Transponder status.
-constexpr std::array<Rule, 35> kIff{{
+constexpr std::array<Rule, 38> kIff{{
     {0, 1, "IFF label", N},
     {0, 5, "IFF Power Status", N},
     {0, 12, "Mode label", N},
@@ -88,6 +88,9 @@ constexpr std::array<Rule, 35> kIff{{
     {2, 8, "M4 Mode", N},
     {2, 8, "M4 Mode_inv", I},
     {2, 14, "M4 Key", N},
+    {2, 12, "M4 Code", N},
+    {4, 20, "MS Code", N},
+    {0, 18, "Event Occured", I},
     {4, 9, "M4 Monitoring", N},
     {4, 14, "M4 Monitoring Key", N},
     {3, 9, "MC Mode", N},
@@ -209,13 +212,14 @@ constexpr std::array<Rule, 16> kMan{{
 }};
 
 // INS alignment.
-constexpr std::array<Rule, 26> kIns{{
+constexpr std::array<Rule, 27> kIns{{
     {0, 20, "INS_SelectedSteerpoint", N},
     {0, 23, "INS_STPT_IncDecSymbol", N},
     {0, 2, "INS_lbl", N},
     {0, 7, "INS_AlignTime", N},
     {0, 11, "INS_AlignSlash", N},
     {0, 12, "INS_AlignStatusCode", N},
+    {0, 15, "INS_Ready", N},
     {1, 2, "INS_LAT_lbl", N},
     {1, 7, "INS_LAT_Scratchpad", N},
     {1, 7, "INS_LAT_Scratchpad_inv", I},
@@ -464,7 +468,7 @@ constexpr std::array<Rule, 10> kMagv{{
 }};
 
 // Laser codes.
-constexpr std::array<Rule, 11> kLasr{{
+constexpr std::array<Rule, 26> kLasr{{
     {0, 11, "LASR LABEL", N},
     {1, 1, "TGP CODE LABEL", N},
     {1, 13, "TGP CODE VALUE", N},
@@ -476,10 +480,25 @@ constexpr std::array<Rule, 11> kLasr{{
     {2, 13, "LST CODE VALUE_inv", I},
     {2, 12, "LST CODE Asteriscs_lhs", I},
     {2, 17, "LST CODE Asteriscs_rhs", I},
+    {4, 1, "Laser ST Time LABEL", N},
+    {4, 16, "Laser ST Time VALUE", N},
+    {4, 16, "Laser ST Time VALUE_inv", I},
+    {4, 15, "Laser ST Time Asteriscs_lhs", I},
+    {4, 19, "Laser ST Time Asteriscs_rhs", I},
+    {3, 1, "ATP LASER MODE AG", N},
+    {3, 5, "ATP LASER MODE Asteriscs AG_lhs", I},
+    {3, 6, "ATP LASER MODE VALUE AG", N},
+    {3, 6, "ATP LASER MODE VALUE AG_inv", I},
+    {3, 10, "ATP LASER MODE Asteriscs AG_rhs", I},
+    {3, 13, "ATP LASER MODE AA", N},
+    {3, 17, "ATP LASER MODE Asteriscs AA_lhs", I},
+    {3, 18, "ATP LASER MODE VALUE AA", N},
+    {3, 18, "ATP LASER MODE VALUE AA_inv", I},
+    {3, 22, "ATP LASER MODE Asteriscs AA_rhs", I},
 }};
 
 // Main radio and navigation summary.
-constexpr std::array<Rule, 18> kUhf{{
+constexpr std::array<Rule, 27> kUhf{{
     {0, 1, "UHF Mode Rotary", N},
     {0, 1, "UHF Mode Rotary_inv", I},
     {0, 6, "Selected UHF Frequency", N},
@@ -488,6 +507,15 @@ constexpr std::array<Rule, 18> kUhf{{
     {2, 1, "VHF Label_inv", I},
     {2, 6, "Selected VHF Frequency", N},
     {2, 5, "VHF IncDecSymbol", N},
+    {1, 1, "UHF Status", N},
+    {3, 1, "VHF Status", N},
+    {4, 14, "IFF Switching", N},
+    {1, 11, "Default Value Indication", N},
+    {1, 16, "Wind Magnetic Direction", N},
+    {1, 20, "Wind Speed", N},
+    {3, 15, "Hack Time", N},
+    {4, 19, "TACAN A-A Distance", N},
+    {4, 19, "TACAN A-A Distance_inv", I},
     {4, 1, "IFF Modes Label", N},
     {4, 2, "IFF Modes Enabled", N},
     {4, 9, "Active Mode 3 Code", N},
@@ -580,11 +608,65 @@ constexpr std::array<Rule, 27> kStpt{{
     {4, 16, "STEERPOINT TOS Asteriscs_rhs", I},
 }};
 
+// Position fix.
+constexpr std::array<Rule, 17> kFix{{
+    {0, 6, "FIX_SENSORS", N},
+    {0, 11, "FIX_SelectedSensors", N},
+    {0, 11, "FIX_SelectedSensors_inv", I},
+    {0, 10, "Asterisks_FIX_SENSORS_lhs", I},
+    {0, 15, "Asterisks_FIX_SENSORS_rhs", I},
+    {1, 4, "FIX_STPT", N},
+    {1, 10, "INS_SelectedSteerpoint", N},
+    {1, 10, "INS_SelectedSteerpoint_inv", I},
+    {1, 9, "Asterisks_STPT_NUMBER_lhs", I},
+    {1, 13, "Asterisks_STPT_NUMBER_rhs", I},
+    {1, 14, "INS_STPT_IncDecSymbol", N},
+    {2, 3, "FIX_DELTA", N},
+    {2, 13, "DELTA", N},
+    {3, 4, "SYS ACCURACY label", N},
+    {3, 14, "SYS ACCURACY value", N},
+    {4, 4, "GPS ACCURACY label", N},
+    {4, 14, "GPS ACCURACY value", N},
+}};
+
+// Offset aimpoints of a destination; both pages share their element names but the title.
+constexpr std::array<Rule, 29> kDestOa{{
+    {0, 2, "DEST_OA1", N},
+    {0, 11, "DEST_OA1_SelectedSteerpoint", N},
+    {0, 11, "DEST_OA1_SelectedSteerpoint_inv", I},
+    {0, 15, "DEST_OA1_STPT_IncDecSymbol", N},
+    {0, 2, "DEST_OA2", N},
+    {0, 11, "DEST_OA2_SelectedSteerpoint", N},
+    {0, 11, "DEST_OA2_SelectedSteerpoint_inv", I},
+    {0, 15, "DEST_OA2_STPT_IncDecSymbol", N},
+    {0, 10, "Asterisks_NUM_STEERPOINT_lhs", I},
+    {0, 14, "Asterisks_NUM_STEERPOINT_rhs", I},
+    {2, 3, "DEST_OA1_RNG", N},
+    {2, 3, "DEST_OA2_RNG", N},
+    {2, 8, "RNG", N},
+    {2, 8, "RNG_inv", I},
+    {2, 7, "Asterisks_RNG_lhs", I},
+    {2, 16, "Asterisks_RNG_rhs", I},
+    {3, 3, "DEST_OA1_BRG", N},
+    {3, 3, "DEST_OA2_BRG", N},
+    {3, 8, "BRG", N},
+    {3, 8, "BRG_inv", I},
+    {3, 7, "Asterisks_BRG_lhs", I},
+    {3, 14, "Asterisks_BRG_rhs", I},
+    {4, 2, "DEST_OA1_ELEV", N},
+    {4, 2, "DEST_OA2_ELEV", N},
+    {4, 8, "ELEV", N},
+    {4, 8, "ELEV_inv", I},
+    {4, 7, "Asterisks_ELEV_lhs", I},
+    {4, 16, "Asterisks_ELEV_rhs", I},
+    {4, 21, "P3lbl", N},
+}};
+
 // The selection tests in the order they are tried. The first block is the established order;
 // the second recognises first elements seen on real cockpits that the first block misses: a
 // highlighted (inverse) first field, secure voice shown ahead of a radio, a steerpoint shown
 // ahead of the station list, and placeholder pages of other titles.
-constexpr std::array<PageTest, 45> kTests{{
+constexpr std::array<PageTest, 48> kTests{{
     {"COM 1 Mode", "", "", "", false, DedPage::Com1},
     {"COM 2 Mode", "", "", "", false, DedPage::Com2},
     {"IFF label", "", "", "", false, DedPage::Iff},
@@ -631,6 +713,10 @@ constexpr std::array<PageTest, 45> kTests{{
     {"UHF Mode Rotary_placeholder_inv", "", "", "", false, DedPage::Uhf},
     {"", "", "", "LINK16 STN lbl", false, DedPage::Link16Stn},
     {"TODO remove lbl", "", "", "", true, DedPage::Placeholder},
+    // Pages of current simulator versions that replaced their placeholders.
+    {"FIX_SENSORS", "", "", "", false, DedPage::Fix},
+    {"DEST_OA1", "", "", "", false, DedPage::DestOa},
+    {"DEST_OA2", "", "", "", false, DedPage::DestOa},
 }};
 
 } // namespace
@@ -681,6 +767,10 @@ std::span<const Rule> PageRules(DedPage page) {
         return kAlow;
     case DedPage::Stpt:
         return kStpt;
+    case DedPage::Fix:
+        return kFix;
+    case DedPage::DestOa:
+        return kDestOa;
     }
     return {};
 }

@@ -30,6 +30,8 @@ enum class DedPage {
     Tils,
     Alow,
     Stpt,
+    Fix,
+    DestOa,
 };
 
 constexpr int kDedNormal = 0;

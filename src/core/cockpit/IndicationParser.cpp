@@ -32,8 +32,16 @@ bool IsChildrenLine(std::string_view line) {
     return true;
 }
 
+// The simulator separates elements with a line of hyphens (41 of them). A line of hyphens that a
+// display could show is a value: the main DED page's air-to-air TACAN distance reads "-----".
+constexpr std::size_t kLongestDisplayLine = 24;
+
+bool IsSeparator(std::string_view line) {
+    return line.size() > kLongestDisplayLine && line.find_first_not_of('-') == std::string_view::npos;
+}
+
 LineKind Classify(std::string_view line, State state) {
-    if (line.size() >= 4 && line.substr(0, 4) == "----") return LineKind::Separator;
+    if (IsSeparator(line)) return LineKind::Separator;
     // The first non-space byte decides; a blank line is judged by its first byte (none: not a brace).
     std::size_t first = line.find_first_not_of(' ');
     char lead = first != std::string_view::npos ? line[first] : (line.empty() ? '\0' : line[0]);

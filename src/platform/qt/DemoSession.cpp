@@ -15,9 +15,39 @@ namespace vantrel {
 DemoSession::DemoSession(Log& log, QObject* parent) : QObject(parent), log_(log, "demo") {
     if (folder_.isValid())
         ready_ = DemoInstallation::Create(std::filesystem::path(folder_.path().toStdString()) / "pilot", installation_);
+    if (ready_) StartIcpEmulator();
+}
+
+void DemoSession::StartIcpEmulator() {
+    // The emulator shows the LCD on standard error (standard output carries the headless event
+    // lines) and keeps working the UFC: the pilot types on the keypad now and then.
+    QString tools = ToolsFolder();
+    icp_ = std::make_unique<QProcess>();
+    icp_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    icp_->setChildProcessModifier([] {
+        ::setsid();
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    });
+    QStringList args{tools + "/icp-sim/icp-sim.py", "--lcd-to-stderr", "--no-input",
+                     "--lcd-log", folder_.path() + "/lcd.txt", "--script", tools + "/icp-sim/demo-keys.txt",
+                     "--repeat"};
+    if (qEnvironmentVariableIsSet("VANTREL_DEMO_ICP_QUIET")) args << "--quiet";
+    icp_->start(QStringLiteral("python3"), args);
+    if (!icp_->waitForStarted(5000) || !icp_->waitForReadyRead(5000)) {
+        std::fprintf(stderr, "vantrel: the demo's ICP emulator could not start (python3 with icp-sim in %s)\n",
+                     tools.toLocal8Bit().constData());
+        return;
+    }
+    QByteArray first = icp_->readLine().trimmed();
+    if (first.startsWith("PTY ")) icpPort_ = first.mid(4).toStdString();
 }
 
 DemoSession::~DemoSession() {
+    if (icp_ && icp_->state() != QProcess::NotRunning) {
+        icp_->terminate();
+        if (!icp_->waitForFinished(3000)) icp_->kill();
+        icp_->waitForFinished(3000);
+    }
     if (flight_ && flight_->state() != QProcess::NotRunning) {
         flight_->terminate();
         if (!flight_->waitForFinished(3000)) flight_->kill();
@@ -60,7 +90,7 @@ void DemoSession::StartFlight() {
             QStringList arguments{tools + "/cockpit-sim/cockpit-sim.lua", "--saved-games",
                                   QString::fromStdString(installation_.savedGames.string()), "--aircraft", "F-16C_50",
                                   "--scenario", tools + "/cockpit-sim/demo/demo-flight.lua", "--realtime", "--rate",
-                                  "30"};
+                                  "30", "--record", ClicksFile()};
             // With a display the simulator's window opens too, drawing the exported displays
             // where the monitor-setup script the program wrote puts them.
             const QString window = SimulatorWindowProgram();

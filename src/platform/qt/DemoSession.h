@@ -49,9 +49,14 @@ public:
     static QString ToolsFolder();
     // The simulator's window program (VANTREL_SIM_WINDOW, else the one built beside the program).
     static QString SimulatorWindowProgram();
+    // The pseudo-terminal of the demo's ICP device emulator (empty when it did not start).
+    const std::string& IcpPort() const { return icpPort_; }
+    // Where the demo's flight writes the clickable actions it received, one per line.
+    QString ClicksFile() const { return folder_.path() + "/clicks.txt"; }
 
 private:
     void StartFlight();
+    void StartIcpEmulator();
 
     Logger log_;
     QTemporaryDir folder_;
@@ -59,6 +64,8 @@ private:
     bool ready_ = false;
     ControllerListener* presentation_ = nullptr;
     std::unique_ptr<QProcess> flight_;
+    std::unique_ptr<QProcess> icp_;
+    std::string icpPort_;
     std::atomic<std::uint32_t> flightPid_{0};
     std::once_flag started_;
 };

@@ -1,6 +1,7 @@
 #include "platform/qt/ProgramSession.h"
 
 #include <QCoreApplication>
+#include <QSocketNotifier>
 
 #include "core/app/AppSettings.h"
 #include "core/app/CVantrelController.h"
@@ -15,6 +16,8 @@
 #include "platform/linux/X11SimulatorWindows.h"
 #include "platform/linux/XShmScreenCapture.h"
 #include "platform/linux/XRandrDisplayTopology.h"
+#include "platform/linux/XTestKeyInjector.h"
+#include "platform/linux/serial/UdevSerialDevices.h"
 #include "platform/linux/net/LinuxNetworkFactory.h"
 #include "platform/linux/net/ProcUdpTable.h"
 #include "platform/qt/DemoSession.h"
@@ -41,6 +44,8 @@ struct ProgramSession::Machine {
             env.encoder = &encoder;
             env.windows = &windows;
         }
+        env.serialDevices = &serialDevices;
+        env.keys = &keys;
         env.network = &network;
         env.udpTable = &udpTable;
         env.log = &log;
@@ -75,6 +80,10 @@ struct ProgramSession::Machine {
     XShmScreenCapture capture;
     TurboJpegEncoder encoder;
     X11SimulatorWindows windows;
+    UdevSerialDevices serialDevices;
+    XTestKeyInjector keys;
+    // Serial devices coming and going reach the controller on the main thread.
+    std::unique_ptr<QSocketNotifier> serialWatch;
     std::unique_ptr<DemoSession> demo;
     SignalWatcher signalWatcher;
     // Last: destroyed first, before everything it was given.
@@ -121,9 +130,18 @@ CVantrelController& ProgramSession::Start(ControllerListener& presentation, std:
         m.demo->SetPresentation(&presentation);
         listener = m.demo.get();
     }
+    // The demo's ICP device is the emulator on its pseudo-terminal.
+    if (m.demo && !m.demo->IcpPort().empty())
+        AppSettings(*settings_).SetSerial("ICP emulator (" + m.demo->IcpPort() + ")");
     m.controller = std::make_unique<CVantrelController>(*settings_, m.scheduler, *listener, startup,
                                                         m.Environment(log_, *settings_));
     CVantrelController* controller = m.controller.get();
+    if (int fd = m.serialDevices.ChangeDescriptor(); fd >= 0) {
+        m.serialWatch = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+        QObject::connect(m.serialWatch.get(), &QSocketNotifier::activated, this, [&m, controller] {
+            if (m.serialDevices.TakeChanges()) controller->OnSerialDevicesChanged();
+        });
+    }
     m.instance.OnActivation([controller] { controller->ActivateInstance(); });
     QObject::connect(&m.signalWatcher, &SignalWatcher::terminationRequested, this,
                      [this, quit = std::move(quit)](int signalNumber) {

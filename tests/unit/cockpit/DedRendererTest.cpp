@@ -246,7 +246,7 @@ TEST(DedPlace, HighBytePairsCountAsOneCharacterButWriteBothBytes) {
 }
 
 TEST(DedLayouts, EveryRuleFollowsTheAttributeConventions) {
-    for (int p = static_cast<int>(DedPage::Placeholder); p <= static_cast<int>(DedPage::Stpt); ++p) {
+    for (int p = static_cast<int>(DedPage::Placeholder); p <= static_cast<int>(DedPage::DestOa); ++p) {
         auto rules = ded::PageRules(static_cast<DedPage>(p));
         ASSERT_FALSE(rules.empty()) << p;
         for (const ded::Rule& r : rules) {
@@ -257,7 +257,9 @@ TEST(DedLayouts, EveryRuleFollowsTheAttributeConventions) {
                             (n.ends_with("_lhs") || n.ends_with("_rhs"));
             bool itemNumber =
                 (n.starts_with("List Item") || n.starts_with("Misc Item")) && n.ends_with(" Number");
-            bool inverse = n.ends_with("_inv") || asterisk || itemNumber;
+            // The IFF page's event flag (P/T, POS, TIM) is drawn in the inverse font by the simulator.
+            bool eventFlag = n == "Event Occured";
+            bool inverse = n.ends_with("_inv") || asterisk || itemNumber || eventFlag;
             EXPECT_EQ(r.attribute, inverse ? kDedInverse : kDedNormal) << n;
             if (n.ends_with("_inv")) {
                 std::string_view base = n.substr(0, n.size() - 4);

@@ -61,7 +61,7 @@ TEST(IndicationParser, ParsesOnSeveralThreadsAtOnce) {
     // Each parse keeps its own duplicate-name counts, so concurrent parses number alike.
     std::string text;
     for (int i = 0; i < 50; ++i)
-        text += "----\nWINDTemp\n" + std::to_string(i) + "\n";
+        text += std::string(41, '-') + "\nWINDTemp\n" + std::to_string(i) + "\n";
     std::vector<std::thread> threads;
     std::array<bool, 4> ok{};
     for (std::size_t t = 0; t < ok.size(); ++t) {

@@ -58,58 +58,58 @@ using namespace std::string_literals;
 INSTANTIATE_TEST_SUITE_P(
     Grammar, ParseTable,
     ::testing::Values(
-        ParseCase{"separators only", lines({"----", "----"}), {}},
-        ParseCase{"a single separator", lines({"----"}), {}},
+        ParseCase{"separators only", lines({kSep, kSep}), {}},
+        ParseCase{"a single separator", lines({kSep}), {}},
         ParseCase{"duplicate names are numbered",
-                  lines({"----", "A", "1", "----", "A", "2", "----", "A", "3"}),
+                  lines({kSep, "A", "1", kSep, "A", "2", kSep, "A", "3"}),
                   {{"A", "1", 0}, {"2.A", "2", 0}, {"3.A", "3", 0}}},
         ParseCase{"names colliding in the hash count as one name",
-                  lines({"----", "Ab", "----", "BA"}),
+                  lines({kSep, "Ab", kSep, "BA"}),
                   {{"Ab", std::nullopt, 0}, {"2.BA", std::nullopt, 0}}},
         ParseCase{"empty value folds into the name line",
-                  lines({"----", "NAME", "", "----"}),
+                  lines({kSep, "NAME", "", kSep}),
                   {{"NAME", std::nullopt, 0}}},
-        ParseCase{"two value lines", lines({"----", "A", "x", "y"}), {{"A", "x\ny", 0}}},
-        ParseCase{"leading spaces of a value are kept", lines({"----", "A", "  x "}), {{"A", "  x ", 0}}},
+        ParseCase{"two value lines", lines({kSep, "A", "x", "y"}), {{"A", "x\ny", 0}}},
+        ParseCase{"leading spaces of a value are kept", lines({kSep, "A", "  x "}), {{"A", "  x ", 0}}},
         ParseCase{"a run of line feeds stays in the value",
-                  lines({"----", "A", "x", "", "y"}),
+                  lines({kSep, "A", "x", "", "y"}),
                   {{"A", "x\n\ny", 0}}},
         ParseCase{"closing lines after a name count",
-                  lines({"----", "A", "children are {", "----", "B", "}", "}"}),
+                  lines({kSep, "A", "children are {", kSep, "B", "}", "}"}),
                   {{"A", std::nullopt, 1}, {"B", std::nullopt, -2}}},
         ParseCase{"closing line after a value counts nothing",
-                  lines({"----", "A", "children are {", "----", "B", "v", "}"}),
+                  lines({kSep, "A", "children are {", kSep, "B", "v", "}"}),
                   {{"A", std::nullopt, 1}, {"B", "v", 0}}},
         ParseCase{"value after a children line cancels the nesting",
-                  lines({"----", "A", "children are {", "x"}),
+                  lines({kSep, "A", "children are {", "x"}),
                   {{"A", "x", 0}}},
         ParseCase{"empty line after children cancels the nesting",
-                  lines({"----", "A", "children are {", "----", "B"}) + "\0x\n"s,
+                  lines({kSep, "A", "children are {", kSep, "B"}) + "\0x\n"s,
                   {{"A", std::nullopt, 1}, {"B", "x", 0}}},
         ParseCase{"children line in capitals",
-                  lines({"----", "A", "CHILDREN ARE {", "----", "B", "}"}),
+                  lines({kSep, "A", "CHILDREN ARE {", kSep, "B", "}"}),
                   {{"A", std::nullopt, 1}, {"B", std::nullopt, -1}}},
         ParseCase{"children line with leading spaces is a value",
-                  lines({"----", "A", "  children are {"}),
+                  lines({kSep, "A", "  children are {"}),
                   {{"A", "  children are {", 0}}},
         ParseCase{"two braces and an indented brace are closing lines",
-                  lines({"----", "A", "}}", "  }"}),
+                  lines({kSep, "A", "}}", "  }"}),
                   {{"A", std::nullopt, -2}}},
-        ParseCase{"name is trimmed", lines({"----", " \tNAME  \r"}), {{"NAME", std::nullopt, 0}}},
+        ParseCase{"name is trimmed", lines({kSep, " \tNAME  \r"}), {{"NAME", std::nullopt, 0}}},
         ParseCase{
-            "a name line that starts with a brace", lines({"----", "{5AF8}", "v"}), {{"{5AF8}", "v", 0}}},
+            "a name line that starts with a brace", lines({kSep, "{5AF8}", "v"}), {{"{5AF8}", "v", 0}}},
         ParseCase{
-            "an unterminated last line is ignored", lines({"----", "A", "1"}) + "trailing", {{"A", "1", 0}}},
-        ParseCase{"name as the last line", lines({"----", "A"}), {{"A", std::nullopt, 0}}},
-        ParseCase{"NUL bytes end lines too", "----\0A\0x\0\0y\0"s, {{"A", "x\n\ny", 0}}},
-        ParseCase{"starts with an empty line", lines({"", "----", "A"}), {}},
-        ParseCase{"starts with a name", lines({"A", "----", "B"}), {}},
-        ParseCase{"starts with a closing line", lines({"}", "----", "A"}), {}},
-        ParseCase{"two separators in a row", lines({"----", "A", "----", "----", "B"}), {}},
-        ParseCase{"closing line right after a separator", lines({"----", "A", "----", "}"}), {}},
-        ParseCase{"value line right after a closing line", lines({"----", "A", "}", "x"}), {}},
+            "an unterminated last line is ignored", lines({kSep, "A", "1"}) + "trailing", {{"A", "1", 0}}},
+        ParseCase{"name as the last line", lines({kSep, "A"}), {{"A", std::nullopt, 0}}},
+        ParseCase{"NUL bytes end lines too", kSep + "\0A\0x\0\0y\0"s, {{"A", "x\n\ny", 0}}},
+        ParseCase{"starts with an empty line", lines({"", kSep, "A"}), {}},
+        ParseCase{"starts with a name", lines({"A", kSep, "B"}), {}},
+        ParseCase{"starts with a closing line", lines({"}", kSep, "A"}), {}},
+        ParseCase{"two separators in a row", lines({kSep, "A", kSep, kSep, "B"}), {}},
+        ParseCase{"closing line right after a separator", lines({kSep, "A", kSep, "}"}), {}},
+        ParseCase{"value line right after a closing line", lines({kSep, "A", "}", "x"}), {}},
         ParseCase{
-            "children line right after a closing line", lines({"----", "A", "}", "children are {"}), {}}),
+            "children line right after a closing line", lines({kSep, "A", "}", "children are {"}), {}}),
     [](const ::testing::TestParamInfo<ParseCase>& p) {
         std::string n;
         for (char ch : std::string(p.param.what))
@@ -124,7 +124,7 @@ TEST(IndicationParser, EmptyInputYieldsNothing) {
 
 TEST(IndicationParser, LineEndFlagsRecordLineFeedsOfTheFirstSixteenLines) {
     // Line 2 ends with NUL, all others with a line feed; 18 lines in all.
-    std::string text = "----\nA\nl1\nl2" + std::string(1, '\0');
+    std::string text = kSep + "\nA\nl1\nl2" + std::string(1, '\0');
     for (int i = 3; i <= 18; ++i)
         text += "l" + std::to_string(i) + "\n";
     auto list = ParseIndicationText(text);
@@ -135,12 +135,12 @@ TEST(IndicationParser, LineEndFlagsRecordLineFeedsOfTheFirstSixteenLines) {
     EXPECT_EQ(v.kind, IndicationValue::kTextKind);
     EXPECT_EQ(v.length(), v.text.size());
 
-    auto two = ParseIndicationText(lines({"----", "A", "x", "y"}));
+    auto two = ParseIndicationText(lines({kSep, "A", "x", "y"}));
     ASSERT_TRUE(two);
     EXPECT_EQ(two->front().value->lineCount, 2);
     EXPECT_EQ(two->front().value->lineEndFlags, 3);
 
-    std::string nulEnded = "----\nA\nx";
+    std::string nulEnded = kSep + "\nA\nx";
     nulEnded.push_back('\0');
     auto one = ParseIndicationText(nulEnded);
     ASSERT_TRUE(one);
@@ -148,7 +148,7 @@ TEST(IndicationParser, LineEndFlagsRecordLineFeedsOfTheFirstSixteenLines) {
 }
 
 TEST(IndicationParser, NumberingStartsAfreshWithEveryParse) {
-    std::string text = lines({"----", "WINDTemp", "1", "----", "WINDTemp", "2"});
+    std::string text = lines({kSep, "WINDTemp", "1", kSep, "WINDTemp", "2"});
     for (int round = 0; round < 2; ++round) {
         auto list = ParseIndicationText(text);
         ASSERT_TRUE(list);
@@ -225,17 +225,28 @@ TEST(IndicationParser, MultilineValueOfARealDump) {
     EXPECT_EQ(v.text.substr(v.text.size() - 2), " 4");
 }
 
-TEST(IndicationParser, ValueOfDashesIsASeparator) {
-    // A value line of four or more hyphens reads as a separator; right before the next separator
-    // that makes two in a row, and the whole text is refused (the captured CDU page with a
-    // 24-hyphen value shows this).
-    EXPECT_FALSE(ParseIndicationText(lines({"----", "SKIP", "------------------------", "----", "B"})));
-    EXPECT_FALSE(ParseIndicationText(
-        test::ReadFileBytes(test::TestDataPath("indication/ch47f_CDU_SUBSET_FPLN_parser_edgecase.txt"))));
-    // Three hyphens are an ordinary value.
-    auto list = ParseIndicationText(lines({"----", "A", "---"}));
+TEST(IndicationParser, OnlyTheSimulatorsLineOfHyphensSeparates) {
+    // Values made of hyphens are values: the main page's air-to-air TACAN distance defaults to
+    // "-----", a CDU line may be 24 hyphens. The separator is longer than any display line.
+    auto list = ParseIndicationText(lines({kSep, "TACAN A-A Distance", "-----", kSep, "B", "----", kSep, "C",
+                                           std::string(24, '-')}));
     ASSERT_TRUE(list);
-    EXPECT_EQ(list->front().ValueText(), "---");
+    ASSERT_EQ(list->size(), 3u);
+    EXPECT_EQ((*list)[0].ValueText(), "-----");
+    EXPECT_EQ((*list)[1].ValueText(), "----");
+    EXPECT_EQ((*list)[2].ValueText(), std::string(24, '-'));
+    // A separator is hyphens only, and more of them than a display line holds.
+    EXPECT_FALSE(ParseIndicationText(lines({"----", "A", "1"})));
+    EXPECT_FALSE(ParseIndicationText(lines({kSep + "x", "A", "1"})));
+    EXPECT_TRUE(ParseIndicationText(lines({std::string(25, '-'), "A", "1"})));
+    // The captured CDU page with a 24-hyphen value now parses whole.
+    auto cdu = ParseIndicationText(
+        test::ReadFileBytes(test::TestDataPath("indication/ch47f_CDU_SUBSET_FPLN_parser_edgecase.txt")));
+    EXPECT_TRUE(cdu);
+    // Three hyphens are an ordinary value.
+    auto three = ParseIndicationText(lines({kSep, "A", "---"}));
+    ASSERT_TRUE(three);
+    EXPECT_EQ(three->front().ValueText(), "---");
 }
 
 } // namespace

@@ -1,0 +1,98 @@
+#include "platform/linux/serial/UdevSerialDevices.h"
+
+#include "platform/linux/serial/TermiosSerial.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <libudev.h>
+#include <set>
+#include <string>
+
+namespace vantrel {
+namespace {
+
+bool IsSerialNode(const std::string& node) {
+    return node.starts_with("/dev/ttyACM") || node.starts_with("/dev/ttyUSB");
+}
+
+// The product string of the USB device the tty hangs off; empty when there is none.
+std::string UsbProduct(udev_device* device) {
+    udev_device* usb = udev_device_get_parent_with_subsystem_devtype(device, "usb", "usb_device");
+    if (usb != nullptr) {
+        if (const char* product = udev_device_get_sysattr_value(usb, "product")) return product;
+    }
+    if (const char* model = udev_device_get_property_value(device, "ID_MODEL_FROM_DATABASE")) return model;
+    if (const char* model = udev_device_get_property_value(device, "ID_MODEL")) {
+        std::string s = model;
+        std::replace(s.begin(), s.end(), '_', ' ');
+        return s;
+    }
+    return {};
+}
+
+} // namespace
+
+UdevSerialDevices::UdevSerialDevices() : udev_(udev_new()) {
+    if (udev_ == nullptr) return;
+    monitor_ = udev_monitor_new_from_netlink(udev_, "udev");
+    if (monitor_ != nullptr) {
+        udev_monitor_filter_add_match_subsystem_devtype(monitor_, "tty", nullptr);
+        if (udev_monitor_enable_receiving(monitor_) < 0) {
+            udev_monitor_unref(monitor_);
+            monitor_ = nullptr;
+        }
+    }
+}
+
+UdevSerialDevices::~UdevSerialDevices() {
+    if (monitor_ != nullptr) udev_monitor_unref(monitor_);
+    if (udev_ != nullptr) udev_unref(udev_);
+}
+
+std::vector<SerialPortEntry> UdevSerialDevices::ScanPorts() {
+    std::set<std::string> nodes;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator("/dev", ec)) {
+        std::string path = e.path().string();
+        if (IsSerialNode(path)) nodes.insert(path);
+    }
+    for (const auto& e : std::filesystem::directory_iterator("/dev/serial/by-id", ec)) {
+        std::filesystem::path target = std::filesystem::canonical(e.path(), ec);
+        if (!ec && target.string().starts_with("/dev/")) nodes.insert(target.string());
+    }
+
+    std::vector<SerialPortEntry> ports;
+    for (const std::string& node : nodes) {
+        SerialPortEntry entry;
+        entry.portName = node.substr(5); // below /dev/
+        entry.portNumber = SerialPortNumber(entry.portName);
+        std::string product;
+        if (udev_ != nullptr) {
+            std::string sysname = std::filesystem::path(node).filename().string();
+            if (udev_device* d = udev_device_new_from_subsystem_sysname(udev_, "tty", sysname.c_str())) {
+                product = UsbProduct(d);
+                udev_device_unref(d);
+            }
+        }
+        entry.friendlyName = SerialFriendlyName(product, entry.portName);
+        ports.push_back(std::move(entry));
+    }
+    return ports;
+}
+
+std::unique_ptr<CSerial> UdevSerialDevices::CreatePort() { return std::make_unique<TermiosSerial>(); }
+
+int UdevSerialDevices::ChangeDescriptor() { return monitor_ ? udev_monitor_get_fd(monitor_) : -1; }
+
+bool UdevSerialDevices::TakeChanges() {
+    if (monitor_ == nullptr) return false;
+    bool changed = false;
+    while (udev_device* d = udev_monitor_receive_device(monitor_)) {
+        const char* action = udev_device_get_action(d);
+        if (action != nullptr && (std::string(action) == "add" || std::string(action) == "remove")) changed = true;
+        udev_device_unref(d);
+    }
+    return changed;
+}
+
+} // namespace vantrel

@@ -1,0 +1,182 @@
+// The program with an ICP device on a pseudo-terminal: the test is the device. It asks for LCD
+// lines and sends keys and wheel turns the way the board does, while cockpit-sim flies the
+// F-16C with a captured DED page and records the clickable actions it receives.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <fstream>
+#include <thread>
+
+#include "ChildProcess.h"
+#include "PrivateNetwork.h"
+#include "ProgramEnvironment.h"
+#include "PtyPair.h"
+#include "TestSupport.h"
+#include "core/app/DemoInstallation.h"
+#include "core/cockpit/DedRenderer.h"
+#include "core/cockpit/IndicationParser.h"
+#include "core/protocol/ProtocolCodes.h"
+#include "core/serial/IcpLcd.h"
+
+#ifdef VANTREL_PROGRAM
+
+using namespace std::chrono_literals;
+
+namespace vantrel::test {
+namespace {
+
+// Writes the program's settings file with the "Serial" setting before it starts.
+void WriteSerialSetting(const std::filesystem::path& configHome, const std::string& setting) {
+    std::filesystem::create_directories(configHome / "Morvane");
+    std::ofstream out(configHome / "Morvane" / "Vantrel.conf");
+    out << "[Settings]\nSerial=\"" << setting << "\"\n";
+}
+
+std::string LcdOf(int plane, const DedScreen& ded, int first, int last) {
+    std::string out;
+    for (int n = first; n <= last; ++n) {
+        IcpLine line = MakeIcpLine(plane, n, ded, nullptr);
+        out.append(line.begin(), line.end());
+    }
+    return out;
+}
+
+std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+struct Program {
+    TempDir home;
+    DemoInstallation install;
+    std::map<std::string, std::string> env;
+    std::unique_ptr<ChildProcess> process;
+
+    bool Start(const std::string& serialSetting) {
+        if (!DemoInstallation::Create(home.path() / "pilot", install)) return false;
+        env = ProgramEnvironment(home.path(), install.home);
+        WriteSerialSetting(home.path() / "config", serialSetting);
+        process = std::make_unique<ChildProcess>(std::vector<std::string>{VANTREL_PROGRAM, "--headless"}, env);
+        if (!process->WaitForLine("STATUS 9 ICP", 30s)) return false;
+        // The step shows "N/A" first and then, when it connects to a port, "StandBy".
+        process->WaitForLine("STATUS 9 ICP | StandBy", 1s);
+        return true;
+    }
+    std::string IcpRow() const {
+        for (auto it = process->Lines().rbegin(); it != process->Lines().rend(); ++it)
+            if (it->find("STATUS 9 ICP") != std::string::npos) return *it;
+        return {};
+    }
+    ~Program() {
+        if (process) {
+            process->Signal(SIGTERM);
+            process->Wait(20s);
+        }
+    }
+};
+
+TEST(IcpProgram, DedLinesGoToTheDeviceAndItsKeysPressUfcButtons) {
+    std::string why;
+    if (!EnterPrivateNetwork(&why)) GTEST_SKIP() << why;
+    PtyPair pty;
+    ASSERT_TRUE(pty.Ok());
+    Program program;
+    ASSERT_TRUE(program.Start("ICP emulator (" + pty.Path() + ")"));
+    EXPECT_NE(program.IcpRow().find("| StandBy | ICP emulator (" + pty.Path() + ")"), std::string::npos)
+        << program.IcpRow();
+
+    // Before a plane is known the LCD shows the notice.
+    ASSERT_TRUE(pty.Send("@4LCD1"));
+    EXPECT_EQ(pty.Receive(24), "   UNSUPPORTED PLANE    ");
+
+    const std::string clicks = (program.home.path() / "clicks.txt").string();
+    ChildProcess sim({"/usr/bin/lua5.1", VANTREL_SOURCE_DIR "/tools/cockpit-sim/cockpit-sim.lua", "--saved-games",
+                      program.install.savedGames.string(), "--aircraft", "F-16C_50", "--indication",
+                      "6=" + TestDataPath("indication/f16c_COM_2.txt").string(), "--realtime", "--rate", "30",
+                      "--record", clicks},
+                     program.env);
+    ASSERT_TRUE(program.process->WaitForLine("PLANE 6 ", 30s));
+
+    // The DED page as the program renders it, in the LCD's font.
+    auto list = ParseIndicationText(ReadFileBytes(TestDataPath("indication/f16c_COM_2.txt")));
+    ASSERT_TRUE(list);
+    DedScreen ded;
+    ASSERT_TRUE(RenderDedPage(*list, ded));
+    const std::string page = LcdOf(PlaneId::F16C, ded, 0, 4);
+    std::string lcd;
+    for (int i = 0; i < 100 && lcd != page; ++i) {
+        ASSERT_TRUE(pty.Send("@4LCD6"));
+        lcd = pty.Receive(120);
+        if (lcd != page) std::this_thread::sleep_for(100ms);
+    }
+    EXPECT_EQ(lcd, page);
+
+    // Two requests in one write, and one request split over two writes: all answered.
+    ASSERT_TRUE(pty.Send("@4LCD0@4LCD4"));
+    EXPECT_EQ(pty.Receive(48), page.substr(0, 24) + page.substr(96, 24));
+    ASSERT_TRUE(pty.Send("@4LC"));
+    std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(pty.Send("D2"));
+    EXPECT_EQ(pty.Receive(24), page.substr(48, 24));
+    ASSERT_TRUE(pty.Send("@4LCD5"));
+    EXPECT_EQ(pty.Receive(1, 300ms), "");
+
+    // A key pressed and released in one write, another released in a write of its own that is
+    // split, and a wheel turn: every one arrives in the cockpit as a clickable action.
+    ASSERT_TRUE(pty.Send("$6[20,1]$6[20,0]"));
+    ASSERT_TRUE(pty.Send("$6[07,1]$6[0"));
+    std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(pty.Send("7,0]#6[01,06"));
+    const std::vector<std::string> expected = {"17 3031 -1", "17 3031 0", "17 3004 1", "17 3004 0", "17 3020 0.5"};
+    std::vector<std::string> got;
+    for (int i = 0; i < 100 && got.size() < expected.size(); ++i) {
+        std::this_thread::sleep_for(100ms);
+        got.clear();
+        std::istringstream in(ReadFile(clicks));
+        for (std::string line; std::getline(in, line);) {
+            // "<model time> <device> <command> <value>": the time varies.
+            got.push_back(line.substr(line.find(' ') + 1));
+        }
+    }
+    EXPECT_EQ(got, expected);
+
+    // The device goes away: the program stays up and answers nothing more.
+    pty.CloseMaster();
+    program.process->Signal(SIGTERM);
+    EXPECT_EQ(program.process->Wait(20s), 0);
+    program.process.reset();
+}
+
+TEST(IcpProgram, FormsOfTheSerialSetting) {
+    std::string why;
+    if (!EnterPrivateNetwork(&why)) GTEST_SKIP() << why;
+    PtyPair pty;
+    ASSERT_TRUE(pty.Ok());
+    struct Case {
+        std::string setting;
+        const char* row;   // what the ICP row shows
+        bool connects;
+    };
+    const Case cases[] = {
+        {"Off", "| N/A | ...", false},
+        // No board on this machine (none is listed by udev): Auto finds nothing.
+        {"Auto", "| N/A | ...", false},
+        {"ICP emulator (" + pty.Path() + ")", "| StandBy | ICP emulator", true},
+        {pty.Path(), "| StandBy | /dev/", true},
+        {"Arduino Due (ttyACM97)", "| StandBy | Arduino Due (ttyACM97)", false},
+        {"x (/etc/hostname)", "| StandBy | x (/etc/hostname)", false},
+    };
+    for (const Case& c : cases) {
+        Program program;
+        ASSERT_TRUE(program.Start(c.setting)) << c.setting;
+        EXPECT_NE(program.IcpRow().find(c.row), std::string::npos) << c.setting << ": " << program.IcpRow();
+        ASSERT_TRUE(pty.Send("@4LCD2"));
+        EXPECT_EQ(pty.Receive(24, 1500ms), c.connects ? "          OR            " : "") << c.setting;
+        tcflush(pty.Master(), TCIOFLUSH);
+    }
+}
+
+} // namespace
+} // namespace vantrel::test
+
+#endif

@@ -1,0 +1,5 @@
+# These tests run the built program.
+if(TARGET vantrel)
+  add_dependencies(${target} vantrel)
+  target_compile_definitions(${target} PRIVATE VANTREL_PROGRAM="$<TARGET_FILE:vantrel>")
+endif()
