@@ -23,21 +23,16 @@ CVantrelController::CVantrelController(SettingsStore& settings, Scheduler& sched
       installations_(environment_.monitors, settings, environment_.discovery, environment_.log) {
     capturesPerSecond_ = settings_.CapturesPerSecond();
 
-    ClientRelay::Dependencies deps;
-    deps.running = [this] { return IsRunning(); };
-    deps.currentAircraft = [this] { return CurrentAircraft(); };
-    deps.linkState = [this] { return CurrentLinkState(); };
-    deps.joystickReady = [this] { return joystickReady_.load(); };
-    deps.sendToScript = [this](std::string_view text) { return link_ && link_->SendTo(text); };
-    deps.planeChanged = [this](std::int64_t aircraft) { OnPlaneChanged(aircraft); };
-    deps.listener = &listener_;
-    relay_ = std::make_unique<ClientRelay>(std::move(deps));
-
-    if (environment_.network && environment_.udpTable) {
-        link_ = std::make_unique<SimulatorLink>(*this, *environment_.network, *environment_.udpTable,
-                                                environment_.linkEnvironment);
-        clientServer_ = environment_.network->CreateTcpServer(*this, environment_.clientBindAddress);
-    }
+    RelayService::Setup relay;
+    relay.network = environment_.network;
+    relay.udpTable = environment_.udpTable;
+    relay.clientBindAddress = environment_.clientBindAddress;
+    relay.clientServer = environment_.clientServer;
+    relay.clientServer.maxClients = settings_.MaxClients(environment_.clientServer.maxClients);
+    relay.linkEnvironment = environment_.linkEnvironment;
+    relay.relay.joystickReady = [this] { return joystickReady_.load(); };
+    relay.relay.listener = &listener_;
+    relayService_ = std::make_unique<RelayService>(std::move(relay), static_cast<RelayEvents&>(*this));
     if (environment_.adapters)
         broadcaster_ = std::make_unique<UdpClientBroadcast>(*environment_.adapters, environment_.discoveryDestination);
     scheduler_.SetTimerHandler([this](int id) { OnTimer(id); });
@@ -81,9 +76,7 @@ void CVantrelController::Stop() {
         running_.store(0);
         // The script's server first; then every client hears of the end before its
         // connection is reset by the closing client server.
-        if (link_) link_->Server().Close(5);
-        relay_->SendShutdownNotices();
-        if (clientServer_) clientServer_->Close(5);
+        relayService_->Stop();
         if (broadcaster_) broadcaster_->Close();
         if (firewallRulesAdded_ && environment_.firewall) RemoveFirewallRules(*environment_.firewall);
         for (int id : {timer_id::kSupervisionStart, timer_id::kFirewall, timer_id::kAdapters,
@@ -104,69 +97,22 @@ void CVantrelController::UnhookSimulatorFiles() {
     UnhookAndRestoreAll(installations_, environment_.log);
 }
 
-int CVantrelController::SimulatorPort() const {
-    return link_ ? link_->Server().Port() : kFirstServerPort;
-}
+int CVantrelController::SimulatorPort() const { return relayService_->SimulatorPort(); }
 
-int64_t CVantrelController::CurrentAircraft() const { return link_ ? link_->CurrentAircraft() : 0; }
+int64_t CVantrelController::CurrentAircraft() const { return relayService_->CurrentAircraft(); }
 
-int CVantrelController::CurrentLinkState() const { return link_ ? link_->GetLinkState() : LinkState::NotEvaluated; }
+int CVantrelController::CurrentLinkState() const { return relayService_->LinkState(); }
 
-bool CVantrelController::OnSimulatorData(const MessageHeader& header, const std::uint8_t* payload,
-                                         std::size_t payloadLength, const SocketAddress&) {
-    if (!IsRunning()) return false;
-    return relay_->OnSimulatorData(header, payload, payloadLength);
-}
-
-void CVantrelController::OnSimulatorConnected(std::int64_t) {
-    if (!IsRunning() || !link_) return;
-    link_->HandleSimulatorConnected();
-    relay_->SendLinkStatus(LinkStatus::InCockpit, kAllClients);
-    listener_.LinkStateChanged(LinkState::Connected);
-}
-
-void CVantrelController::OnSimulatorPaused(std::int64_t) {
+void CVantrelController::LinkChanged(int linkState) {
     if (!IsRunning()) return;
-    relay_->SendLinkStatus(LinkStatus::Paused, kAllClients);
-    listener_.LinkStateChanged(LinkState::Paused);
+    listener_.LinkStateChanged(linkState);
 }
 
-void CVantrelController::OnSimulatorResumed(std::int64_t) {
+void CVantrelController::PlaneChanged(std::int64_t aircraft) {
     if (!IsRunning()) return;
-    relay_->SendLinkStatus(LinkStatus::Resumed, kAllClients);
-    listener_.LinkStateChanged(LinkState::Connected);
-}
-
-void CVantrelController::OnSimulatorLost(std::int64_t) {
-    if (!IsRunning() || !link_) return;
-    link_->HandleSimulatorLost();
-    PostPlaneStatus(false);
-    listener_.PlaneChanged(0, std::string(PlaneDisplayName(0)));
-    relay_->SendLinkStatus(LinkStatus::Lost, kAllClients);
-    listener_.LinkStateChanged(LinkState::None);
-}
-
-void CVantrelController::OnPlaneChanged(std::int64_t aircraft) {
-    if (!IsRunning() || !link_) return;
-    bool known = link_->HandlePlaneChanged(aircraft);
-    PostPlaneStatus(known);
+    PostPlaneStatus(IsKnownAircraft(aircraft));
     listener_.PlaneChanged(static_cast<int>(aircraft), std::string(PlaneDisplayName(static_cast<uint32_t>(
                                                            aircraft < 0 ? 0 : aircraft))));
-}
-
-void CVantrelController::OnClientAccepted(const std::shared_ptr<ClientConnection>& client) {
-    if (!IsRunning()) return;
-    relay_->OnClientAccepted(client);
-}
-
-bool CVantrelController::OnClientData(const std::shared_ptr<ClientConnection>& client, const std::uint8_t* bytes,
-                                      std::size_t count, const SocketAddress&) {
-    if (!IsRunning()) return false;
-    return relay_->OnClientData(client, bytes, count);
-}
-
-void CVantrelController::OnClientClosed(const std::shared_ptr<ClientConnection>& client) {
-    relay_->OnClientClosed(client);
 }
 
 bool CVantrelController::ApplyAndInstallScripts() {
@@ -278,7 +224,7 @@ void CVantrelController::StepAdapters() {
 
 void CVantrelController::StepSimulatorServer() {
     scheduler_.Kill(timer_id::kSimulatorServer);
-    bool open = link_ && (link_->Server().IsRunning() || link_->OpenOnFreePort());
+    bool open = relayService_->OpenSimulatorServer();
     if (open)
         SetStatusRow(status_row::kSimulatorServer, status_image::kSuccess, Text(154), Text(147), Text(165));
     else
@@ -288,10 +234,10 @@ void CVantrelController::StepSimulatorServer() {
 
 void CVantrelController::StepClientServer() {
     scheduler_.Kill(timer_id::kClientServer);
-    bool open = clientServer_ && (clientServer_->IsRunning() || clientServer_->OpenOnFreePort());
+    bool open = relayService_->OpenClientServer();
     if (open) {
         char text[256];
-        std::snprintf(text, sizeof text, Text(166).c_str(), static_cast<int>(clientServer_->Port()));
+        std::snprintf(text, sizeof text, Text(166).c_str(), static_cast<int>(ClientServer()->Port()));
         SetStatusRow(status_row::kClientServer, status_image::kSuccess, Text(156), Text(147), text);
     } else {
         SetStatusRow(status_row::kClientServer, status_image::kNotAvailable, Text(156), Text(148), Text(157));
@@ -341,7 +287,7 @@ void CVantrelController::RunCheck() {
     std::optional<std::uint32_t> simulator = FindProcessByName(running, "DCS.exe");
     if (simulator) {
         processState_.store(1);
-        if (link_) link_->EvaluateLink(SimulatorLink::kHeartbeatWindowSeconds);
+        relayService_->EvaluateLink();
         int state = CurrentLinkState();
         if (state == LinkState::Connected) {
             SetStatusRow(status_row::kRunCheck, status_image::kSuccess, Text(158), Text(147), Text(159));
@@ -368,9 +314,8 @@ void CVantrelController::RunCheck() {
 }
 
 void CVantrelController::DiscoveryTick() {
-    if (link_ && link_->IsBound() && clientServer_ && clientServer_->IsRunning() && broadcaster_)
-        broadcaster_->SendDiscovery(clientServer_->Port());
-    relay_->RefreshClientList();
+    if (relayService_->Announceable() && broadcaster_) broadcaster_->SendDiscovery(ClientServer()->Port());
+    relayService_->Relay().RefreshClientList();
 }
 
 std::vector<AdapterView> CVantrelController::Adapters() const {

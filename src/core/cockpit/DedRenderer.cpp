@@ -1,9 +1,7 @@
 #include "core/cockpit/DedRenderer.h"
 
 #include "core/cockpit/DedLayouts.h"
-#include "core/cockpit/PageRenderLock.h"
 
-#include <mutex>
 
 namespace vantrel {
 namespace {
@@ -68,7 +66,6 @@ void placeDedText(int row, int column, const IndicationElement& element, DedScre
 bool renderDedPage(const IndicationList* list, DedScreen& screen) {
     if (list == nullptr) return false;
     screen.clear();
-    std::lock_guard<std::mutex> guard(pageRenderLock());
     std::optional<DedPage> page = selectDedPage(*list);
     if (!page) return false;
     renderPage(*page, *list, screen);
