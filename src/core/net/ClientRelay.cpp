@@ -165,11 +165,11 @@ void ClientRelay::RelayValueSet(const MessageHeader& header, std::string_view pa
 }
 
 void ClientRelay::RelayIndication(const MessageHeader& header, std::string_view text) {
-    const std::optional<IndicationList> list = parseIndicationText(text);
+    const std::optional<IndicationList> list = ParseIndicationText(text);
     if (!list) return;
     const int device = header.deviceno;
     std::int64_t aircraft = header.plane_id;
-    if (aircraft == PlaneId::Unknown) aircraft = identifyPlane(*list, device);
+    if (aircraft == PlaneId::Unknown) aircraft = IdentifyPlane(*list, device);
     if (deps_.indicationSeen) deps_.indicationSeen(header, *list, text);
     if (aircraft == PlaneId::Unknown) return;
     if (aircraft != CurrentAircraft()) {
@@ -182,15 +182,15 @@ void ClientRelay::RelayIndication(const MessageHeader& header, std::string_view 
     bool pageReady = false;
     if (aircraft == PlaneId::A10C && device == DeviceNo::A10Cdu) {
         CduScreen screen;
-        pageReady = renderCduPage(*list, screen);
+        pageReady = RenderCduPage(*list, screen);
         page_.StoreCdu(screen);
-        screen.writePagePayload(page);
+        screen.WritePagePayload(page);
         if (deps_.pageChanged) deps_.pageChanged(PageKind::Cdu);
     } else if (aircraft == PlaneId::F16C && device == DeviceNo::F16Ded) {
         DedScreen screen;
-        pageReady = renderDedPage(*list, screen);
+        pageReady = RenderDedPage(*list, screen);
         page_.StoreDed(screen);
-        screen.writePagePayload(page);
+        screen.WritePagePayload(page);
         if (deps_.pageChanged) deps_.pageChanged(PageKind::Ded);
     }
 
@@ -203,7 +203,7 @@ void ClientRelay::RelayIndication(const MessageHeader& header, std::string_view 
         if (!message) {
             if (ufc) {
                 message = std::make_shared<const std::vector<std::uint8_t>>(
-                    flattenIndication(*list, EncodeMessageHeader(header)));
+                    FlattenIndication(*list, EncodeMessageHeader(header)));
             } else {
                 message = Share(BuildPageMessage(header, static_cast<std::uint16_t>(aircraft), page));
             }

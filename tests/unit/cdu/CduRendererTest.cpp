@@ -25,7 +25,7 @@ Rendered render(const std::vector<Element>& elements) {
     Rendered r{false, {}};
     r.screen.cells.fill('#');
     IndicationList list = makeList(elements);
-    r.ok = renderCduPage(&list, r.screen);
+    r.ok = RenderCduPage(&list, r.screen);
     return r;
 }
 
@@ -44,7 +44,7 @@ bool isClear(const CduScreen& s) {
 TEST(CduRenderer, WithoutAListTheScreenIsLeftAlone) {
     CduScreen screen;
     screen.cells.fill('#');
-    EXPECT_FALSE(renderCduPage(nullptr, screen));
+    EXPECT_FALSE(RenderCduPage(nullptr, screen));
     EXPECT_EQ(screen.at(5, 5), '#');
 }
 
@@ -252,14 +252,14 @@ TEST(CduRenderer, RendersFromSeveralThreadsAtOnceAsItDoesAlone) {
     // The renderers share only constant tables, so they need no lock (ThreadSanitizer checks it).
     const IndicationList list = makeList(page("PageNameSYS", {{"EGI", "EGI"}}));
     CduScreen alone;
-    ASSERT_TRUE(renderCduPage(&list, alone));
+    ASSERT_TRUE(RenderCduPage(&list, alone));
     std::vector<std::future<bool>> renders;
     for (int i = 0; i < 4; ++i)
         renders.push_back(std::async(std::launch::async, [&] {
             bool same = true;
             for (int n = 0; n < 200; ++n) {
                 CduScreen screen;
-                same = same && renderCduPage(&list, screen) && screen.cells == alone.cells;
+                same = same && RenderCduPage(&list, screen) && screen.cells == alone.cells;
             }
             return same;
         }));
