@@ -27,7 +27,9 @@ TEST(StalledClient, ReaderGetsEveryPageLinkStaysAndTheStalledOneIsClosedWithoutA
     ASSERT_TRUE(ns.Ready()) << ns.Error();
     ns.Run([&] {
         ClientServerOptions options;
-        options.maxQueuedBytes = 16 * 1024; // the program's 1 MiB would take minutes of pages
+        // The program's 1 MiB, and the megabytes the OS would buffer, would take minutes of pages.
+        options.maxQueuedBytes = 16 * 1024;
+        options.socketSendBuffer = 16 * 1024;
         LoopbackRelay relay(options);
         ASSERT_TRUE(relay.Open());
         relay.now.store(WallSeconds());
@@ -50,8 +52,13 @@ TEST(StalledClient, ReaderGetsEveryPageLinkStaysAndTheStalledOneIsClosedWithoutA
         ASSERT_TRUE(stalled.Send(std::string(registration.begin(), registration.end())));
         ASSERT_TRUE(reader.Connect(relay.ClientPort()));
         ASSERT_TRUE(reader.Send(registration));
-        for (int i = 0; i < 2500 && relay.relay.Clients().size() < 2; ++i)
+        const auto registered = [&] {
+            const auto clients = relay.relay.Clients();
+            return clients.size() == 2 && clients[0].aircraft == 6 && clients[1].aircraft == 6;
+        };
+        for (int i = 0; i < 2500 && !registered(); ++i)
             std::this_thread::sleep_for(2ms);
+        ASSERT_TRUE(registered());
         const std::size_t linksBefore = relay.events.Links().size();
 
         constexpr int kPages = 300;

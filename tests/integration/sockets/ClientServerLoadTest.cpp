@@ -153,6 +153,7 @@ TEST(ClientServerLoad, AClientThatStopsReadingIsDroppedAloneAndNeverGetsATornStr
         LogLines log;
         ClientServerOptions options;
         options.maxQueuedBytes = 256 * 1024;
+        options.socketSendBuffer = 16 * 1024; // the OS would otherwise take megabytes first
         options.log = log.Sink();
         TcpServer server(owner, kLoopbackAddress, options);
         ASSERT_TRUE(server.OpenOnFreePort());
@@ -180,7 +181,7 @@ TEST(ClientServerLoad, AClientThatStopsReadingIsDroppedAloneAndNeverGetsATornStr
         std::uint32_t queuedToStalled = 0;
         for (std::uint32_t i = 0; i < kCount; ++i) {
             // The reader keeps up (a loaded machine may pause it): at most half its queue ahead.
-            while (i * 1024u > received.load() + options.maxQueuedBytes / 2)
+            while (i * 1024u > received.load() + options.maxQueuedBytes / 2 && toReader->IsOpen())
                 std::this_thread::sleep_for(1ms);
             const SharedMessage message = Numbered(i);
             ASSERT_TRUE(toReader->Queue(message));

@@ -156,6 +156,7 @@ private:
                 continue;
             }
             SetOption(fd, IPPROTO_TCP, TCP_NODELAY, 1);
+            if (options_.socketSendBuffer > 0) SetOption(fd, SOL_SOCKET, SO_SNDBUF, options_.socketSendBuffer);
             SetOption(fd, SOL_SOCKET, SO_KEEPALIVE, 1);
             SetOption(fd, IPPROTO_TCP, TCP_KEEPIDLE, options_.keepAliveIdleSeconds);
             SetOption(fd, IPPROTO_TCP, TCP_KEEPINTVL, options_.keepAliveIntervalSeconds);
