@@ -6,6 +6,7 @@
 #include "TestSupport.h"
 #include "client/ServerMessageStream.h"
 #include "core/protocol/ClientMessageBuilders.h"
+#include "core/protocol/MessageBuilders.h"
 
 #include <gtest/gtest.h>
 #include <thread>
@@ -72,22 +73,22 @@ TEST(StalledClient, ReaderGetsEveryPageLinkStaysAndTheStalledOneIsClosedWithoutA
             }
         });
 
-        // Three seconds of pages, a heartbeat and a run check every second.
+        // Three seconds of pages.
         const std::string page = "dcsworld,2,0,1,2,6,6," + std::to_string(ded.size()) + "," + ded;
         std::vector<int> states;
         for (int i = 0; i < kPages; ++i) {
-            if (i % 100 == 0) {
-                relay.now.store(WallSeconds());
+            // Heartbeats twice a second, the link judged once a second a little after one.
+            relay.now.store(WallSeconds());
+            if (i % 50 == 0) {
+                EXPECT_TRUE(script.SendTo(relay.SimulatorPort(), heartbeat));
+            }
+            if (i % 100 == 25) {
                 relay.link.EvaluateLink(SimulatorLink::kHeartbeatWindowSeconds);
                 states.push_back(relay.link.GetLinkState());
-                EXPECT_TRUE(script.SendTo(relay.SimulatorPort(), heartbeat));
             }
             EXPECT_TRUE(script.SendTo(relay.SimulatorPort(), page));
             std::this_thread::sleep_for(10ms);
         }
-        relay.now.store(WallSeconds());
-        relay.link.EvaluateLink(SimulatorLink::kHeartbeatWindowSeconds);
-        states.push_back(relay.link.GetLinkState());
 
         reading.join();
         EXPECT_EQ(pages, kPages);
