@@ -111,7 +111,11 @@ TEST(ClientServerLoad, AConnectionOverTheLimitIsResetAtOnceAndLogged) {
         ASSERT_TRUE(third.Connect(server.Port())); // the OS completes the handshake ...
         const int end = ReadUntilEnd(third); // ... and the server ends it at once, not after a time-out
         EXPECT_TRUE(end == ECONNRESET || end == 0) << end;
-        EXPECT_EQ(log.CountContaining("refused client 127.0.0.1:" + std::to_string(third.LocalPort())), 1);
+        // The line is written right after the reset.
+        const std::string refused = "refused client 127.0.0.1:" + std::to_string(third.LocalPort());
+        for (int i = 0; i < 1000 && log.CountContaining(refused) == 0; ++i)
+            std::this_thread::sleep_for(2ms);
+        EXPECT_EQ(log.CountContaining(refused), 1);
         EXPECT_EQ(owner.CountPrefix("accepted "), 2); // the owner never hears of it
 
         // A place that comes free is taken by the next client.
