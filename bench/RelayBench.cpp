@@ -2,7 +2,7 @@
 // socket; and what the server costs while the link is up and its clients are silent.
 // Run inside a private network namespace with loopback up (everything stays on 127.0.0.1).
 #include "core/protocol/ClientMessageBuilders.h"
-#include "RelayOwner.h"
+#include "LoopbackRelay.h"
 #include "core/net/ClientRelay.h"
 #include "core/net/SimulatorLink.h"
 #include "core/net/SocketOwner.h"
@@ -68,7 +68,7 @@ bool ReadExactly(int fd, std::uint8_t* out, std::size_t n) {
 
 // A link that is up with `count` clients registered for the F-16C DED.
 struct Rig {
-    test::RelayOwner server;
+    test::LoopbackRelay server;
     int script = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     std::vector<int> clients;
     std::string error;
@@ -165,6 +165,131 @@ BENCHMARK(BM_DatagramToPage)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond)
     ->Iterations(2000);
+
+// Nine clients read every page while a tenth, registered like them, never reads: its queue
+// fills and it is dropped, the nine see nothing of it. Heartbeats arrive every second and the
+// link is judged every second on the wall clock, as the run check does; link_changes counts what
+// the window would show as LINK lines.
+void BM_DatagramToPageBesideAStalledClient(benchmark::State& state) {
+    const std::string ded = ReadTestData("indication/f16c_COM_2.txt");
+    Rig rig(10);
+    if (ded.empty() || !rig.error.empty()) {
+        state.SkipWithError(ded.empty() ? "test data missing" : rig.error.c_str());
+        return;
+    }
+    const int stalled = rig.clients.back();
+    rig.clients.pop_back();
+    const int small = 4096;
+    ::setsockopt(stalled, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+
+    std::atomic<bool> beating{true};
+    const std::size_t linkChangesBefore = rig.server.events.Links().size();
+    const auto wallSeconds = [] {
+        return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    };
+    // From here on the link's clock is the wall clock; the first heartbeat on it is in before
+    // the link is judged.
+    rig.server.now.store(wallSeconds());
+    rig.SendDatagram("dcsworld,2,0,1,8,6,0,0");
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::thread heart([&] {
+        // The script's heartbeat once a second, from its one socket; the run check every second.
+        auto next = Clock::now();
+        while (beating.load()) {
+            rig.server.now.store(wallSeconds());
+            rig.server.link.EvaluateLink(SimulatorLink::kHeartbeatWindowSeconds);
+            rig.SendDatagram("dcsworld,2,0,1,8,6,0,0");
+            next += std::chrono::seconds(1);
+            while (beating.load() && Clock::now() < next)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+
+    const std::string datagram = "dcsworld,2,0,1,2,6,6," + std::to_string(ded.size()) + "," + ded;
+    std::vector<double> latencies;
+    std::uint8_t page[508];
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        rig.SendDatagram(datagram);
+        for (int fd : rig.clients) {
+            if (!ReadExactly(fd, page, sizeof page)) {
+                state.SkipWithError("page did not arrive");
+                beating.store(false);
+                heart.join();
+                return;
+            }
+        }
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        latencies.push_back(seconds);
+        state.SetIterationTime(seconds);
+    }
+    beating.store(false);
+    heart.join();
+    state.counters["p50_us"] = Percentile(latencies, 0.50) * 1e6;
+    state.counters["p99_us"] = Percentile(latencies, 0.99) * 1e6;
+    state.counters["max_us"] = Percentile(latencies, 1.0) * 1e6;
+    state.counters["link_changes"] = static_cast<double>(rig.server.events.Links().size() - linkChangesBefore);
+    state.counters["stalled_dropped"] = rig.server.relay.Clients().size() == 9 ? 1 : 0;
+    ::close(stalled);
+}
+BENCHMARK(BM_DatagramToPageBesideAStalledClient)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(5000);
+
+long ResidentBytes() {
+    std::ifstream statm("/proc/self/statm");
+    long size = 0, resident = 0;
+    statm >> size >> resident;
+    return resident * ::sysconf(_SC_PAGESIZE);
+}
+
+int ThreadCount() {
+    int count = 0;
+    if (DIR* dir = ::opendir("/proc/self/task")) {
+        while (const dirent* entry = ::readdir(dir))
+            count += entry->d_name[0] != '.' ? 1 : 0;
+        ::closedir(dir);
+    }
+    return count;
+}
+
+// What idle connections cost the server: resident memory and threads, for 300 connections that
+// are all served (limit raised) and for 300 attempts against the default limit of 64.
+void BM_IdleConnections(benchmark::State& state) {
+    const bool served = state.range(0) != 0;
+    for (auto _ : state) {
+        ClientServerOptions options;
+        if (served) options.maxClients = 400;
+        test::LoopbackRelay server(options);
+        if (!server.Open()) {
+            state.SkipWithError("cannot open the servers (run inside a private network namespace)");
+            return;
+        }
+        const long rssBefore = ResidentBytes();
+        const int threadsBefore = ThreadCount();
+        std::vector<int> clients;
+        for (int i = 0; i < 300; ++i) {
+            const int fd = Connect(server.ClientPort());
+            if (fd >= 0) clients.push_back(fd);
+        }
+        const std::size_t expected = served ? 300u : 64u;
+        for (int i = 0; i < 5000 && server.relay.Clients().size() < expected; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        // Let the refused ones be reset and forgotten.
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        const long rssAfter = ResidentBytes();
+        state.counters["clients_served"] = static_cast<double>(server.relay.Clients().size());
+        state.counters["rss_added_KiB"] = static_cast<double>(rssAfter - rssBefore) / 1024;
+        state.counters["per_served_KiB"] =
+            static_cast<double>(rssAfter - rssBefore) / 1024 / static_cast<double>(server.relay.Clients().size());
+        state.counters["threads_added"] = ThreadCount() - threadsBefore;
+        for (int fd : clients)
+            ::close(fd);
+    }
+}
+BENCHMARK(BM_IdleConnections)->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // Context switches of every thread of this process but the caller's.
 long OtherThreadsSwitches() {

@@ -59,6 +59,28 @@ private:
     }
 };
 
+// The export script's link: every command the relay forwards must be a well-formed one.
+class CheckingScript : public ScriptChannel {
+public:
+    explicit CheckingScript(std::int64_t aircraft) : aircraft_(aircraft) {}
+    std::int64_t CurrentAircraft() const override { return aircraft_; }
+    int GetLinkState() const override { return 1; }
+    bool SendTo(std::string_view text) override {
+        // The client's own version fields are relayed as they came (only the major one is
+        // checked), so the third field is any number; the source kind is always the server's.
+        if (text.rfind("dcsworld,2,", 0) != 0) std::abort();
+        std::string_view rest = text.substr(11);
+        std::size_t digits = 0;
+        while (digits < rest.size() && rest[digits] >= '0' && rest[digits] <= '9') ++digits;
+        if (digits == 0 || rest.substr(digits, 3) != ",2,") std::abort();
+        return true;
+    }
+    void ChangePlane(std::int64_t) override {}
+
+private:
+    std::int64_t aircraft_;
+};
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -69,21 +91,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CheckingJoystick joystick;
     ClientRelay::Dependencies d;
     d.running = [] { return true; };
-    d.currentAircraft = [aircraft] { return aircraft; };
-    d.linkState = [] { return 1; };
     d.joystickReady = [joystickReady] { return joystickReady; };
-    d.sendToScript = [](std::string_view text) {
-        // The client's own version fields are relayed as they came (only the major one is
-        // checked), so the third field is any number; the source kind is always the server's.
-        if (text.rfind("dcsworld,2,", 0) != 0) std::abort();
-        std::string_view rest = text.substr(11);
-        std::size_t digits = 0;
-        while (digits < rest.size() && rest[digits] >= '0' && rest[digits] <= '9') ++digits;
-        if (digits == 0 || rest.substr(digits, 3) != ",2,") std::abort();
-        return true;
-    };
+    CheckingScript script(aircraft);
+    d.script = &script;
     d.joystick = &joystick;
-    d.sleep = [](std::chrono::milliseconds) {};
     ClientRelay relay(std::move(d));
     auto client = std::make_shared<Connection>();
     relay.OnClientAccepted(client);

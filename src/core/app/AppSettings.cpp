@@ -18,6 +18,10 @@ void AppSettings::SetCapturesPerSecond(int value) {
     store_.WriteInt(kSettings, "SCPS", ClampCaptures(value));
 }
 
+int AppSettings::MaxClients(int fallback) const {
+    return static_cast<int>(std::clamp<int64_t>(store_.ReadInt(kSettings, "MaxClients", fallback), 1, 1024));
+}
+
 bool AppSettings::AutoUpdate() const { return store_.ReadInt(kSettings, "AutoUpdate", 1) != 0; }
 void AppSettings::SetAutoUpdate(bool on) { store_.WriteInt(kSettings, "AutoUpdate", on ? 1 : 0); }
 

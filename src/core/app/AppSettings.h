@@ -27,6 +27,10 @@ public:
     void SetCapturesPerSecond(int value);  // stores the clamped value
     static int ClampCaptures(int64_t value);
 
+    // Companion clients served at once (Settings/MaxClients); fallback when not stored, and
+    // clamped to 1..1024.
+    int MaxClients(int fallback) const;
+
     bool AutoUpdate() const;
     void SetAutoUpdate(bool on);
 

@@ -30,24 +30,20 @@ CVantrelController::CVantrelController(SettingsStore& settings, Scheduler& sched
     environment_.linkEnvironment.nowSeconds = [&clock] { return clock.WallSeconds(); };
     capturesPerSecond_ = settings_.CapturesPerSecond();
 
-    ClientRelay::Dependencies deps;
-    deps.running = [this] { return IsRunning(); };
-    deps.currentAircraft = [this] { return CurrentAircraft(); };
-    deps.linkState = [this] { return CurrentLinkState(); };
-    deps.joystickReady = [this] { return joystickService_ && joystickService_->Ready(); };
-    deps.joystick = environment_.joystick;
-    deps.sendToScript = [this](std::string_view text) { return link_ && link_->SendTo(text); };
-    deps.planeChanged = [this](std::int64_t aircraft) { OnPlaneChanged(aircraft); };
-    deps.listener = &listener_;
-    deps.nowSeconds = [&clock] { return clock.WallSeconds(); };
-    relay_ = std::make_unique<ClientRelay>(std::move(deps));
+    RelayService::Setup relay;
+    relay.network = environment_.network;
+    relay.udpTable = environment_.udpTable;
+    relay.clientBindAddress = environment_.clientBindAddress;
+    relay.clientServer = environment_.clientServer;
+    relay.clientServer.maxClients = settings_.MaxClients(environment_.clientServer.maxClients);
+    relay.linkEnvironment = environment_.linkEnvironment;
+    relay.relay.joystickReady = [this] { return joystickService_ && joystickService_->Ready(); };
+    relay.relay.joystick = environment_.joystick;
+    relay.relay.listener = &listener_;
+    relay.relay.nowSeconds = [&clock] { return clock.WallSeconds(); };
+    relayService_ = std::make_unique<RelayService>(std::move(relay), static_cast<RelayEvents&>(*this));
 
-    if (environment_.network && environment_.udpTable) {
-        link_ = std::make_unique<SimulatorLink>(*this, *environment_.network, *environment_.udpTable,
-                                                environment_.linkEnvironment);
-        clientServer_ = environment_.network->CreateTcpServer(*this, environment_.clientBindAddress);
-    }
-    frameSink_ = std::make_unique<RelayFrameSink>(*relay_);
+    frameSink_ = std::make_unique<RelayFrameSink>(relayService_->Relay());
     FrameStreaming::Dependencies frameDeps;
     frameDeps.source = environment_.capture;
     frameDeps.encoder = environment_.encoder;
@@ -69,12 +65,15 @@ CVantrelController::CVantrelController(SettingsStore& settings, Scheduler& sched
     icp.currentPlane = [this] { return CurrentAircraft(); };
     icp.dedScreen = [this] {
         // One copy under the page's lock: the rows of one request never mix two pages.
-        CduScreen page = relay_->Page().Snapshot();
+        CduScreen page = relayService_->Relay().Page().Snapshot();
         DedScreen ded;
         std::copy_n(page.cells.begin(), ded.cells.size(), ded.cells.begin());
         return ded;
     };
-    icp.sendToSimulator = [this](std::string_view text) { return link_ && link_->SendTo(text); };
+    icp.sendToSimulator = [this](std::string_view text) {
+        SimulatorLink* link = relayService_->Link();
+        return link && link->SendTo(text);
+    };
     icp.showRow = [this](bool standBy, const std::string& detail) {
         SetStatusRow(status_row::kIcp, standBy ? status_image::kSuccess : status_image::kNotAvailable, "ICP",
                      Text(standBy ? StringId::StandBy : StringId::NotAvailable), detail);
@@ -91,7 +90,9 @@ CVantrelController::CVantrelController(SettingsStore& settings, Scheduler& sched
     // The reader's thread reports the aircraft through the controller, so the service is made here.
     if (environment_.falcon)
         falconService_ = &services_.Add(std::make_unique<FalconService>(
-            *environment_.falcon, falconMirror_, [this](std::int64_t aircraft) { OnPlaneChanged(aircraft); }));
+            *environment_.falcon, falconMirror_, [this](std::int64_t aircraft) {
+                if (SimulatorLink* link = relayService_->Link()) link->ChangePlane(aircraft);
+            }));
     scheduler_.SetTimerHandler([this](int id) { OnTimer(id); });
 }
 
@@ -146,9 +147,7 @@ void CVantrelController::Stop() {
         icp_->Disconnect();
         // The script's server first; then every client hears of the end before its
         // connection is reset by the closing client server.
-        if (link_) link_->Server().Close(5);
-        relay_->SendShutdownNotices();
-        if (clientServer_) clientServer_->Close(5);
+        relayService_->Stop();
         if (broadcaster_) broadcaster_->Close();
         for (Service* service : services_.InTeardownOrder()) service->Stop(*this);
         for (int id : {timer_id::kSupervisionStart, timer_id::kFirewall, timer_id::kAdapters,
@@ -170,71 +169,24 @@ void CVantrelController::UnhookSimulatorFiles() {
     UnhookAndRestoreAll(installations_, logger_.For("sim"));
 }
 
-int CVantrelController::SimulatorPort() const {
-    return link_ ? link_->Server().Port() : kFirstServerPort;
-}
+int CVantrelController::SimulatorPort() const { return relayService_->SimulatorPort(); }
 
-int64_t CVantrelController::CurrentAircraft() const { return link_ ? link_->CurrentAircraft() : 0; }
+int64_t CVantrelController::CurrentAircraft() const { return relayService_->CurrentAircraft(); }
 
-int CVantrelController::CurrentLinkState() const { return link_ ? link_->GetLinkState() : LinkState::NotEvaluated; }
+int CVantrelController::CurrentLinkState() const { return relayService_->LinkState(); }
 
-bool CVantrelController::OnSimulatorData(const MessageHeader& header, const std::uint8_t* payload,
-                                         std::size_t payloadLength, const SocketAddress&) {
-    if (!IsRunning()) return false;
-    return relay_->OnSimulatorData(header, payload, payloadLength);
-}
-
-void CVantrelController::OnSimulatorConnected(std::int64_t) {
-    if (!IsRunning() || !link_) return;
-    link_->HandleSimulatorConnected();
-    StartMfcdCapture();
-    relay_->SendLinkStatus(LinkStatus::InCockpit, kAllClients);
-    listener_.LinkStateChanged(LinkState::Connected);
-}
-
-void CVantrelController::OnSimulatorPaused(std::int64_t) {
+void CVantrelController::LinkChanged(int linkState) {
     if (!IsRunning()) return;
-    relay_->SendLinkStatus(LinkStatus::Paused, kAllClients);
-    listener_.LinkStateChanged(LinkState::Paused);
+    if (linkState == LinkState::Connected) StartMfcdCapture();
+    if (linkState == LinkState::None) StopMfcdCapture();
+    listener_.LinkStateChanged(linkState);
 }
 
-void CVantrelController::OnSimulatorResumed(std::int64_t) {
+void CVantrelController::PlaneChanged(std::int64_t aircraft) {
     if (!IsRunning()) return;
-    relay_->SendLinkStatus(LinkStatus::Resumed, kAllClients);
-    listener_.LinkStateChanged(LinkState::Connected);
-}
-
-void CVantrelController::OnSimulatorLost(std::int64_t) {
-    if (!IsRunning() || !link_) return;
-    link_->HandleSimulatorLost();
-    StopMfcdCapture();
-    PostPlaneStatus(false);
-    listener_.PlaneChanged(0, std::string(PlaneDisplayName(0)));
-    relay_->SendLinkStatus(LinkStatus::Lost, kAllClients);
-    listener_.LinkStateChanged(LinkState::None);
-}
-
-void CVantrelController::OnPlaneChanged(std::int64_t aircraft) {
-    if (!IsRunning() || !link_) return;
-    bool known = link_->HandlePlaneChanged(aircraft);
-    PostPlaneStatus(known);
+    PostPlaneStatus(IsKnownAircraft(aircraft));
     listener_.PlaneChanged(static_cast<int>(aircraft), std::string(PlaneDisplayName(static_cast<uint32_t>(
                                                            aircraft < 0 ? 0 : aircraft))));
-}
-
-void CVantrelController::OnClientAccepted(const std::shared_ptr<ClientConnection>& client) {
-    if (!IsRunning()) return;
-    relay_->OnClientAccepted(client);
-}
-
-bool CVantrelController::OnClientData(const std::shared_ptr<ClientConnection>& client, const std::uint8_t* bytes,
-                                      std::size_t count, const SocketAddress&) {
-    if (!IsRunning()) return false;
-    return relay_->OnClientData(client, bytes, count);
-}
-
-void CVantrelController::OnClientClosed(const std::shared_ptr<ClientConnection>& client) {
-    relay_->OnClientClosed(client);
 }
 
 bool CVantrelController::ApplyAndInstallScripts() {
@@ -392,26 +344,26 @@ void CVantrelController::StepAdapters() {
 }
 
 void CVantrelController::StepSimulatorServer() {
-    bool open = link_ && (link_->Server().IsRunning() || link_->OpenOnFreePort());
+    bool open = relayService_->OpenSimulatorServer();
     if (open)
         SetStatusRow(status_row::kSimulatorServer, status_image::kSuccess, Text(StringId::SimulatorServerItem), Text(StringId::Success), Text(StringId::SimulatorServerOpen));
     else {
         SetStatusRow(status_row::kSimulatorServer, status_image::kNotAvailable, Text(StringId::SimulatorServerItem), Text(StringId::NotAvailable), Text(StringId::SimulatorServerFailed));
         logger_.For("net").Warning("the simulator's UDP server did not open on ports 9100-9110: " +
-                                   (link_ ? link_->Server().LastErrorText() : std::string("no sockets")));
+                                   (Link() ? Link()->Server().LastErrorText() : std::string("no sockets")));
     }
 }
 
 void CVantrelController::StepClientServer() {
-    bool open = clientServer_ && (clientServer_->IsRunning() || clientServer_->OpenOnFreePort());
+    bool open = relayService_->OpenClientServer();
     if (open) {
         char text[256];
-        std::snprintf(text, sizeof text, Text(StringId::ClientServerOpen).c_str(), static_cast<int>(clientServer_->Port()));
+        std::snprintf(text, sizeof text, Text(StringId::ClientServerOpen).c_str(), static_cast<int>(ClientServer()->Port()));
         SetStatusRow(status_row::kClientServer, status_image::kSuccess, Text(StringId::ClientServerItem), Text(StringId::Success), text);
     } else {
         SetStatusRow(status_row::kClientServer, status_image::kNotAvailable, Text(StringId::ClientServerItem), Text(StringId::NotAvailable), Text(StringId::ClientServerFailed));
         logger_.For("net").Warning("the client TCP server did not open on ports 9100-9110: " +
-                                   (clientServer_ ? clientServer_->LastErrorText() : std::string("no sockets")));
+                                   (ClientServer() ? ClientServer()->LastErrorText() : std::string("no sockets")));
     }
     listener_.AdapterRowsChanged();
 }
@@ -444,7 +396,7 @@ void CVantrelController::RunCheck() {
     std::optional<std::uint32_t> simulator = FindProcessByName(running, "DCS.exe");
     if (simulator) {
         processState_.store(1);
-        if (link_) link_->EvaluateLink(SimulatorLink::kHeartbeatWindowSeconds);
+        relayService_->EvaluateLink();
         int state = CurrentLinkState();
         if (state == LinkState::Connected) {
             SetStatusRow(status_row::kRunCheck, status_image::kSuccess, Text(StringId::RunCheckItem), Text(StringId::Success), Text(StringId::SimulatorInCockpit));
@@ -475,9 +427,8 @@ void CVantrelController::RunCheck() {
 }
 
 void CVantrelController::DiscoveryTick() {
-    if (link_ && link_->IsBound() && clientServer_ && clientServer_->IsRunning() && broadcaster_)
-        broadcaster_->SendDiscovery(clientServer_->Port());
-    relay_->RefreshClientList();
+    if (relayService_->Announceable() && broadcaster_) broadcaster_->SendDiscovery(ClientServer()->Port());
+    relayService_->Relay().RefreshClientList();
 }
 
 std::vector<AdapterView> CVantrelController::Adapters() const {

@@ -21,8 +21,8 @@
 #include "core/app/SupervisionIds.h"
 #include "core/layout/MonitorInfo.h"
 #include "core/net/ClientRelay.h"
+#include "core/net/RelayService.h"
 #include "core/net/SimulatorLink.h"
-#include "core/net/SocketOwner.h"
 #include "core/net/UdpClientBroadcast.h"
 #include "core/platform/Firewall.h"
 #include "core/platform/NetworkAdapters.h"
@@ -56,6 +56,8 @@ struct ControllerEnvironment {
     const UdpTable* udpTable = nullptr;
     // Where companion clients are served: every interface, or loopback only (the demo).
     std::uint32_t clientBindAddress = kAnyAddress;
+    // How many clients at once, queue bounds, keepalive.
+    ClientServerOptions clientServer;
     SimulatorLink::Environment linkEnvironment = SimulatorLink::SystemEnvironment();
     // The machine's adapters and where discovery messages go (loopback in the demo).
     NetworkAdapters* adapters = nullptr;
@@ -86,9 +88,9 @@ struct StartupOptions {
 };
 
 // The main controller: owns the long-lived services, runs start-up, the timed supervision
-// sequence and the teardown. It runs on the scheduler's thread; socket callbacks come from the
-// servers' threads and return at once once teardown has begun.
-class CVantrelController : public SocketOwner, public ServiceHost {
+// sequence and the teardown. It runs on the scheduler's thread; the relay service's events come
+// from the servers' threads and are ignored once teardown has begun.
+class CVantrelController : public ServiceHost, private RelayEvents {
 public:
     CVantrelController(SettingsStore& settings, Scheduler& scheduler, ControllerListener& listener,
                        StartupOptions options = {}, ControllerEnvironment environment = {});
@@ -120,26 +122,15 @@ public:
 
     int64_t CurrentAircraft() const;
     int CurrentLinkState() const;
-    ClientRelay& Relay() { return *relay_; }
-    // The servers, once the supervision sequence opened them (null before).
-    SimulatorLink* Link() { return link_.get(); }
-    ServerSocket* ClientServer() { return clientServer_.get(); }
+    ClientRelay& Relay() { return relayService_->Relay(); }
+    RelayService& Relaying() { return *relayService_; }
+    // The servers (null without a network).
+    SimulatorLink* Link() { return relayService_->Link(); }
+    ServerSocket* ClientServer() { return relayService_->ClientServer(); }
     // The adapters found at start-up (the adapter list of the window).
     std::vector<AdapterView> Adapters() const;
     int ProcessState() const { return processState_.load(); }
 
-    // Socket events.
-    bool OnSimulatorData(const MessageHeader& header, const std::uint8_t* payload, std::size_t payloadLength,
-                         const SocketAddress& sender) override;
-    void OnSimulatorConnected(std::int64_t key) override;
-    void OnSimulatorPaused(std::int64_t key) override;
-    void OnSimulatorResumed(std::int64_t key) override;
-    void OnSimulatorLost(std::int64_t key) override;
-    void OnPlaneChanged(std::int64_t aircraft) override;
-    void OnClientAccepted(const std::shared_ptr<ClientConnection>& client) override;
-    bool OnClientData(const std::shared_ptr<ClientConnection>& client, const std::uint8_t* bytes, std::size_t count,
-                      const SocketAddress& peer) override;
-    void OnClientClosed(const std::shared_ptr<ClientConnection>& client) override;
     const StatusRows& Status() const { return statusRows_; }
     AppSettings& Settings() override { return settings_; }
     // The services the supervision sequence runs; register more before Start.
@@ -225,14 +216,18 @@ protected:
     std::minstd_rand random_{std::random_device{}()};
     std::unique_ptr<UdpClientBroadcast> broadcaster_;
 
-    // Last: destroyed first, so their threads are joined before anything they call goes.
-    std::unique_ptr<ClientRelay> relay_;
-    std::unique_ptr<SimulatorLink> link_;
-    std::unique_ptr<ServerSocket> clientServer_;
+    // Stopped first in Stop(), so no callback of its threads acts while the members go.
+    std::unique_ptr<RelayService> relayService_;
+    // Destroyed before the relay service: the frame pacing thread and the ICP listener use it.
     std::unique_ptr<SimulatorWindowPlacement> windowPlacement_;
     std::unique_ptr<RelayFrameSink> frameSink_;
     std::unique_ptr<FrameStreaming> frames_; // its pacing thread goes before everything it uses
     std::unique_ptr<IcpConnection> icp_;
+
+private:
+    // RelayEvents: the status rows and the window follow the link and the aircraft.
+    void LinkChanged(int linkState) override;
+    void PlaneChanged(std::int64_t aircraft) override;
 };
 
 }  // namespace vantrel

@@ -1,14 +1,12 @@
 #include "core/cockpit/CduRenderer.h"
 
 #include "core/cockpit/CduPlacement.h"
-#include "core/cockpit/PageRenderLock.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <limits>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -260,7 +258,6 @@ bool RenderCduPage(const IndicationList* list, CduScreen& screen) {
     const std::size_t start = 1;
     std::string_view pageName = (*list)[start].name;
 
-    std::lock_guard lock(PageRenderLock());
     int pageNum = 0;
     if (HasTwoLayouts(pageName)) {
         pageNum = PageNumber(*list, start);

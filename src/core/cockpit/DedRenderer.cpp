@@ -1,9 +1,7 @@
 #include "core/cockpit/DedRenderer.h"
 
 #include "core/cockpit/DedLayouts.h"
-#include "core/cockpit/PageRenderLock.h"
 
-#include <mutex>
 
 namespace vantrel {
 namespace {
@@ -68,7 +66,6 @@ void PlaceDedText(int row, int column, const IndicationElement& element, DedScre
 bool RenderDedPage(const IndicationList* list, DedScreen& screen) {
     if (list == nullptr) return false;
     screen.Clear();
-    std::lock_guard<std::mutex> guard(PageRenderLock());
     std::optional<DedPage> page = SelectDedPage(*list);
     if (!page) return false;
     RenderPage(*page, *list, screen);

@@ -13,13 +13,16 @@
 #include "core/net/ScriptCommands.h"
 
 #include <algorithm>
-#include <thread>
 
 namespace vantrel {
 namespace {
 
 // The link state in which value sets are relayed: heartbeats are arriving.
 constexpr int kLinkConnected = 1;
+
+template <std::size_t N> SharedMessage Share(const std::array<std::uint8_t, N>& bytes) {
+    return std::make_shared<const std::vector<std::uint8_t>>(bytes.begin(), bytes.end());
+}
 
 std::int64_t WallClockSeconds() {
     return std::chrono::duration_cast<std::chrono::seconds>(
@@ -36,8 +39,6 @@ bool ClientRelay::ClientRecord::Subscribed(std::uint32_t number) const {
 ClientRelay::ClientRelay(Dependencies dependencies)
     : deps_(std::move(dependencies)), rows_(deps_.listener, deps_.clientRowImageChanged) {
     if (!deps_.nowSeconds) deps_.nowSeconds = WallClockSeconds;
-    if (!deps_.sleep)
-        deps_.sleep = [](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); };
 }
 
 bool ClientRelay::IsRunning() const {
@@ -45,11 +46,10 @@ bool ClientRelay::IsRunning() const {
 }
 
 std::int64_t ClientRelay::CurrentAircraft() const {
-    return deps_.currentAircraft ? deps_.currentAircraft() : 0;
+    return deps_.script ? deps_.script->CurrentAircraft() : 0;
 }
 
 void ClientRelay::OnClientAccepted(const std::shared_ptr<ClientConnection>& client) {
-    client->SetNoDelay(true);
     // The framer lives with the connection: only this connection's thread touches it.
     client->SetContext(std::make_shared<ClientMessageFramer>());
     {
@@ -101,7 +101,7 @@ void ClientRelay::HandleClientMessage(const std::shared_ptr<ClientConnection>& c
         if (const std::int64_t aircraft = CurrentAircraft(); aircraft != 0) {
             const auto notice =
                 BuildLinkStatusMessage(static_cast<std::uint16_t>(aircraft), LinkStatus::InCockpit);
-            client->Send(notice.data(), notice.size());
+            client->Queue(Share(notice));
         }
         return;
     }
@@ -113,7 +113,7 @@ void ClientRelay::HandleClientMessage(const std::shared_ptr<ClientConnection>& c
         }
     }
     if (static_cast<std::int64_t>(header.plane_id) != CurrentAircraft()) return;
-    if (deps_.sendToScript) deps_.sendToScript(FormatRelayedClientMessage(header, message.payload));
+    if (deps_.script) deps_.script->SendTo(FormatRelayedClientMessage(header, message.payload));
 }
 
 void ClientRelay::RegisterLocked(const ClientConnection& client, const MessageHeader& header,
@@ -153,13 +153,15 @@ bool ClientRelay::OnSimulatorData(const MessageHeader& header, const std::uint8_
 }
 
 void ClientRelay::RelayValueSet(const MessageHeader& header, std::string_view payload) {
-    if (!deps_.linkState || deps_.linkState() != kLinkConnected) return;
+    if (!deps_.script || deps_.script->GetLinkState() != kLinkConnected) return;
     const std::int64_t aircraft = CurrentAircraft();
-    std::lock_guard lock(clientLock_);
     // Sized to the payload: a value set of any length goes out whole.
-    BuildValueSetRelay(header, payload, relayBuffer_);
+    auto message = std::make_shared<std::vector<std::uint8_t>>();
+    BuildValueSetRelay(header, payload, *message);
+    const SharedMessage shared = std::move(message);
+    std::lock_guard lock(clientLock_);
     for (const ClientRecord& client : clients_)
-        if (client.aircraft == aircraft) client.connection->Send(relayBuffer_.data(), relayBuffer_.size());
+        if (client.aircraft == aircraft) client.connection->Queue(shared);
 }
 
 void ClientRelay::RelayIndication(const MessageHeader& header, std::string_view text) {
@@ -171,7 +173,7 @@ void ClientRelay::RelayIndication(const MessageHeader& header, std::string_view 
     if (deps_.indicationSeen) deps_.indicationSeen(header, *list, text);
     if (aircraft == PlaneId::Unknown) return;
     if (aircraft != CurrentAircraft()) {
-        if (deps_.planeChanged) deps_.planeChanged(aircraft);
+        if (deps_.script) deps_.script->ChangePlane(aircraft);
         return;
     }
 
@@ -194,31 +196,31 @@ void ClientRelay::RelayIndication(const MessageHeader& header, std::string_view 
 
     const bool ufc = aircraft == PlaneId::FA18C && device == DeviceNo::Fa18Ufc;
     if (!ufc && !pageReady) return;
+    SharedMessage message;
     std::lock_guard lock(clientLock_);
-    bool built = false;
     for (const ClientRecord& client : clients_) {
         if (client.aircraft != aircraft || !client.Subscribed(static_cast<std::uint32_t>(device))) continue;
-        if (!built) {
+        if (!message) {
             if (ufc) {
-                relayBuffer_ = FlattenIndication(*list, EncodeMessageHeader(header));
+                message = std::make_shared<const std::vector<std::uint8_t>>(
+                    FlattenIndication(*list, EncodeMessageHeader(header)));
             } else {
-                const auto message = BuildPageMessage(header, static_cast<std::uint16_t>(aircraft), page);
-                relayBuffer_.assign(message.begin(), message.end());
+                message = Share(BuildPageMessage(header, static_cast<std::uint16_t>(aircraft), page));
             }
-            built = true;
         }
-        client.connection->Send(relayBuffer_.data(), relayBuffer_.size());
+        client.connection->Queue(message);
     }
 }
 
 void ClientRelay::SendLinkStatus(char statusDigit, std::int64_t key) {
+    const SharedMessage message =
+        Share(BuildLinkStatusMessage(static_cast<std::uint16_t>(CurrentAircraft()), statusDigit));
     std::lock_guard lock(clientLock_);
-    const auto message = BuildLinkStatusMessage(static_cast<std::uint16_t>(CurrentAircraft()), statusDigit);
     for (const ClientRecord& client : clients_) {
         if (key == kAllClients) {
-            client.connection->Send(message.data(), message.size());
+            client.connection->Queue(message);
         } else if (static_cast<std::int64_t>(client.connection->Key()) == key) {
-            client.connection->Send(message.data(), message.size());
+            client.connection->Queue(message);
             break;
         }
     }
@@ -241,11 +243,10 @@ void ClientRelay::RefreshClientList() {
 }
 
 void ClientRelay::SendNoticeLocked(ClientConnection& client) {
-    static const EncodedHeader notice = BuildShutdownMessage();
-    client.SetNoDelay(true);
-    client.Send(notice.data(), notice.size());
-    deps_.sleep(kShutdownPause);
-    client.HardClose();
+    static const SharedMessage notice = Share(BuildShutdownMessage());
+    // The network thread sends it and resets the connection once it has arrived.
+    client.Queue(notice);
+    client.CloseWhenSent();
 }
 
 void ClientRelay::SendShutdownNotices() {
@@ -275,6 +276,11 @@ void ClientRelay::CollectFrameSubscribers(std::int64_t aircraft,
         if (client.Subscribed(kMfcd1Subscription)) first.push_back(client.connection);
         if (client.Subscribed(kMfcd2Subscription)) second.push_back(client.connection);
     }
+void ClientRelay::SendFrame(std::uint32_t subscription, std::int64_t aircraft, const SharedMessage& frame) {
+    std::lock_guard lock(clientLock_);
+    for (const ClientRecord& client : clients_)
+        if (client.aircraft == aircraft && client.Subscribed(subscription))
+            client.connection->QueueFrame(subscription, frame);
 }
 
 std::vector<ClientRelay::ClientInfo> ClientRelay::Clients() const {

@@ -5,10 +5,13 @@
 // list of the main window and the shutdown notice at teardown.
 //
 // The controller owns one and forwards its socket callbacks here. Every walk or change of the
-// table, and every send this class makes to a client, happens under the client lock.
+// table happens under the client lock. Sending to a client only queues a whole message on its
+// connection (the network thread writes it), so the lock is never held across a socket write
+// and no client can hold up the datagram thread, the controller or another client.
 #include "core/net/ClientRows.h"
 #include "core/protocol/MessageHeader.h"
 #include "core/net/PageModel.h"
+#include "core/net/ScriptChannel.h"
 #include "core/platform/Network.h"
 
 #include <chrono>
@@ -32,13 +35,10 @@ public:
     // What the relay needs from its owner. Every function may be called from any of the threads
     // that enter the relay, so each must be safe there (atomics, or posting to the controller).
     struct Dependencies {
-        std::function<bool()> running;                      // false once teardown has begun
-        std::function<std::int64_t()> currentAircraft;      // 0 when none is known
-        std::function<int()> linkState;                     // value sets go out only while it is 1
-        std::function<bool()> joystickReady;                // the driver answered at start-up
-        std::function<bool(std::string_view)> sendToScript; // a text command to the export script
-        // The indication of another aircraft arrived: the owner's aircraft change.
-        std::function<void(std::int64_t)> planeChanged;
+        std::function<bool()> running;       // false once teardown has begun
+        std::function<bool()> joystickReady; // the driver answered at start-up
+        // The export script's link: the aircraft, the link state, commands, another aircraft.
+        ScriptChannel* script = nullptr;
         ControllerListener* listener = nullptr; // client rows appear and go
         VirtualJoystick* joystick = nullptr;    // null: joystick messages take the script path
 
@@ -48,12 +48,9 @@ public:
         std::function<void(const std::string&, int, int)> clientRowImageChanged;
         // Every indication that parsed, with its header as received (the status recorder).
         std::function<void(const MessageHeader&, const IndicationList&, std::string_view)> indicationSeen;
-        std::function<std::int64_t()> nowSeconds;             // default: the wall clock
-        std::function<void(std::chrono::milliseconds)> sleep; // default: this thread sleeps
+        std::function<std::int64_t()> nowSeconds; // default: the wall clock
     };
 
-    // The pause between a client's shutdown notice and the end of its connection.
-    static constexpr std::chrono::milliseconds kShutdownPause{100};
     // key of SendLinkStatus meaning every client.
     static constexpr std::int64_t kAllClients = -1;
 
@@ -61,15 +58,15 @@ public:
     ClientRelay(const ClientRelay&) = delete;
     ClientRelay& operator=(const ClientRelay&) = delete;
 
-    // Connection thread. Gives the connection its message framer and a record with no aircraft
+    // Network thread. Gives the connection its message framer and a record with no aircraft
     // and no subscriptions; while running, a row too. A client that arrives after the shutdown
     // notices went out gets its own notice at once.
     void OnClientAccepted(const std::shared_ptr<ClientConnection>& client);
-    // Connection thread: one read. False ends the connection (not running, or a message that is
+    // Network thread: one read. False ends the connection (not running, or a message that is
     // not a client message of this protocol).
     bool OnClientData(const std::shared_ptr<ClientConnection>& client, const std::uint8_t* bytes,
                       std::size_t count);
-    // Connection thread: the record goes; while running, the row goes too.
+    // Network thread: the record goes; while running, the row goes too.
     void OnClientClosed(const std::shared_ptr<ClientConnection>& client);
 
     // Datagram thread: a validated message from the export script. payload holds payloadLength
@@ -86,10 +83,10 @@ public:
     // The client's row, marked active; added when missing. Returns its index.
     int EnsureClientRow(const ClientConnection& client);
 
-    // Teardown, after running went false and before the client server closes (closing it ends
-    // every connection): each client gets the shutdown notice once, with no delay on its socket
-    // and a pause before its connection is reset. The table is empty afterwards. Later calls do
-    // nothing.
+    // Teardown, after running went false and before the client server closes: each client gets
+    // the shutdown notice queued once, and its connection is reset when the notice has arrived
+    // (the client server's Close lets that take at most its close flush in all). The table is
+    // empty afterwards. Later calls do nothing.
     void SendShutdownNotices();
 
     // The connections of clients registered for aircraft that subscribed to a number (101 and 102
@@ -99,6 +96,11 @@ public:
     // Both frame lists of one tick in one walk under the lock (appended; capacity is reused).
     void CollectFrameSubscribers(std::int64_t aircraft, std::vector<std::shared_ptr<ClientConnection>>& first,
                                  std::vector<std::shared_ptr<ClientConnection>>& second) const;
+    // Any thread (the frame pacing thread): queues frame, a whole message built once, to every
+    // client of aircraft that subscribed to subscription (101 or 102). On each connection it
+    // replaces an unsent frame of the same display: a slow client gets fewer frames, never a
+    // longer queue.
+    void SendFrame(std::uint32_t subscription, std::int64_t aircraft, const SharedMessage& frame);
 
     struct ClientInfo {
         std::uint64_t key = 0;
@@ -136,7 +138,6 @@ private:
     mutable std::mutex clientLock_;
     std::vector<ClientRecord> clients_; // connection order
     bool shutdownSent_ = false;
-    std::vector<std::uint8_t> relayBuffer_; // value sets and UFC text, reused under the lock
 };
 
 } // namespace vantrel

@@ -22,10 +22,6 @@ SocketAddress Unpack(std::uint64_t packed) {
                          static_cast<std::uint16_t>(packed & 0xFFFF)};
 }
 
-bool IsKnownAircraft(std::int64_t code) {
-    return code >= PlaneId::FA18C && code <= PlaneId::F16Bms;
-}
-
 } // namespace
 
 SimulatorLink::Environment SimulatorLink::SystemEnvironment() {
@@ -67,10 +63,11 @@ bool SimulatorLink::OnDatagram(const std::uint8_t* bytes, std::size_t count, con
     // The script opens a new socket at every export start, so a new mission usually arrives from
     // a new source port: that is a new connection.
     if (simulatorAddress_.exchange(Pack(sender)) != Pack(sender)) {
+        HandleSimulatorConnected();
         owner_.OnSimulatorConnected(SocketOwner::kAllClients);
     }
     if (header.plane_id != PlaneId::Unknown && header.plane_id != currentAircraft_.load()) {
-        owner_.OnPlaneChanged(header.plane_id);
+        ChangePlane(header.plane_id);
     }
     lastHeartbeat_.store(environment_.nowSeconds());
     return true;
@@ -85,16 +82,16 @@ void SimulatorLink::EvaluateLink(int windowSeconds) {
         const SocketAddress simulator = SimulatorAddress();
         if (simulator.port != 0 && udpTable_.HasLocalPort(simulator.port)) state = LinkState::Paused;
     }
-    const int old = linkState_.load();
+    const int old = linkState_.exchange(state);
     if (state == old) return;
     if (old == LinkState::Connected && state == LinkState::Paused) {
         owner_.OnSimulatorPaused(SocketOwner::kAllClients);
     } else if (old == LinkState::Paused && state == LinkState::Connected) {
         owner_.OnSimulatorResumed(SocketOwner::kAllClients);
     } else if ((old == LinkState::Connected || old == LinkState::Paused) && state == LinkState::None) {
+        currentAircraft_.store(PlaneId::Unknown);
         owner_.OnSimulatorLost(SocketOwner::kAllClients);
     }
-    linkState_.store(state);
 }
 
 SocketAddress SimulatorLink::SimulatorAddress() const {
@@ -123,18 +120,14 @@ void SimulatorLink::HandleSimulatorConnected() {
     SendExportCommands();
 }
 
-void SimulatorLink::HandleSimulatorLost() {
-    currentAircraft_.store(PlaneId::Unknown);
-}
-
-bool SimulatorLink::HandlePlaneChanged(std::int64_t aircraft) {
+void SimulatorLink::ChangePlane(std::int64_t aircraft) {
     currentAircraft_.store(aircraft);
-    if (!IsKnownAircraft(aircraft)) return false;
     // The second simulator's aircraft: the script has nothing to do with it.
-    if (aircraft == PlaneId::F16Bms) return true;
-    SendTo(FormatSetAircraft(static_cast<std::uint16_t>(aircraft)));
-    SendExportCommands();
-    return true;
+    if (IsKnownAircraft(aircraft) && aircraft != PlaneId::F16Bms) {
+        SendTo(FormatSetAircraft(static_cast<std::uint16_t>(aircraft)));
+        SendExportCommands();
+    }
+    owner_.OnPlaneChanged(aircraft);
 }
 
 } // namespace vantrel

@@ -1,8 +1,10 @@
 #pragma once
 // The UDP conversation with the simulator-side script: it validates the script's datagrams,
 // remembers where the heartbeats come from, judges the link from heartbeat age and the
-// machine's UDP table, and sends the script its commands. The owner's link callbacks call the
-// Handle... operations here for the part that concerns the script.
+// machine's UDP table alone, and sends the script its commands. On each change it first does
+// its own part (forgetting the aircraft, telling the script what to export) and updates its
+// state, then tells its owner; the owner never calls back into it.
+#include "core/net/ScriptChannel.h"
 #include "core/platform/Network.h"
 #include "core/platform/UdpTable.h"
 
@@ -26,7 +28,7 @@ inline constexpr int Paused = 2;    // no recent heartbeat, but the script's soc
 inline constexpr int NotEvaluated = 255;
 } // namespace LinkState
 
-class SimulatorLink final : public DatagramReceiver {
+class SimulatorLink final : public DatagramReceiver, public ScriptChannel {
 public:
     struct Environment {
         std::function<std::int64_t()> nowSeconds;             // wall clock, seconds since 1970
@@ -58,33 +60,31 @@ public:
     bool OnDatagram(const std::uint8_t* bytes, std::size_t count, const SocketAddress& sender) override;
 
     // Controller thread: recomputes the link state and reports a change to the owner
-    // (OnSimulatorPaused, OnSimulatorResumed or OnSimulatorLost).
+    // (OnSimulatorPaused, OnSimulatorResumed or OnSimulatorLost, after forgetting the aircraft).
     void EvaluateLink(int windowSeconds);
-    int GetLinkState() const { return linkState_.load(); }
+    int GetLinkState() const override { return linkState_.load(); }
 
     SocketAddress SimulatorAddress() const;
     std::int64_t LastHeartbeat() const { return lastHeartbeat_.load(); }
 
     // A command to the script at the address of the last heartbeat; false when none came yet or
     // the send failed (the command is lost).
-    bool SendTo(std::string_view text);
+    bool SendTo(std::string_view text) override;
 
-    std::int64_t CurrentAircraft() const { return currentAircraft_.load(); }
+    std::int64_t CurrentAircraft() const override { return currentAircraft_.load(); }
     // "Unknown" for 0 and for codes outside 1..7.
     std::string_view CurrentAircraftName() const;
 
-    // For OnSimulatorConnected: forgets the aircraft and switches export of the two indication
-    // devices on (CDU 3, then DED/UFC 6, with the pause between).
-    void HandleSimulatorConnected();
-    // For OnSimulatorLost: forgets the aircraft.
-    void HandleSimulatorLost();
-    // For OnPlaneChanged: stores the aircraft and, for a simulator aircraft (1..6), tells the
-    // script its fallback aircraft and switches export on again. Returns whether the code names
-    // an aircraft (1..7): the plane status shown to the user.
-    bool HandlePlaneChanged(std::int64_t aircraft);
+    // Datagram thread (a heartbeat's aircraft, or the relay's indication of another aircraft):
+    // stores the aircraft and, for a simulator aircraft (1..6), tells the script its fallback
+    // aircraft and switches export on again; then OnPlaneChanged.
+    void ChangePlane(std::int64_t aircraft) override;
 
 private:
     void SendExportCommands();
+    // A heartbeat from a new address: forgets the aircraft and switches export of the two
+    // indication devices on (CDU 3, then DED/UFC 6, with the pause between).
+    void HandleSimulatorConnected();
 
     SocketOwner& owner_;
     const UdpTable& udpTable_;

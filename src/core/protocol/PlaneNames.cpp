@@ -26,6 +26,10 @@ constexpr std::array<PlaneEntry, 8> kPlanes = {{
 
 } // namespace
 
+bool IsKnownAircraft(std::int64_t code) {
+    return code >= PlaneId::FA18C && code <= PlaneId::F16Bms;
+}
+
 std::string_view PlaneDisplayName(std::uint32_t planeId) {
     return planeId < kPlanes.size() ? kPlanes[planeId].displayName : kPlanes[0].displayName;
 }

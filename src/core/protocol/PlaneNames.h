@@ -4,6 +4,9 @@
 
 namespace vantrel {
 
+// True for the codes that name an aircraft, 1..7.
+bool IsKnownAircraft(std::int64_t code);
+
 // Name shown to the user for an aircraft code; "Unknown" for 0 and for codes above 7.
 std::string_view PlaneDisplayName(std::uint32_t planeId);
 

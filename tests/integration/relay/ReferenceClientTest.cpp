@@ -17,7 +17,7 @@ std::string Datagram(int dtype, int plane, int device, const std::string& payloa
            std::to_string(device) + "," + std::to_string(payload.size()) + "," + payload;
 }
 
-bool WaitForClients(RelayOwner& owner, std::size_t n, int aircraft) {
+bool WaitForClients(LoopbackRelay& owner, std::size_t n, int aircraft) {
     for (int i = 0; i < 2500; ++i) {
         const auto clients = owner.relay.Clients();
         std::size_t registered = 0;
@@ -40,7 +40,7 @@ protected:
         ASSERT_EQ(owner.link.CurrentAircraft(), 2);
         owner.link.EvaluateLink(SimulatorLink::kHeartbeatWindowSeconds);
     }
-    RelayOwner owner;
+    LoopbackRelay owner;
     RawSocket script{SOCK_DGRAM};
 };
 
@@ -78,13 +78,13 @@ TEST_F(ReferenceClient, FindsTheServerPrintsPagesSendsInputsAndEndsOnTheShutdown
             page = true;
     EXPECT_TRUE(page);
 
-    // A frame of the first display, sent as the frame sender does: header, then the picture.
+    // A frame of the first display, queued as the frame sender does: header and picture whole.
     const std::string jpeg = "\xFF\xD8 not really a picture \xFF\xD9";
-    const auto subscribers = owner.relay.SubscribersOf(101, 2);
-    ASSERT_EQ(subscribers.size(), 1u);
+    ASSERT_EQ(owner.relay.SubscribersOf(101, 2).size(), 1u);
     const auto frameHeader = BuildFrameHeader(1, static_cast<std::uint32_t>(jpeg.size()));
-    ASSERT_TRUE(subscribers[0]->Send(frameHeader.data(), frameHeader.size()));
-    ASSERT_TRUE(subscribers[0]->Send(jpeg.data(), jpeg.size()));
+    auto frame = std::make_shared<std::vector<std::uint8_t>>(frameHeader.begin(), frameHeader.end());
+    frame->insert(frame->end(), jpeg.begin(), jpeg.end());
+    owner.relay.SendFrame(101, 2, frame);
     ASSERT_TRUE(
         client.WaitForLine("{\"type\":\"frame\",\"mfcd\":1,\"bytes\":" + std::to_string(jpeg.size()), 10s));
     for (int i = 0; i < 500 && !std::filesystem::exists(frames.path() / "mfcd1.jpg"); ++i)

@@ -2,7 +2,7 @@
 // The relay wired as the controller wires it, over real loopback sockets: the simulator link's UDP
 // server, the client server, and companion clients and a script made of plain sockets.
 #include "../sockets/RawSockets.h"
-#include "RelayOwner.h"
+#include "LoopbackRelay.h"
 #include "core/net/ClientRelay.h"
 #include "core/protocol/MessageHeader.h"
 #include "core/net/SimulatorLink.h"

@@ -71,7 +71,7 @@ protected:
         EXPECT_EQ(answer->payload, "1");
     }
 
-    RelayOwner owner;
+    LoopbackRelay owner;
     RawSocket script{SOCK_DGRAM};
 };
 

@@ -6,3 +6,5 @@ if(TARGET vantrel)
   add_dependencies(${target} vantrel)
   target_compile_definitions(${target} PRIVATE VANTREL_PROGRAM="$<TARGET_FILE:vantrel>")
 endif()
+# Tests that put clients and servers into a network namespace of their own.
+target_sources(${target} PRIVATE ${dir}/../services/NetnsThread.cpp)

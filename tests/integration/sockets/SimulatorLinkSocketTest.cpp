@@ -12,24 +12,6 @@ using namespace std::chrono_literals;
 namespace vantrel::test {
 namespace {
 
-// Reacts to the link callbacks as the controller does, on the threads that call them.
-class ControllerLikeOwner : public RecordingOwner {
-public:
-    SimulatorLink* link = nullptr;
-    void OnSimulatorConnected(std::int64_t key) override {
-        link->HandleSimulatorConnected();
-        RecordingOwner::OnSimulatorConnected(key);
-    }
-    void OnSimulatorLost(std::int64_t key) override {
-        link->HandleSimulatorLost();
-        RecordingOwner::OnSimulatorLost(key);
-    }
-    void OnPlaneChanged(std::int64_t aircraft) override {
-        link->HandlePlaneChanged(aircraft);
-        RecordingOwner::OnPlaneChanged(aircraft);
-    }
-};
-
 // The script's side: one UDP socket, as the export script opens at every export start.
 std::string ReceiveCommand(RawSocket& script) {
     int error = 0;
@@ -40,10 +22,9 @@ TEST(SimulatorLinkSockets, ScriptOverLoopbackThroughConnectPausedResumedAndLost)
     posix::LinuxNetworkFactory network;
     posix::ProcUdpTable udpTable;
     std::atomic<std::int64_t> now{1'700'000'000};
-    ControllerLikeOwner owner;
+    RecordingOwner owner;
     SimulatorLink link(owner, network, udpTable,
                        {[&now] { return now.load(); }, [](std::chrono::milliseconds) {}});
-    owner.link = &link;
     ASSERT_TRUE(link.OpenOnFreePort()) << link.Server().LastErrorText();
     EXPECT_TRUE(link.IsBound());
     const std::uint16_t port = link.Server().Port();

@@ -251,7 +251,7 @@ TEST(Servers, IdleWorkersNeverWake) {
     std::this_thread::sleep_for(50ms); // every worker back in its wait
 
     const auto before = WorkerSwitches();
-    ASSERT_EQ(before.size(), 4u); // accept, two clients, datagrams
+    ASSERT_EQ(before.size(), 2u); // the network thread (every client) and the datagram thread
     std::this_thread::sleep_for(300ms);
     EXPECT_EQ(WorkerSwitches(), before);
 }

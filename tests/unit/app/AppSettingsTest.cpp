@@ -28,6 +28,17 @@ TEST(AppSettings, DefaultsAndCaptureRateClamp) {
     }
 }
 
+TEST(AppSettings, ClientLimitFallsBackAndStaysUsable) {
+    MemorySettingsStore store;
+    AppSettings s(store);
+    EXPECT_EQ(s.MaxClients(64), 64);
+    struct Case { int64_t stored; int used; };
+    for (Case c : {Case{10, 10}, Case{0, 1}, Case{-5, 1}, Case{100000, 1024}}) {
+        store.WriteInt("Settings", "MaxClients", c.stored);
+        EXPECT_EQ(s.MaxClients(64), c.used) << c.stored;
+    }
+}
+
 TEST(AppSettings, ManualPathsAreNamedByTheTimeOfAddingAndNeverOverwritten) {
     MemorySettingsStore store;
     AppSettings s(store);

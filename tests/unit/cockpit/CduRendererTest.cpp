@@ -1,12 +1,11 @@
 #include "core/cockpit/CduRenderer.h"
 
 #include "CduFixtures.h"
-#include "core/cockpit/PageRenderLock.h"
 
 #include <chrono>
 #include <future>
 #include <gtest/gtest.h>
-#include <mutex>
+#include <vector>
 
 namespace vantrel {
 namespace {
@@ -249,16 +248,23 @@ TEST(CduRenderer, AirDataValuesLineUpOnTheirFullStops) {
     EXPECT_EQ(rowBytes(r.screen, 8), kBlank); // would start left of column 0
 }
 
-TEST(CduRenderer, RendersUnderTheSharedPageLock) {
-    IndicationList list = makeList(page("PageNameSYS", {{"EGI", "EGI"}}));
-    std::unique_lock held(PageRenderLock());
-    auto done = std::async(std::launch::async, [&] {
-        CduScreen screen;
-        return RenderCduPage(&list, screen);
-    });
-    EXPECT_EQ(done.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
-    held.unlock();
-    EXPECT_TRUE(done.get());
+TEST(CduRenderer, RendersFromSeveralThreadsAtOnceAsItDoesAlone) {
+    // The renderers share only constant tables, so they need no lock (ThreadSanitizer checks it).
+    const IndicationList list = makeList(page("PageNameSYS", {{"EGI", "EGI"}}));
+    CduScreen alone;
+    ASSERT_TRUE(RenderCduPage(&list, alone));
+    std::vector<std::future<bool>> renders;
+    for (int i = 0; i < 4; ++i)
+        renders.push_back(std::async(std::launch::async, [&] {
+            bool same = true;
+            for (int n = 0; n < 200; ++n) {
+                CduScreen screen;
+                same = same && RenderCduPage(&list, screen) && screen.cells == alone.cells;
+            }
+            return same;
+        }));
+    for (auto& render : renders)
+        EXPECT_TRUE(render.get());
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // In-memory stand-ins for the link's surroundings: a datagram server that records what is sent,
 // a UDP table the test fills, a clock the test moves, and an owner that reacts as the
 // controller does (forwarding to the link's Handle... operations).
+#include "core/protocol/PlaneNames.h"
 #include "RecordingOwner.h"
 #include "core/net/SimulatorLink.h"
 
@@ -50,7 +51,10 @@ private:
 class FakeNetwork : public NetworkFactory {
 public:
     explicit FakeNetwork(Journal& journal) : journal_(journal) {}
-    std::unique_ptr<ServerSocket> CreateTcpServer(SocketOwner&, std::uint32_t) override { return nullptr; }
+    using NetworkFactory::CreateTcpServer;
+    std::unique_ptr<ServerSocket> CreateTcpServer(SocketOwner&, std::uint32_t, const ClientServerOptions&) override {
+        return nullptr;
+    }
     std::unique_ptr<DatagramServer> CreateUdpServer(DatagramReceiver&, std::uint32_t bindAddress) override {
         udpBindAddress = bindAddress;
         return std::make_unique<FakeDatagramServer>(journal_);
@@ -81,16 +85,14 @@ private:
     std::vector<SocketAddress> endpoints_;
 };
 
-// Records every callback and does the script side of the link callbacks, as the controller does.
+// Records every callback in the journal too, so that a test sees it among the link's commands.
 class LinkOwner : public RecordingOwner {
 public:
     explicit LinkOwner(Journal& journal) : journal_(journal) {}
-    void Attach(SimulatorLink& link) { link_ = &link; }
 
     void OnSimulatorConnected(std::int64_t key) override {
         RecordingOwner::OnSimulatorConnected(key);
         journal_.Add("connected");
-        link_->HandleSimulatorConnected();
     }
     void OnSimulatorPaused(std::int64_t key) override {
         RecordingOwner::OnSimulatorPaused(key);
@@ -103,17 +105,14 @@ public:
     void OnSimulatorLost(std::int64_t key) override {
         RecordingOwner::OnSimulatorLost(key);
         journal_.Add("lost");
-        link_->HandleSimulatorLost();
     }
     void OnPlaneChanged(std::int64_t aircraft) override {
         RecordingOwner::OnPlaneChanged(aircraft);
-        journal_.Add("plane " + std::to_string(aircraft) + " status " +
-                     (link_->HandlePlaneChanged(aircraft) ? "1" : "0"));
+        journal_.Add("plane " + std::to_string(aircraft) + " status " + (IsKnownAircraft(aircraft) ? "1" : "0"));
     }
 
 private:
     Journal& journal_;
-    SimulatorLink* link_ = nullptr;
 };
 
 } // namespace vantrel::test

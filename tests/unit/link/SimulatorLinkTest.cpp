@@ -19,8 +19,6 @@ const std::string kExport6 = "send 127.0.0.1:50001 dcsworld,2,0,2,7,1,6,1,1";
 
 class SimulatorLinkTest : public ::testing::Test {
 protected:
-    SimulatorLinkTest() { owner.Attach(link); }
-
     static SimulatorLink::Environment Environment(std::atomic<std::int64_t>& now, Journal& journal) {
         return {[&now] { return now.load(); },
                 [&journal](std::chrono::milliseconds pause) {
@@ -50,7 +48,8 @@ TEST_F(SimulatorLinkTest, ListensOnLoopbackOnly) {
 TEST_F(SimulatorLinkTest, HeartbeatsConnectOncePerAddressAndCarryTheAircraft) {
     const std::string set2 = "send 127.0.0.1:50001 dcsworld,2,0,2,4,2,0,0,0";
     EXPECT_TRUE(Heartbeat(2));
-    EXPECT_EQ(journal.Take(), (Lines{"connected", kExport3, "sleep 100", kExport6, set2, kExport3,
+    // The link does its own part first, then tells its owner.
+    EXPECT_EQ(journal.Take(), (Lines{kExport3, "sleep 100", kExport6, "connected", set2, kExport3,
                                      "sleep 100", kExport6, "plane 2 status 1"}));
     EXPECT_EQ(link.CurrentAircraft(), 2);
     EXPECT_EQ(link.CurrentAircraftName(), "A10-C Warthog");
@@ -69,8 +68,8 @@ TEST_F(SimulatorLinkTest, HeartbeatsConnectOncePerAddressAndCarryTheAircraft) {
     EXPECT_TRUE(Heartbeat(2, kScriptAfterRestart));
     const Lines again = journal.Take();
     ASSERT_EQ(again.size(), 9u);
-    EXPECT_EQ(again[0], "connected");
-    EXPECT_EQ(again[1], "send 127.0.0.1:50002 dcsworld,2,0,2,7,1,3,1,1");
+    EXPECT_EQ(again[0], "send 127.0.0.1:50002 dcsworld,2,0,2,7,1,3,1,1");
+    EXPECT_EQ(again[3], "connected");
     EXPECT_EQ(again[4], "send 127.0.0.1:50002 dcsworld,2,0,2,4,2,0,0,0");
     EXPECT_EQ(again[8], "plane 2 status 1");
     EXPECT_EQ(link.SimulatorAddress(), kScriptAfterRestart);
@@ -95,22 +94,23 @@ TEST_F(SimulatorLinkTest, PlaneChangeSendsTheScriptOnlyForItsOwnAircraft) {
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.code);
-        EXPECT_EQ(link.HandlePlaneChanged(test.code), test.known);
+        link.ChangePlane(test.code);
         EXPECT_EQ(link.CurrentAircraft(), test.code);
         EXPECT_EQ(link.CurrentAircraftName(), test.name);
-        const Lines expected =
+        Lines expected =
             test.sendsCommands
                 ? Lines{"send 127.0.0.1:50001 dcsworld,2,0,2,4," + std::to_string(test.code) + ",0,0,0",
                         kExport3, "sleep 100", kExport6}
                 : Lines{};
+        expected.push_back("plane " + std::to_string(test.code) + " status " + (test.known ? "1" : "0"));
         EXPECT_EQ(journal.Take(), expected);
     }
 }
 
 TEST_F(SimulatorLinkTest, CommandsBeforeTheFirstHeartbeatGoNowhere) {
     EXPECT_FALSE(link.SendTo("dcsworld,2,0,2,7,1,3,1,1"));
-    EXPECT_TRUE(link.HandlePlaneChanged(2));
-    EXPECT_EQ(journal.Take(), Lines{"sleep 100"});
+    link.ChangePlane(2);
+    EXPECT_EQ(journal.Take(), (Lines{"sleep 100", "plane 2 status 1"}));
 }
 
 TEST_F(SimulatorLinkTest, BadDatagramsAreDroppedAndReceptionGoesOn) {

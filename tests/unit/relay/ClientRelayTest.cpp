@@ -83,7 +83,6 @@ TEST(ClientRegistration, FormsAndAircraft) {
 TEST(ClientRelay, RegistrationReplacesThePreviousOneAndIsAnsweredWithLinkStatusWhenAnAircraftIsKnown) {
     RelayRig rig;
     auto a = rig.Connect(5001), b = rig.Connect(5002);
-    ASSERT_TRUE(a->NoDelay());
 
     // No aircraft known: registered, not answered.
     ASSERT_TRUE(rig.Deliver(a, BuildSubscribeList(2, "d3,m1")));
@@ -338,14 +337,13 @@ TEST(ClientRelay, ShutdownNoticeOncePerClientEvenForLateArrivals) {
     auto late = rig.Connect(5);
     rig.relay.SendLinkStatus('0', ClientRelay::kAllClients); // nobody is left to hear it
 
+    // Each connection ends once its notice has arrived, not by a reset that could overtake it.
     const std::string notice = "2 8 0 0 0";
     for (auto* client : {&a, &b, &duringTeardown, &late}) {
         EXPECT_EQ(Headers((*client)->Take()), std::vector<std::string>{notice});
-        EXPECT_TRUE((*client)->NoDelay());
-        EXPECT_FALSE((*client)->IsOpen());
+        EXPECT_TRUE((*client)->ClosedWhenSent());
     }
     EXPECT_TRUE(gone->Take().empty());
-    EXPECT_EQ(rig.sleeps, std::vector<std::chrono::milliseconds>(4, ClientRelay::kShutdownPause));
     EXPECT_TRUE(rig.relay.Clients().empty());
 }
 

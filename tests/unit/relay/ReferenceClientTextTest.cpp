@@ -150,6 +150,11 @@ TEST(ReferenceClientOptions, CommandLines) {
         {{"host:1", "-d", "3"}, "error"},
         {{"host:1", "-a", "2", "-d", "3", "--list", "d3"}, "error"},
         {{"host:1", "--click", "1,2"}, "error"},
+        // Inputs are relayed only for a registered aircraft.
+        {{"host:1", "--click", "17,3001,1"}, "error"},
+        {{"host:1", "--joystick", "1,1001,16384"}, "error"},
+        {{"host:1", "--query-caution"}, "error"},
+        {{"host:1", "-a", "a10c", "--query-caution"}, "device 3"},
         {{"host:1", "--joystick", "1,2,x"}, "error"},
         {{"host:1", "--timeout"}, "error"},
         {{"host:1", "--frobnicate"}, "error"},

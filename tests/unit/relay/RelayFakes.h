@@ -36,6 +36,15 @@ public:
         std::lock_guard lock(mutex_);
         closed_ = true;
     }
+    void CloseWhenSent() override {
+        std::lock_guard lock(mutex_);
+        closed_ = true;
+        closedWhenSent_ = true;
+    }
+    bool ClosedWhenSent() const {
+        std::lock_guard lock(mutex_);
+        return closedWhenSent_;
+    }
     bool IsOpen() const override {
         std::lock_guard lock(mutex_);
         return !closed_;
@@ -59,6 +68,7 @@ private:
     std::uint64_t key_ = nextKey_.fetch_add(1);
     std::vector<std::vector<std::uint8_t>> sent_;
     bool closed_ = false;
+    bool closedWhenSent_ = false;
     bool noDelay_ = false;
 };
 
@@ -130,6 +140,23 @@ private:
 
 // A relay with its surroundings under the test's control.
 struct RelayRig {
+    // The export script's link, as the relay sees it.
+    struct Script : ScriptChannel {
+        explicit Script(RelayRig& rig) : rig_(rig) {}
+        std::int64_t CurrentAircraft() const override { return rig_.aircraft.load(); }
+        int GetLinkState() const override { return rig_.linkState.load(); }
+        bool SendTo(std::string_view text) override {
+            std::lock_guard lock(rig_.mutex);
+            rig_.scriptTexts.emplace_back(text);
+            return true;
+        }
+        void ChangePlane(std::int64_t code) override {
+            std::lock_guard lock(rig_.mutex);
+            rig_.planeChanges.push_back(code);
+        }
+        RelayRig& rig_;
+    };
+
     std::atomic<bool> running{true};
     std::atomic<std::int64_t> aircraft{0};
     std::atomic<int> linkState{1};
@@ -140,25 +167,15 @@ struct RelayRig {
     std::mutex mutex;
     std::vector<std::string> scriptTexts;
     std::vector<std::int64_t> planeChanges;
-    std::vector<std::chrono::milliseconds> sleeps;
     std::vector<std::string> hooks; // pages stored and indications seen
+    Script script{*this};
     ClientRelay relay{Dependencies()};
 
     ClientRelay::Dependencies Dependencies() {
         ClientRelay::Dependencies d;
         d.running = [this] { return running.load(); };
-        d.currentAircraft = [this] { return aircraft.load(); };
-        d.linkState = [this] { return linkState.load(); };
         d.joystickReady = [this] { return joystickReady.load(); };
-        d.sendToScript = [this](std::string_view text) {
-            std::lock_guard lock(mutex);
-            scriptTexts.emplace_back(text);
-            return true;
-        };
-        d.planeChanged = [this](std::int64_t code) {
-            std::lock_guard lock(mutex);
-            planeChanges.push_back(code);
-        };
+        d.script = &script;
         d.listener = &listener;
         d.joystick = &joystick;
         d.pageChanged = [this](PageKind kind) {
@@ -173,10 +190,6 @@ struct RelayRig {
                             std::to_string(list.size() > 0) + " " + std::to_string(text.size()));
         };
         d.nowSeconds = [this] { return now.load(); };
-        d.sleep = [this](std::chrono::milliseconds pause) {
-            std::lock_guard lock(mutex);
-            sleeps.push_back(pause);
-        };
         return d;
     }
 

@@ -7,8 +7,9 @@
 namespace vantrel::posix {
 
 std::unique_ptr<ServerSocket> LinuxNetworkFactory::CreateTcpServer(SocketOwner& owner,
-                                                                   std::uint32_t bindAddress) {
-    return std::make_unique<TcpServer>(owner, bindAddress);
+                                                                   std::uint32_t bindAddress,
+                                                                   const ClientServerOptions& options) {
+    return std::make_unique<TcpServer>(owner, bindAddress, options);
 }
 
 std::unique_ptr<DatagramServer> LinuxNetworkFactory::CreateUdpServer(DatagramReceiver& receiver,

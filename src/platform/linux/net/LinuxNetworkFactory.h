@@ -5,7 +5,9 @@ namespace vantrel::posix {
 
 class LinuxNetworkFactory final : public NetworkFactory {
 public:
-    std::unique_ptr<ServerSocket> CreateTcpServer(SocketOwner& owner, std::uint32_t bindAddress) override;
+    using NetworkFactory::CreateTcpServer;
+    std::unique_ptr<ServerSocket> CreateTcpServer(SocketOwner& owner, std::uint32_t bindAddress,
+                                                  const ClientServerOptions& options) override;
     std::unique_ptr<DatagramServer> CreateUdpServer(DatagramReceiver& receiver,
                                                     std::uint32_t bindAddress) override;
     std::unique_ptr<StreamConnection> ConnectWithTimeout(const std::string& host, std::uint16_t port,

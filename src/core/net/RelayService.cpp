@@ -1,0 +1,114 @@
+#include "core/net/RelayService.h"
+
+#include "core/protocol/ProtocolCodes.h"
+
+namespace vantrel {
+
+RelayService::RelayService(Setup setup, RelayEvents& events) : events_(events) {
+    if (setup.network && setup.udpTable)
+        link_ = std::make_unique<SimulatorLink>(static_cast<SocketOwner&>(*this), *setup.network, *setup.udpTable,
+                                                setup.linkEnvironment);
+    ClientRelay::Dependencies deps = std::move(setup.relay);
+    deps.running = [this] { return IsRunning(); };
+    deps.script = link_.get();
+    relay_ = std::make_unique<ClientRelay>(std::move(deps));
+    if (setup.network)
+        clientServer_ = setup.network->CreateTcpServer(*this, setup.clientBindAddress, setup.clientServer);
+}
+
+RelayService::~RelayService() {
+    Stop();
+    // The servers' threads end before the relay and the link they call go.
+    clientServer_.reset();
+    link_.reset();
+}
+
+bool RelayService::OpenSimulatorServer() {
+    return link_ && (link_->Server().IsRunning() || link_->OpenOnFreePort());
+}
+
+bool RelayService::OpenClientServer() {
+    return clientServer_ && (clientServer_->IsRunning() || clientServer_->OpenOnFreePort());
+}
+
+void RelayService::EvaluateLink() {
+    if (link_) link_->EvaluateLink(SimulatorLink::kHeartbeatWindowSeconds);
+}
+
+void RelayService::Stop() {
+    std::call_once(stopOnce_, [this] {
+        running_.store(false);
+        if (link_) link_->Server().Close(5);
+        relay_->SendShutdownNotices();
+        if (clientServer_) clientServer_->Close(5);
+    });
+}
+
+std::int64_t RelayService::CurrentAircraft() const {
+    return link_ ? link_->CurrentAircraft() : 0;
+}
+
+int RelayService::LinkState() const {
+    return link_ ? link_->GetLinkState() : vantrel::LinkState::NotEvaluated;
+}
+
+std::uint16_t RelayService::SimulatorPort() const {
+    return link_ ? link_->Server().Port() : kFirstServerPort;
+}
+
+bool RelayService::Announceable() const {
+    return link_ && link_->IsBound() && clientServer_ && clientServer_->IsRunning();
+}
+
+bool RelayService::OnSimulatorData(const MessageHeader& header, const std::uint8_t* payload,
+                                   std::size_t payloadLength, const SocketAddress&) {
+    if (!IsRunning()) return false;
+    return relay_->OnSimulatorData(header, payload, payloadLength);
+}
+
+void RelayService::OnSimulatorConnected(std::int64_t) {
+    if (!IsRunning()) return;
+    relay_->SendLinkStatus(LinkStatus::InCockpit, ClientRelay::kAllClients);
+    events_.LinkChanged(vantrel::LinkState::Connected);
+}
+
+void RelayService::OnSimulatorPaused(std::int64_t) {
+    if (!IsRunning()) return;
+    relay_->SendLinkStatus(LinkStatus::Paused, ClientRelay::kAllClients);
+    events_.LinkChanged(vantrel::LinkState::Paused);
+}
+
+void RelayService::OnSimulatorResumed(std::int64_t) {
+    if (!IsRunning()) return;
+    relay_->SendLinkStatus(LinkStatus::Resumed, ClientRelay::kAllClients);
+    events_.LinkChanged(vantrel::LinkState::Connected);
+}
+
+void RelayService::OnSimulatorLost(std::int64_t) {
+    if (!IsRunning()) return;
+    events_.PlaneChanged(0);
+    relay_->SendLinkStatus(LinkStatus::Lost, ClientRelay::kAllClients);
+    events_.LinkChanged(vantrel::LinkState::None);
+}
+
+void RelayService::OnPlaneChanged(std::int64_t aircraft) {
+    if (!IsRunning()) return;
+    events_.PlaneChanged(aircraft);
+}
+
+void RelayService::OnClientAccepted(const std::shared_ptr<ClientConnection>& client) {
+    if (!IsRunning()) return;
+    relay_->OnClientAccepted(client);
+}
+
+bool RelayService::OnClientData(const std::shared_ptr<ClientConnection>& client, const std::uint8_t* bytes,
+                                std::size_t count, const SocketAddress&) {
+    if (!IsRunning()) return false;
+    return relay_->OnClientData(client, bytes, count);
+}
+
+void RelayService::OnClientClosed(const std::shared_ptr<ClientConnection>& client) {
+    relay_->OnClientClosed(client);
+}
+
+} // namespace vantrel

@@ -1,0 +1,97 @@
+#pragma once
+// The relay as a service of its own: the simulator link (UDP, to the export script), the client
+// server (TCP, to the companion apps) and the relay between them, with their start and teardown
+// order. Its owner opens the two servers at their supervision steps, has the link evaluated by
+// the run check, hears of link and aircraft changes through RelayEvents, and stops it first in
+// teardown.
+#include "core/net/ClientRelay.h"
+#include "core/net/SimulatorLink.h"
+#include "core/net/SocketOwner.h"
+#include "core/platform/Network.h"
+#include "core/platform/UdpTable.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+namespace vantrel {
+
+// What the relay service tells its owner, after the link and the clients have been told.
+// LinkChanged runs on the datagram thread (connected) or the controller thread (paused, resumed,
+// lost); PlaneChanged on the datagram thread or the controller thread (lost: aircraft 0).
+class RelayEvents {
+public:
+    virtual ~RelayEvents() = default;
+    virtual void LinkChanged(int linkState) = 0;
+    virtual void PlaneChanged(std::int64_t aircraft) = 0;
+};
+
+class RelayService final : private SocketOwner {
+public:
+    struct Setup {
+        NetworkFactory* network = nullptr; // none: the servers report that they could not open
+        const UdpTable* udpTable = nullptr;
+        // Where companion clients are served: every interface, or loopback only (the demo).
+        std::uint32_t clientBindAddress = kAnyAddress;
+        ClientServerOptions clientServer;
+        SimulatorLink::Environment linkEnvironment = SimulatorLink::SystemEnvironment();
+        // The relay's surroundings (listener, joystick, hooks). running and script are the
+        // service's own and are filled in by it.
+        ClientRelay::Dependencies relay;
+    };
+
+    RelayService(Setup setup, RelayEvents& events);
+    ~RelayService() override;
+    RelayService(const RelayService&) = delete;
+    RelayService& operator=(const RelayService&) = delete;
+
+    // Supervision steps: the link's UDP server, then the client server. True when it runs (it may
+    // already have been running).
+    bool OpenSimulatorServer();
+    bool OpenClientServer();
+    // The run check: recomputes the link state from heartbeats and the script's socket.
+    void EvaluateLink();
+
+    // Teardown, once: no callback acts any more; the script's server closes; every client gets
+    // the shutdown notice; the client server closes, letting the notices arrive within its close
+    // flush. Later calls do nothing.
+    void Stop();
+    bool IsRunning() const { return running_.load(); }
+
+    std::int64_t CurrentAircraft() const;
+    int LinkState() const;
+    // The port the export script is told to send to.
+    std::uint16_t SimulatorPort() const;
+    // Both servers run: the port may be announced to clients.
+    bool Announceable() const;
+
+    ClientRelay& Relay() { return *relay_; }
+    // Null without a network factory.
+    SimulatorLink* Link() { return link_.get(); }
+    ServerSocket* ClientServer() { return clientServer_.get(); }
+
+private:
+    // SocketOwner
+    bool OnSimulatorData(const MessageHeader& header, const std::uint8_t* payload, std::size_t payloadLength,
+                         const SocketAddress& sender) override;
+    void OnSimulatorConnected(std::int64_t key) override;
+    void OnSimulatorPaused(std::int64_t key) override;
+    void OnSimulatorResumed(std::int64_t key) override;
+    void OnSimulatorLost(std::int64_t key) override;
+    void OnPlaneChanged(std::int64_t aircraft) override;
+    void OnClientAccepted(const std::shared_ptr<ClientConnection>& client) override;
+    bool OnClientData(const std::shared_ptr<ClientConnection>& client, const std::uint8_t* bytes,
+                      std::size_t count, const SocketAddress& peer) override;
+    void OnClientClosed(const std::shared_ptr<ClientConnection>& client) override;
+
+    RelayEvents& events_;
+    std::atomic<bool> running_{true};
+    std::once_flag stopOnce_;
+    // Destroyed in reverse: the servers (and their threads) go before the relay they call.
+    std::unique_ptr<ClientRelay> relay_;
+    std::unique_ptr<SimulatorLink> link_;
+    std::unique_ptr<ServerSocket> clientServer_;
+};
+
+} // namespace vantrel

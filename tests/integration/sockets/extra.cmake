@@ -1,0 +1,2 @@
+# Tests that put clients and servers into network namespaces of their own.
+target_sources(${target} PRIVATE ${dir}/../services/NetnsThread.cpp)

@@ -1,0 +1,67 @@
+#pragma once
+// The relay service as the program runs it, on real loopback servers, with a clock the test
+// moves and a record of the link changes its owner hears. The relay tests and the relay
+// benchmark run against it.
+#include "core/net/RelayService.h"
+#include "platform/linux/net/LinuxNetworkFactory.h"
+#include "platform/linux/net/ProcUdpTable.h"
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <vector>
+
+namespace vantrel::test {
+
+// The owner's side: what the window would show.
+class RecordedRelayEvents : public RelayEvents {
+public:
+    void LinkChanged(int linkState) override {
+        std::lock_guard lock(mutex_);
+        links_.push_back(linkState);
+    }
+    void PlaneChanged(std::int64_t aircraft) override {
+        std::lock_guard lock(mutex_);
+        planes_.push_back(aircraft);
+    }
+    std::vector<int> Links() const {
+        std::lock_guard lock(mutex_);
+        return links_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<int> links_;
+    std::vector<std::int64_t> planes_;
+};
+
+struct LoopbackRelay {
+    explicit LoopbackRelay(ClientServerOptions clientServer = {}) : service(Setup(std::move(clientServer)), events) {}
+
+    bool Open() { return service.OpenSimulatorServer() && service.OpenClientServer(); }
+    void Stop() { service.Stop(); }
+    std::uint16_t ClientPort() { return service.ClientServer()->Port(); }
+    std::uint16_t SimulatorPort() const { return service.SimulatorPort(); }
+
+    std::atomic<std::int64_t> now{1'700'000'000};
+    posix::LinuxNetworkFactory network;
+    posix::ProcUdpTable udpTable;
+    RecordedRelayEvents events;
+    RelayService service;
+    SimulatorLink& link = *service.Link();
+    ClientRelay& relay = service.Relay();
+
+private:
+    RelayService::Setup Setup(ClientServerOptions clientServer) {
+        RelayService::Setup setup;
+        setup.network = &network;
+        setup.udpTable = &udpTable;
+        setup.clientBindAddress = kLoopbackAddress;
+        setup.clientServer = std::move(clientServer);
+        setup.linkEnvironment = {[this] { return now.load(); }, [](std::chrono::milliseconds) {}};
+        setup.relay.joystickReady = [] { return false; };
+        return setup;
+    }
+};
+
+} // namespace vantrel::test
