@@ -9,10 +9,12 @@ void RelayFrameSink::CollectSubscribers(std::int64_t aircraft, FrameAudience& au
     relay_.CollectFrameSubscribers(aircraft, audience.first, audience.second);
 }
 
-void RelayFrameSink::SendFrame(const FrameClients& clients, std::uint16_t, const FrameMessage& message) {
+void RelayFrameSink::SendFrame(const FrameClients& clients, std::uint16_t display, const FrameMessage& message) {
     if (!message) return;
-    // A failed or partial send is not retried: the client gets the next frame, or is gone.
-    for (const auto& client : clients) client->Send(message->data(), message->size());
+    // Queued, never written here: a newer frame of the same display replaces an unsent one, so
+    // a slow client gets fewer frames and nobody waits for it.
+    const std::uint32_t subscription = kMfcdSubscriptionBase + display;
+    for (const auto& client : clients) client->QueueFrame(subscription, message);
 }
 
 } // namespace vantrel

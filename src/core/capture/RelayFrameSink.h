@@ -6,7 +6,7 @@ namespace vantrel {
 class ClientRelay;
 
 // Frames to the relay's clients: subscribers of 101 and 102 from its client table, the message
-// written to each connection outside the client lock.
+// queued on each connection outside the client lock (latest frame wins per display).
 class RelayFrameSink : public FrameSink {
 public:
     explicit RelayFrameSink(ClientRelay& relay) : relay_(relay) {}
