@@ -119,11 +119,9 @@ int CVantrelApp::RunWindow() {
     }
     std::unique_ptr<CVantrelDlg> window;
     // A signal may come while a modal message box runs its own event loop: ending only the
-    // window's loop would leave the process waiting in the box, so the whole application quits.
-    CVantrelController& controller = session.Start(bridge, [&app] {
-        QApplication::closeAllWindows();
-        app.exit(0);
-    });
+    // window's loop would leave the process waiting in the box. QApplication::exit ends every
+    // loop, the boxes' too. (Closing the windows instead would ask the exit question first.)
+    CVantrelController& controller = session.Start(bridge, [&app] { app.exit(0); });
     window = std::make_unique<CVantrelDlg>(controller);
     bridge.SetWindow(window.get());
     // At logout the session may end the process without a regular exit: take the program's
