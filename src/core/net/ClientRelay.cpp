@@ -276,6 +276,8 @@ void ClientRelay::CollectFrameSubscribers(std::int64_t aircraft,
         if (client.Subscribed(kMfcd1Subscription)) first.push_back(client.connection);
         if (client.Subscribed(kMfcd2Subscription)) second.push_back(client.connection);
     }
+}
+
 void ClientRelay::SendFrame(std::uint32_t subscription, std::int64_t aircraft, const SharedMessage& frame) {
     std::lock_guard lock(clientLock_);
     for (const ClientRecord& client : clients_)
