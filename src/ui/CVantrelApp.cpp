@@ -29,6 +29,7 @@
 #include "platform/qt/SignalWatcher.h"
 #include "platform/qt/SingleInstance.h"
 #include "ui/CVantrelDlg.h"
+#include "ui/ProgramUpdate.h"
 #include "ui/QtListenerBridge.h"
 
 namespace vantrel {
@@ -41,9 +42,12 @@ constexpr int kStringAlreadyRunning = 188;
 void PrintUsage() {
     std::puts(
         "Usage: vantrel [--headless] [--demo] [skip]\n"
+        "       vantrel --check-update [--yes]\n"
         "  --headless  run without a window; status rows and events are printed as lines\n"
         "  --demo      run on loopback only with a simulator stand-in and a fixture installation\n"
         "  --version   print the version and exit\n"
+        "  --check-update  check for a newer release without a window; exit 0 when current or handed\n"
+        "              off, 3 when a newer release exists, 1 on failure; --yes downloads and installs it\n"
         "  skip        show the change history after start-up");
 }
 
@@ -57,6 +61,10 @@ CVantrelApp::CVantrelApp(int argc, char** argv) : argc_(argc), argv_(argv) {
             headless_ = true;
         else if (std::strcmp(argv[i], "--demo") == 0)
             demo_ = true;
+        else if (std::strcmp(argv[i], "--check-update") == 0)
+            checkUpdate_ = true;
+        else if (std::strcmp(argv[i], "--yes") == 0)
+            updateYes_ = true;
         else
             args_.emplace_back(argv[i]);
     }
@@ -87,6 +95,7 @@ int CVantrelApp::Run() {
             return 0;
         }
     }
+    if (checkUpdate_) return RunCheckUpdate();
     if (!headless_ && qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
         std::fputs("vantrel: no display; running headless\n", stderr);
         headless_ = true;
@@ -135,6 +144,24 @@ Language LanguageOf(const SettingsStore& store) {
     return AppSettings(const_cast<SettingsStore&>(store)).KoreanLanguage() ? Language::Korean : Language::English;
 }
 }  // namespace
+
+namespace {
+ProgramPaths PathsOf(const CVantrelApp& app) { return {app.ProgramPath(), app.ProgramFolder(), app.UpdaterPath()}; }
+}  // namespace
+
+int CVantrelApp::RunCheckUpdate() {
+    QCoreApplication app(argc_, argv_);
+    // The leftover updater is gone before a new one may be written.
+    if (g_updaterCleanup.joinable()) g_updaterCleanup.join();
+    QtSettingsStore settings;
+    return RunUpdateCommand(settings, PathsOf(*this), updateYes_);
+}
+
+void CVantrelApp::HandOffAcceptedUpdate() {
+    if (updateArgument_.empty()) return;
+    if (g_updaterCleanup.joinable()) g_updaterCleanup.join();
+    HandOffUpdate(PathsOf(*this), updateArgument_);
+}
 
 int CVantrelApp::RunHeadless() {
     QCoreApplication app(argc_, argv_);
@@ -185,6 +212,11 @@ int CVantrelApp::RunWindow() {
         instance.SignalRunningInstance();
         return 1;
     }
+    if (!demo_ && args_.empty() && AppSettings(*settings).AutoUpdate() &&
+        RunUpdateDialog(*settings, PathsOf(*this), nullptr, updateArgument_)) {
+        HandOffAcceptedUpdate();
+        return 0;
+    }
     QtScheduler scheduler;
     QtListenerBridge bridge;
     StartupOptions options;
@@ -211,10 +243,16 @@ int CVantrelApp::RunWindow() {
     // changes out of the simulator's files at once.
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &app,
                      [&controller](QSessionManager&) { controller.OnEndSession(); });
+    QObject::connect(&window, &CVantrelDlg::checkForUpdatesRequested, &window, [&] {
+        if (!RunUpdateDialog(*settings, PathsOf(*this), &window, updateArgument_)) return;
+        controller.Stop();
+        window.done(QDialog::Accepted);
+    });
     window.show();
     controller.Start();
     window.exec();
     controller.Stop();
+    HandOffAcceptedUpdate();
     return 0;
 }
 

@@ -43,6 +43,8 @@ CVantrelDlg::CVantrelDlg(CVantrelController& controller, QWidget* parent) : QDia
     menu->addSeparator();
     restoreOptionsAction_ = menu->addAction(QString());
     connect(restoreOptionsAction_, &QAction::triggered, this, &CVantrelDlg::RestoreOriginalOptions);
+    checkUpdatesAction_ = menu->addAction(QString());
+    connect(checkUpdatesAction_, &QAction::triggered, this, &CVantrelDlg::checkForUpdatesRequested);
     menu->addSeparator();
     closeAction_ = menu->addAction(QString());
     QAction* closeAction = closeAction_;
@@ -122,6 +124,7 @@ void CVantrelDlg::ApplyLanguage() {
     koreanAction_->setText(Text(1302));
     englishAction_->setText(Text(1303));
     restoreOptionsAction_->setText(Text(1304));
+    checkUpdatesAction_->setText(Text(1305));
     closeAction_->setText(Text(1307));
     koreanAction_->setChecked(korean);
     englishAction_->setChecked(!korean);

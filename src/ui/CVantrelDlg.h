@@ -39,6 +39,9 @@ public:
     // Asks string 131 with Cancel as the default; true when the user confirms.
     bool ConfirmExit();
 
+signals:
+    void checkForUpdatesRequested();
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -58,6 +61,7 @@ private:
     QAction* koreanAction_ = nullptr;
     QAction* englishAction_ = nullptr;
     QAction* restoreOptionsAction_ = nullptr;
+    QAction* checkUpdatesAction_ = nullptr;
     QAction* closeAction_ = nullptr;
     QLabel* headerLabel_ = nullptr;
     QLabel* adaptersLabel_ = nullptr;
