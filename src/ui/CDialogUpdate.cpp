@@ -69,7 +69,11 @@ CDialogUpdate::CDialogUpdate(const Setup& setup, QWidget* parent) : QDialog(pare
     lower_->hide();
     setMinimumWidth(440);
 
-    connect(updateButton_, &QPushButton::clicked, this, [this] { Arm(7, 200); });
+    connect(updateButton_, &QPushButton::clicked, this, [this] {
+        updateButton_->setEnabled(false);  // one download, however often it is clicked
+        laterButton_->setEnabled(false);
+        Arm(7, 200);
+    });
     connect(laterButton_, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
     connect(okButton_, &QPushButton::clicked, this, [this] {
         done(failed_ || downloadedPath_.empty() ? QDialog::Rejected : QDialog::Accepted);
@@ -221,7 +225,6 @@ void CDialogUpdate::OnTimer(int timer) {
     case 7: {
         Collapse();
         StopMarquee();
-        updateButton_->setEnabled(false);
         QPointer<QProgressBar> bar = progress_;
         DownloadProgress progress = [this, bar](int64_t total, int64_t done) {
             if (total != 0) {
@@ -233,7 +236,6 @@ void CDialogUpdate::OnTimer(int timer) {
         };
         InBackground([this, progress] { return session_->Download(progress); },
                      [this](bool ok) {
-                         updateButton_->setEnabled(true);
                          if (ok) {
                              downloadedPath_ = session_->DownloadedPath();
                              SetStatus(kDownloadComplete);

@@ -95,6 +95,7 @@ private slots:
         QVERIFY(!AppSettings(*settings_).AutoUpdate());
 
         dialog.UpdateButton()->click();
+        dialog.UpdateButton()->click();  // an impatient second click starts no second download
         QTRY_VERIFY_WITH_TIMEOUT(!dialog.Expanded(), kPatience);  // collapsed while downloading
         QTRY_COMPARE_WITH_TIMEOUT(dialog.StatusLine()->text(), QStringLiteral("Update complete."), kPatience);
         QVERIFY(dialog.Expanded());
@@ -105,6 +106,7 @@ private slots:
         QCOMPARE(dialog.result(), static_cast<int>(QDialog::Accepted));
         QCOMPARE(test::ReadFileBytes(dialog.DownloadedPath()), release);
         QVERIFY(std::filesystem::exists(UpdateInfoPathFor(dialog.DownloadedPath())));
+        QCOMPARE(server_->RequestCount("/Vantrel.bin"), 1);
     }
 
     void tamperedDownloadFailsAndIsDeleted() {

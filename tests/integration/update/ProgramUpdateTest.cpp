@@ -84,6 +84,13 @@ struct ProgramUpdate : ::testing::Test {
         server->Serve("/Vantrel.bin", {servedBytes});
     }
 
+    // The download folders the program makes are all gone (the toolkit may keep files of its own there).
+    bool NoDownloadLeft() const {
+        for (auto& e : fs::directory_iterator(downloads))
+            if (e.path().filename().string().rfind("vantrel-update-", 0) == 0) return false;
+        return true;
+    }
+
     static std::string Newer() { return FormatPackedVersion(VersionInfo::OfThisBuild().Value() + 1); }
 
     int RunCheck(std::vector<std::string> extra, std::vector<std::string>* lines) {
@@ -118,6 +125,38 @@ TEST_F(ProgramUpdate, CheckUpdateYesReplacesTheProgramAndStartsTheNewOne) {
     EXPECT_EQ(names, (std::vector<std::string>{".vantrel-updater", "vantrel", "vantrel-updater"}));
     EXPECT_TRUE(fs::is_empty(downloads));
 }
+
+#ifdef VANTREL_DIALOG_DRIVER
+// The same road from the update dialog: "Update", then "Ok", then the hand-off at exit.
+TEST_F(ProgramUpdate, TheDialogReplacesTheProgramAndStartsTheNewOne) {
+    const std::string release = StandIn(marker, "new");
+    Offer(Newer(), release, release);
+    auto env = Env();
+    env["QT_QPA_PLATFORM"] = "offscreen";
+    ChildProcess driver({VANTREL_DIALOG_DRIVER, program.string()}, env);
+    EXPECT_TRUE(driver.WaitForLine("accepted", 30s));
+    EXPECT_EQ(driver.Wait(20s), 0);
+    ASSERT_TRUE(WaitForFile(marker, 20s)) << "the new program was not started";
+    EXPECT_EQ(ReadFileBytes(marker), "new skip\n");
+    EXPECT_EQ(ReadFileBytes(program), release);
+    EXPECT_TRUE(NoDownloadLeft());
+}
+
+TEST_F(ProgramUpdate, TheDialogNeverHandsOnATamperedDownload) {
+    const std::string release = StandIn(marker, "new");
+    std::string tampered = release;
+    tampered.replace(tampered.find("new"), 3, "bad");
+    Offer(Newer(), release, tampered);
+    auto env = Env();
+    env["QT_QPA_PLATFORM"] = "offscreen";
+    ChildProcess driver({VANTREL_DIALOG_DRIVER, program.string()}, env);
+    EXPECT_TRUE(driver.WaitForLine("not accepted", 30s));
+    EXPECT_EQ(driver.Wait(20s), 1);
+    EXPECT_EQ(ReadFileBytes(program), original);
+    EXPECT_FALSE(fs::exists(app / ".vantrel-updater"));
+    EXPECT_TRUE(NoDownloadLeft());
+}
+#endif
 
 TEST_F(ProgramUpdate, ATamperedOrTruncatedDownloadIsNeverInstalled) {
     const std::string release = StandIn(marker, "new");
