@@ -31,7 +31,7 @@ CDialogUpdate::CDialogUpdate(const Setup& setup, QWidget* parent) : QDialog(pare
     UpdateSettings update(*setup_.settings);
     session_ = std::make_unique<UpdateSession>(*setup_.transport, update.InformationAddress(), update.PublicKey(),
                                                setup_.programVersion);
-    auto text = [this](int id) { return QString::fromStdString(Text(id, setup_.language)); };
+    auto text = [this](StringId id) { return QString::fromStdString(Text(id, setup_.language)); };
     setWindowTitle(text(kCaption));
     // No close button: the dialog ends through its buttons and timers only.
     setWindowFlags((windowFlags() | Qt::CustomizeWindowHint | Qt::WindowTitleHint) & ~Qt::WindowCloseButtonHint &
@@ -112,7 +112,7 @@ void CDialogUpdate::Arm(int timer, int milliseconds) {
     QTimer::singleShot(milliseconds, this, [this, timer] { OnTimer(timer); });
 }
 
-void CDialogUpdate::SetStatus(int textId) { SetStatusText(QString::fromStdString(Text(textId, setup_.language))); }
+void CDialogUpdate::SetStatus(StringId textId) { SetStatusText(QString::fromStdString(Text(textId, setup_.language))); }
 
 void CDialogUpdate::SetStatusText(const QString& text) { status_->setText(text); }
 

@@ -54,7 +54,7 @@ protected:
 private:
     void Arm(int timer, int milliseconds);
     void OnTimer(int timer);
-    void SetStatus(int textId);
+    void SetStatus(StringId textId);
     void SetStatusText(const QString& text);
     void Collapse();
     void Expand();

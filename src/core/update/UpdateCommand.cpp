@@ -6,7 +6,7 @@ namespace vantrel {
 
 int UpdateCommand::Run() {
     using namespace update_text;
-    auto say = [this](int id) { print(Text(id, language)); };
+    auto say = [this](StringId id) { print(Text(id, language)); };
     auto why = [this](const std::string& text) {
         if (log && !text.empty()) log(text);
     };

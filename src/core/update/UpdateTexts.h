@@ -5,27 +5,27 @@
 
 namespace vantrel::update_text {
 
-// Ids of the update dialog's texts in the string table.
-constexpr int kCaption = 1700;  // also the "Update" button
-constexpr int kLater = 1701;
-constexpr int kOk = 1702;
-constexpr int kAutoUpdate = 1703;
-constexpr int kReady = 1704;
-constexpr int kChecking1 = 1705;  // "Check update server." with one, two and three dots
-constexpr int kChecking2 = 1706;
-constexpr int kChecking3 = 1707;
-constexpr int kReadInformation = 1708;
-constexpr int kConnectFailed = 1709;
-constexpr int kCompareVersion = 1710;
-constexpr int kNewVersionFound = 1711;  // %s: the new version
-constexpr int kLatestVersion = 1712;
-constexpr int kDownloadComplete = 1713;
-constexpr int kDownloadFailed = 1714;
-constexpr int kUpdateComplete = 1715;
-constexpr int kUpdateThroughPackageManager = 1716;  // %s: the new version
+// The update dialog's texts.
+constexpr StringId kCaption = StringId::UpdateCaption;  // also the "Update" button
+constexpr StringId kLater = StringId::UpdateLater;
+constexpr StringId kOk = StringId::UpdateOk;
+constexpr StringId kAutoUpdate = StringId::UpdateAutoUpdate;
+constexpr StringId kReady = StringId::UpdateReady;
+constexpr StringId kChecking1 = StringId::UpdateChecking1;  // "Check update server." with one, two and three dots
+constexpr StringId kChecking2 = StringId::UpdateChecking2;
+constexpr StringId kChecking3 = StringId::UpdateChecking3;
+constexpr StringId kReadInformation = StringId::UpdateReadInformation;
+constexpr StringId kConnectFailed = StringId::UpdateConnectFailed;
+constexpr StringId kCompareVersion = StringId::UpdateCompareVersion;
+constexpr StringId kNewVersionFound = StringId::UpdateNewVersionFound;  // %s: the new version
+constexpr StringId kLatestVersion = StringId::UpdateLatestVersion;
+constexpr StringId kDownloadComplete = StringId::UpdateDownloadComplete;
+constexpr StringId kDownloadFailed = StringId::UpdateDownloadFailed;
+constexpr StringId kUpdateComplete = StringId::UpdateComplete;
+constexpr StringId kUpdateThroughPackageManager = StringId::UpdateThroughPackageManager;  // %s: the new version
 
-std::string Text(int id, Language lang);
+std::string Text(StringId id, Language lang);
 // A text whose one "%s" is replaced by the version.
-std::string WithVersion(int id, Language lang, const std::string& version);
+std::string WithVersion(StringId id, Language lang, const std::string& version);
 
 }  // namespace vantrel::update_text
