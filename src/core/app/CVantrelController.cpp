@@ -298,8 +298,11 @@ void CVantrelController::StepSimulatorServer() {
     bool open = link_ && (link_->Server().IsRunning() || link_->OpenOnFreePort());
     if (open)
         SetStatusRow(status_row::kSimulatorServer, status_image::kSuccess, Text(StringId::SimulatorServerItem), Text(StringId::Success), Text(StringId::SimulatorServerOpen));
-    else
+    else {
         SetStatusRow(status_row::kSimulatorServer, status_image::kNotAvailable, Text(StringId::SimulatorServerItem), Text(StringId::NotAvailable), Text(StringId::SimulatorServerFailed));
+        logger_.For("net").Warning("the simulator's UDP server did not open on ports 9100-9110: " +
+                                   (link_ ? link_->Server().LastErrorText() : std::string("no sockets")));
+    }
 }
 
 void CVantrelController::StepClientServer() {
@@ -310,6 +313,8 @@ void CVantrelController::StepClientServer() {
         SetStatusRow(status_row::kClientServer, status_image::kSuccess, Text(StringId::ClientServerItem), Text(StringId::Success), text);
     } else {
         SetStatusRow(status_row::kClientServer, status_image::kNotAvailable, Text(StringId::ClientServerItem), Text(StringId::NotAvailable), Text(StringId::ClientServerFailed));
+        logger_.For("net").Warning("the client TCP server did not open on ports 9100-9110: " +
+                                   (clientServer_ ? clientServer_->LastErrorText() : std::string("no sockets")));
     }
     listener_.AdapterRowsChanged();
 }
