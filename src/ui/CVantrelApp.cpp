@@ -11,13 +11,16 @@
 #include <memory>
 #include <thread>
 
+#include "core/app/AppSettings.h"
 #include "core/app/CVantrelController.h"
 #include "core/app/StringTable.h"
 #include "core/app/VersionInfo.h"
 #include "platform/linux/ProgramPaths.h"
 #include "platform/qt/HeadlessPrinter.h"
 #include "platform/qt/ProgramSession.h"
+#include "platform/qt/QtSettingsStore.h"
 #include "ui/CVantrelDlg.h"
+#include "ui/ProgramUpdate.h"
 #include "ui/QtListenerBridge.h"
 
 namespace vantrel {
@@ -27,9 +30,12 @@ namespace {
 void PrintUsage() {
     std::puts(
         "Usage: vantrel [--headless] [--demo] [skip]\n"
+        "       vantrel --check-update [--yes]\n"
         "  --headless  run without a window; status rows and events are printed as lines\n"
         "  --demo      run on loopback only with a simulator stand-in and a fixture installation\n"
         "  --version   print the version and exit\n"
+        "  --check-update  check for a newer release without a window; exit 0 when current or handed\n"
+        "              off, 3 when a newer release exists, 1 on failure; --yes downloads and installs it\n"
         "  skip        show the change history after start-up");
 }
 
@@ -43,6 +49,10 @@ CVantrelApp::CVantrelApp(int argc, char** argv) : argc_(argc), argv_(argv) {
             headless_ = true;
         else if (std::strcmp(argv[i], "--demo") == 0)
             demo_ = true;
+        else if (std::strcmp(argv[i], "--check-update") == 0)
+            checkUpdate_ = true;
+        else if (std::strcmp(argv[i], "--yes") == 0)
+            updateYes_ = true;
         else
             args_.emplace_back(argv[i]);
     }
@@ -73,6 +83,7 @@ int CVantrelApp::Run() {
             return 0;
         }
     }
+    if (checkUpdate_) return RunCheckUpdate();
     if (!headless_ && qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
         std::fputs("vantrel: no display; running headless\n", stderr);
         headless_ = true;
@@ -89,6 +100,24 @@ ProgramSession::Options SessionOptions(bool headless, bool demo, bool showChange
     return o;
 }
 }  // namespace
+
+namespace {
+ProgramPaths PathsOf(const CVantrelApp& app) { return {app.ProgramPath(), app.ProgramFolder(), app.UpdaterPath()}; }
+}  // namespace
+
+int CVantrelApp::RunCheckUpdate() {
+    QCoreApplication app(argc_, argv_);
+    // The leftover updater is gone before a new one may be written.
+    if (g_updaterCleanup.joinable()) g_updaterCleanup.join();
+    QtSettingsStore settings;
+    return RunUpdateCommand(settings, PathsOf(*this), updateYes_);
+}
+
+void CVantrelApp::HandOffAcceptedUpdate() {
+    if (updateArgument_.empty()) return;
+    if (g_updaterCleanup.joinable()) g_updaterCleanup.join();
+    HandOffUpdate(PathsOf(*this), updateArgument_);
+}
 
 int CVantrelApp::RunHeadless() {
     QCoreApplication app(argc_, argv_);
@@ -117,6 +146,11 @@ int CVantrelApp::RunWindow() {
                              QString::fromUtf8(LoadString(StringId::AlreadyRunning, lang)));
         return 1;
     }
+    if (!demo_ && args_.empty() && AppSettings(session.Settings()).AutoUpdate() &&
+        RunUpdateDialog(session.Settings(), PathsOf(*this), nullptr, updateArgument_)) {
+        HandOffAcceptedUpdate();
+        return 0;
+    }
     std::unique_ptr<CVantrelDlg> window;
     // A signal may come while a modal message box runs its own event loop: ending only the
     // window's loop would leave the process waiting in the box. QApplication::exit ends every
@@ -129,10 +163,15 @@ int CVantrelApp::RunWindow() {
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &app,
                      [&controller](QSessionManager&) { controller.OnEndSession(); });
     QObject::connect(window.get(), &QDialog::finished, &app, [&app] { app.exit(0); });
+    QObject::connect(window.get(), &CVantrelDlg::checkForUpdatesRequested, window.get(), [&] {
+        if (RunUpdateDialog(session.Settings(), PathsOf(*this), window.get(), updateArgument_))
+            window->done(QDialog::Accepted);  // ends the program; the exit step hands off
+    });
     window->show();
     app.exec();
     session.Stop();
     bridge.SetWindow(nullptr);
+    HandOffAcceptedUpdate();
     return 0;
 }
 

@@ -19,12 +19,17 @@ public:
 private:
     int RunHeadless();
     int RunWindow();
+    int RunCheckUpdate();
+    // The exit step: starts the updater when an update was accepted.
+    void HandOffAcceptedUpdate();
 
     int argc_;
     char** argv_;
     std::vector<std::string> args_;  // arguments that are not options of this port
     bool headless_ = false;
     bool demo_ = false;
+    bool checkUpdate_ = false;  // --check-update
+    bool updateYes_ = false;    // --yes
     bool showChangeHistory_ = false;
     std::string programPath_;
     std::string programFolder_;

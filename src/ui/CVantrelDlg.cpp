@@ -45,6 +45,8 @@ CVantrelDlg::CVantrelDlg(CVantrelController& controller, QWidget* parent) : QDia
     menu->addSeparator();
     restoreOptionsAction_ = menu->addAction(QString());
     connect(restoreOptionsAction_, &QAction::triggered, this, &CVantrelDlg::RestoreOriginalOptions);
+    checkUpdatesAction_ = menu->addAction(QString());
+    connect(checkUpdatesAction_, &QAction::triggered, this, &CVantrelDlg::checkForUpdatesRequested);
     menu->addSeparator();
     closeAction_ = menu->addAction(QString());
     QAction* closeAction = closeAction_;
@@ -131,6 +133,7 @@ void CVantrelDlg::ApplyLanguage() {
     koreanAction_->setText(Text(StringId::MenuKorean));
     englishAction_->setText(Text(StringId::MenuEnglish));
     restoreOptionsAction_->setText(Text(StringId::MenuRestoreOptions));
+    checkUpdatesAction_->setText(Text(StringId::MenuCheckUpdates));
     closeAction_->setText(Text(StringId::MenuClose));
     koreanAction_->setChecked(korean);
     englishAction_->setChecked(!korean);

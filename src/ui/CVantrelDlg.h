@@ -44,6 +44,9 @@ public:
     // setting is checked. Returns the menu (owned by the caller) without showing it.
     QMenu* BuildIcpMenu();
 
+signals:
+    void checkForUpdatesRequested();
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -63,6 +66,7 @@ private:
     QAction* koreanAction_ = nullptr;
     QAction* englishAction_ = nullptr;
     QAction* restoreOptionsAction_ = nullptr;
+    QAction* checkUpdatesAction_ = nullptr;
     QAction* closeAction_ = nullptr;
     QLabel* headerLabel_ = nullptr;
     QLabel* adaptersLabel_ = nullptr;

@@ -4,7 +4,7 @@ namespace vantrel {
 
 // The ids of the user-interface texts (StringTable). Ids below 1000 are the resource ids the
 // program has always used; 1000 + n is a platform or fallback variant of text n; 1300 and up
-// are the system-menu and help-menu texts.
+// are the system-menu and help-menu texts; 1700 and up the update dialog's.
 enum class StringId : int {
     ProductName = 130,
     ConfirmExit = 131,
@@ -104,6 +104,24 @@ enum class StringId : int {
     MenuClose = 1307,
     StoreLinkTip = 1310,
     ManualLinkTip = 1311,
+    // The update dialog and "--check-update".
+    UpdateCaption = 1700,
+    UpdateLater = 1701,
+    UpdateOk = 1702,
+    UpdateAutoUpdate = 1703,
+    UpdateReady = 1704,
+    UpdateChecking1 = 1705,
+    UpdateChecking2 = 1706,
+    UpdateChecking3 = 1707,
+    UpdateReadInformation = 1708,
+    UpdateConnectFailed = 1709,
+    UpdateCompareVersion = 1710,
+    UpdateNewVersionFound = 1711,
+    UpdateLatestVersion = 1712,
+    UpdateDownloadComplete = 1713,
+    UpdateDownloadFailed = 1714,
+    UpdateComplete = 1715,
+    UpdateThroughPackageManager = 1716,
 };
 
 constexpr int IdNumber(StringId id) { return static_cast<int>(id); }

@@ -140,6 +140,25 @@ constexpr std::array kEntries{
     Entry{1307, "Close\tALT+F4", "종료\tALT+F4"},
     Entry{1310, "Click to open the store link.", "클릭하시면 스토어 링크가 열립니다."},
     Entry{1311, "Click to open the manual.", "클릭하시면 매뉴얼이 열립니다."},
+    // The update dialog and "--check-update".
+    Entry{1700, "Update", "업데이트"},
+    Entry{1701, "Later", "나중에"},
+    Entry{1702, "Ok", "확인"},
+    Entry{1703, "Auto update", "자동 업데이트"},
+    Entry{1704, "Ready!", "준비!"},
+    Entry{1705, "Check update server.", "업데이트 서버 확인 중."},
+    Entry{1706, "Check update server..", "업데이트 서버 확인 중.."},
+    Entry{1707, "Check update server...", "업데이트 서버 확인 중..."},
+    Entry{1708, "Read update information.", "업데이트 정보를 읽었습니다."},
+    Entry{1709, "Connect failed.", "연결에 실패했습니다."},
+    Entry{1710, "Compare lastest version.", "최신 버전과 비교합니다."},
+    Entry{1711, "New version [%s] found. Update now?", "새 버전 [%s]이(가) 있습니다. 지금 업데이트할까요?"},
+    Entry{1712, "The latest version.", "최신 버전입니다."},
+    Entry{1713, "Download complete.", "다운로드가 완료되었습니다."},
+    Entry{1714, "Download failed.", "다운로드에 실패했습니다."},
+    Entry{1715, "Update complete.", "업데이트가 완료되었습니다."},
+    Entry{1716, "New version [%s] found. The package manager installed this program: update it there.",
+          "새 버전 [%s]이(가) 있습니다. 이 프로그램은 패키지 관리자로 설치되었으니 패키지 관리자로 업데이트해 주세요."},
 };
 
 constexpr bool StrictlyAscending() {

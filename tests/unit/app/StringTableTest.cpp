@@ -109,6 +109,23 @@ const std::vector<StringId> kUsedIds = {
     StringId::MenuClose,
     StringId::StoreLinkTip,
     StringId::ManualLinkTip,
+    StringId::UpdateCaption,
+    StringId::UpdateLater,
+    StringId::UpdateOk,
+    StringId::UpdateAutoUpdate,
+    StringId::UpdateReady,
+    StringId::UpdateChecking1,
+    StringId::UpdateChecking2,
+    StringId::UpdateChecking3,
+    StringId::UpdateReadInformation,
+    StringId::UpdateConnectFailed,
+    StringId::UpdateCompareVersion,
+    StringId::UpdateNewVersionFound,
+    StringId::UpdateLatestVersion,
+    StringId::UpdateDownloadComplete,
+    StringId::UpdateDownloadFailed,
+    StringId::UpdateComplete,
+    StringId::UpdateThroughPackageManager,
 };
 
 // Texts that read the same in both languages: the product name, device names, axis letters and

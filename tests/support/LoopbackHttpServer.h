@@ -1,0 +1,49 @@
+#pragma once
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace vantrel::test {
+
+// A small HTTP server on 127.0.0.1 (a free port) whose answers a test sets per path, including
+// the broken ones a real server can give: no Content-Length, a wrong one, a cut body, or no
+// answer at all.
+class LoopbackHttpServer {
+public:
+    enum class Length { Exact, None, Announced };
+    struct Response {
+        std::string body;
+        Length length = Length::Exact;
+        int64_t announced = 0;  // the Content-Length sent with Length::Announced
+        int status = 200;
+        bool hang = false;  // read the request, then never answer
+    };
+
+    LoopbackHttpServer();
+    ~LoopbackHttpServer();
+    LoopbackHttpServer(const LoopbackHttpServer&) = delete;
+    LoopbackHttpServer& operator=(const LoopbackHttpServer&) = delete;
+
+    void Serve(const std::string& path, Response response);
+    int Port() const { return port_; }
+    std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+    int RequestCount(const std::string& path) const;
+
+private:
+    void Loop();
+    void Answer(int fd);
+
+    int listenFd_ = -1;
+    int wakeFds_[2] = {-1, -1};
+    int port_ = 0;
+    mutable std::mutex mutex_;
+    std::map<std::string, Response> responses_;
+    std::map<std::string, int> counts_;
+    std::vector<int> held_;  // connections left unanswered
+    std::thread thread_;
+};
+
+}  // namespace vantrel::test
