@@ -52,7 +52,7 @@ TEST(InstallationApply, WholeRunPatchesAndPutsEverythingBack) {
     ApplyAllInstallations(list);
 
     const std::string patched = test::ReadFileBytes(e.optionsPath);
-    EXPECT_NE(patched.find("[\"multiMonitorSetup\"] = \"sondrel.mon\",\r\n"), std::string::npos);
+    EXPECT_NE(patched.find("[\"multiMonitorSetup\"] = \"sondrel.mon\",\n"), std::string::npos);
     EXPECT_NE(patched.find("[\"width\"] = 2560,"), std::string::npos);
     EXPECT_EQ(test::ReadFileBytes(saved / "Config/options.lua.org"), userOptions);
     EXPECT_TRUE(IsExportHooked(ScriptTargetOf(e)));

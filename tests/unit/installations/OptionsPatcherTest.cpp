@@ -11,15 +11,6 @@ namespace vantrel {
 namespace {
 namespace fs = std::filesystem;
 
-std::string WithCrLf(std::string_view text) {
-    std::string out;
-    for (char c : text) {
-        if (c == '\n') out += '\r';
-        out += c;
-    }
-    return out;
-}
-
 class Options : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -53,7 +44,9 @@ TEST_F(Options, PatchSetsMonitorSetupAndWindowSize) {
     EXPECT_EQ(Graphics("fullScreen"), "false");
     EXPECT_EQ(Graphics("civTraffic"), "\"high\"");
     const std::string patched = test::ReadFileBytes(entry.optionsPath);
-    EXPECT_NE(patched.find("\t\t[\"width\"] = 3840,\r\n"), std::string::npos);
+    // Only the values change: the file keeps its line ends and everything else.
+    EXPECT_NE(patched.find("\t\t[\"width\"] = 3840,\n"), std::string::npos);
+    EXPECT_EQ(patched.find('\r'), std::string::npos);
 }
 
 TEST_F(Options, MonitorSetupAlreadyNamedIsLeftAsWritten) {
@@ -80,7 +73,8 @@ TEST_F(Options, EmptyResolutionLeavesTheWindowSizeAlone) {
 }
 
 TEST_F(Options, UnparsableOptionsAreNotTouched) {
-    const std::string odd = "-- a comment the simulator never writes\noptions = { 1, 2 }\n";
+    // One escaped quote: the string runs to the end of the file.
+    const std::string odd = "options = {\n\t[\"graphics\"] = {\n\t\t[\"a\"] = \"x\\\",\n\t\t[\"width\"] = 1,\n\t},\n}\n";
     test::WriteText(entry.optionsPath, odd);
     PatchOptions(entry, {0, 0, 1920, 1080});
     EXPECT_EQ(test::ReadFileBytes(entry.optionsPath), odd);
@@ -161,7 +155,7 @@ TEST(OptionsTemplate, ParsesAndWritesBackInTheSimulatorsLayout) {
     EXPECT_EQ(o.GetValue("[\"graphics\"]", "[\"multiMonitorSetup\"]"), "\"1camera\"");
     EXPECT_EQ(o.GetValue("[\"graphics\"]", "[\"civTraffic\"]"), "\"\"");
     EXPECT_EQ(o.GetValue("[\"format\"]"), "1");
-    EXPECT_EQ(o.Write(), WithCrLf(OptionsTemplate()));
+    EXPECT_EQ(o.Write(), OptionsTemplate());
     EXPECT_EQ(OptionsTemplate().find('\r'), std::string_view::npos);
 }
 

@@ -64,8 +64,9 @@ TEST(ScriptVersion, TakesTheTokenAfterVersion) {
 
 TEST(EmbeddedScript, HasTheFormTheInstallerRelies) {
     const std::string script(kEmbeddedScript);
-    EXPECT_EQ(ScriptVersion(script), "2003A");
-    EXPECT_EQ(script.rfind("-- version:2003A\n", 0), 0u);
+    // 2003B: the script that binds to loopback; installations holding 2003A get it replaced.
+    EXPECT_EQ(ScriptVersion(script), "2003B");
+    EXPECT_EQ(script.rfind("-- version:2003B\n", 0), 0u);
     EXPECT_EQ(script.find('\r'), std::string::npos);
     EXPECT_NE(script.find("\ndviPort = 9100\n"), std::string::npos);
     // Exactly one line may look like the port line, or the rewrite would hit the wrong one.
