@@ -18,6 +18,7 @@
 #include "platform/linux/ProgramPaths.h"
 #include "platform/linux/LinuxNetworkAdapters.h"
 #include "platform/linux/NftFirewall.h"
+#include "platform/linux/PosixStorageSync.h"
 #include "platform/linux/ProcProcessTable.h"
 #include "platform/linux/XRandrDisplayTopology.h"
 #include "platform/linux/net/LinuxNetworkFactory.h"
@@ -77,6 +78,7 @@ CVantrelApp::~CVantrelApp() {
 }
 
 int CVantrelApp::Run() {
+    linux_platform::InstallPosixStorageSync();
     for (const std::string& a : args_) {
         if (a == "--version") {
             std::puts(VersionInfo::OfThisBuild().Text(std::string(LoadString(kStringProductName, Language::English))).c_str());

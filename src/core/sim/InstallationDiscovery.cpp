@@ -15,8 +15,10 @@ namespace vantrel {
 namespace fs = std::filesystem;
 
 namespace {
+// The same installation, reached through any links: the same folder on disk, or the same
+// canonical path; only paths that do not exist fall back to their text.
 bool SameInstallPath(const fs::path& a, const fs::path& b) {
-    return InstallPathKey(a.string()) == InstallPathKey(b.string());
+    return SameFileOrFolder(a, b) || InstallPathKey(a.string()) == InstallPathKey(b.string());
 }
 } // namespace
 
