@@ -140,6 +140,9 @@ Language LanguageOf(const SettingsStore& store) {
 
 int CVantrelApp::RunHeadless() {
     QCoreApplication app(argc_, argv_);
+    // From here on a termination signal waits in the watcher until the event loop runs the
+    // teardown, instead of ending the process with the simulator's files changed.
+    SignalWatcher signalWatcher;
     auto settings = MakeSettings(demo_);
     HeadlessPrinter printer;
     SingleInstance instance(demo_ ? QStringLiteral("vantrel-demo") : QStringLiteral("vantrel"));
@@ -164,7 +167,6 @@ int CVantrelApp::RunHeadless() {
     MachineServices machine;
     CVantrelController controller(*settings, scheduler, *listener, options, machine.Environment(demo.get()));
     instance.OnActivation([&controller] { controller.ActivateInstance(); });
-    SignalWatcher signalWatcher;
     QObject::connect(&signalWatcher, &SignalWatcher::terminationRequested, &app, [&] {
         controller.Stop();
         app.quit();
@@ -177,6 +179,7 @@ int CVantrelApp::RunHeadless() {
 
 int CVantrelApp::RunWindow() {
     QApplication app(argc_, argv_);
+    SignalWatcher signalWatcher;
     app.setQuitOnLastWindowClosed(false);
     auto settings = MakeSettings(demo_);
     SingleInstance instance(demo_ ? QStringLiteral("vantrel-demo") : QStringLiteral("vantrel"));
@@ -204,7 +207,6 @@ int CVantrelApp::RunWindow() {
     CVantrelDlg window(controller);
     bridge.SetWindow(&window);
     instance.OnActivation([&controller] { controller.ActivateInstance(); });
-    SignalWatcher signalWatcher;
     QObject::connect(&signalWatcher, &SignalWatcher::terminationRequested, &window, [&] {
         controller.Stop();
         window.done(QDialog::Rejected);
