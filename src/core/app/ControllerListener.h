@@ -28,6 +28,8 @@ public:
     virtual void InstallationsChanged() {}
     // The language of the user interface changed.
     virtual void LanguageChanged() {}
+    // The export script was put into the known installations; true when at least one has it.
+    virtual void ScriptsInstalled(bool anyInstalled) {}
 };
 
 }  // namespace vantrel

@@ -103,7 +103,7 @@ struct Supervision : ::testing::Test {
         env.firewall = &firewall;
         env.processes = &processes;
         // The link judges heartbeats by the same virtual clock the timers run on.
-        env.linkEnvironment.nowSeconds = [this] { return 1700000000 + scheduler.NowMs() / 1000; };
+        env.clock = &scheduler.Time();
         env.linkEnvironment.sleep = [](std::chrono::milliseconds) {};
         controller = std::make_unique<CVantrelController>(settings, scheduler, recorder, StartupOptions{}, env);
     }
