@@ -5,6 +5,8 @@
 #include "core/sim/OptionsPatcher.h"
 
 #include <chrono>
+#include "platform/fake/RecordingLog.h"
+
 #include <gtest/gtest.h>
 
 namespace vantrel {
@@ -110,9 +112,8 @@ TEST(MonitorSetup, CustomItemsAndSwitches) {
         l.options.useMfcd1 = c.useMfcd1;
         l.options.useMfcd2 = c.useMfcd2;
         l.items = c.items;
-        std::vector<std::string> logged;
-        EXPECT_EQ(Join(MonitorSetupLines(l, [&](const std::string& s) { logged.push_back(s); })),
-                  kHeader + c.body);
+        RecordingLog logged;
+        EXPECT_EQ(Join(MonitorSetupLines(l, Logger(logged, "sim"))), kHeader + c.body);
         EXPECT_EQ(l.defaults, c.flags);
         EXPECT_EQ(l.items, c.items); // the layout's own list is not consumed
     }

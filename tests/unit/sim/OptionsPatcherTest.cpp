@@ -6,6 +6,8 @@
 #include "core/sim/MonitorSetup.h"
 #include "core/sim/OptionsTemplate.h"
 
+#include "platform/fake/RecordingLog.h"
+
 #include <gtest/gtest.h>
 
 namespace vantrel {
@@ -63,8 +65,9 @@ TEST_F(Options, MonitorSetupAlreadyNamedIsLeftAsWritten) {
 }
 
 TEST_F(Options, EmptyResolutionLeavesTheWindowSizeAlone) {
-    std::vector<std::string> log;
-    PatchOptions(entry, RectF{}, [&](const std::string& s) { log.push_back(s); });
+    RecordingLog recorded;
+    PatchOptions(entry, RectF{}, Logger(recorded, "sim"));
+    const auto log = recorded.Texts();
     EXPECT_EQ(Graphics("width"), "6720");
     EXPECT_EQ(Graphics("height"), "1440");
     EXPECT_EQ(Graphics("aspect"), "4.6666666666667");
@@ -158,8 +161,9 @@ TEST_F(Options, CockpitScriptsAreRestoredOnlyWhileTheyAreTheProgramsEdit) {
             test::WriteText(files.mdiRightViewportCfg, newCfg);
             test::WriteText(files.viewportHandling, newVh);
         }
-        std::vector<std::string> log;
-        RestoreSimulatorFiles(entry, [&](const std::string& s) { log.push_back(s); });
+        RecordingLog recorded;
+        RestoreSimulatorFiles(entry, Logger(recorded, "sim"));
+        const auto log = recorded.Texts();
         EXPECT_EQ(test::ReadFileBytes(files.mdiRightViewportCfg), c.cfgAfter);
         EXPECT_EQ(test::ReadFileBytes(files.viewportHandling), c.vhAfter);
         EXPECT_FALSE(fs::exists(BackupPath(files.viewportHandling)));
