@@ -49,6 +49,11 @@ Options:
                            stats               answer the export socket's use: receive calls,
                                                receives made while it could wait, timeouts set
                            stop                call LuaExportStop and exit
+  --window PROGRAM       open the simulator's window with PROGRAM (vantrel-sim-window; default:
+                         $VANTREL_SIM_WINDOW when set, else no window); it draws the exported
+                         displays as moving test pictures and closes when cockpit-sim ends
+  --monitor-setup FILE   the monitor-setup script the window takes its viewports from, as the
+                         simulator does (LEFT_MFCD is display 1, RIGHT_MFCD display 2)
   --help                 this text
 ]]
 
@@ -155,6 +160,10 @@ while arg[i] do
 		sim.scenario = value()
 	elseif a == "--record" then
 		sim.record = value()
+	elseif a == "--window" then
+		sim.window = value()
+	elseif a == "--monitor-setup" then
+		sim.monitorSetup = value()
 	elseif a == "--control" then
 		sim.control = tonumber(value())
 		if not sim.control then
@@ -341,6 +350,70 @@ local function frame()
 	call("LuaExportAfterNextFrame")
 end
 
+-- The simulator's window -------------------------------------------------------------------------
+
+local function shellQuote(text)
+	return "'" .. string.gsub(text, "'", "'\\''") .. "'"
+end
+
+-- The viewports of a monitor-setup script: it is Lua, run in an environment of its own.
+local function readMonitorSetup(path)
+	local chunk = path and realLoadfile(path)
+	if not chunk then
+		return {}
+	end
+	local env = {}
+	setfenv(chunk, env)
+	if not pcall(chunk) then
+		return {}
+	end
+	return env
+end
+
+local function viewportOf(setup, name)
+	local v = setup[name]
+	if type(v) ~= "table" then
+		return nil
+	end
+	local x, y, w, h = tonumber(v.x), tonumber(v.y), tonumber(v.width), tonumber(v.height)
+	if not (x and y and w and h) or w <= 0 or h <= 0 then
+		return nil
+	end
+	return { x = math.floor(x), y = math.floor(y), w = math.floor(w), h = math.floor(h) }
+end
+
+local function openWindow()
+	local program = sim.window or os.getenv("VANTREL_SIM_WINDOW")
+	if not program or program == "" then
+		return
+	end
+	local setup = readMonitorSetup(sim.monitorSetup)
+	local views = { viewportOf(setup, "LEFT_MFCD"), viewportOf(setup, "RIGHT_MFCD") }
+	local width, height = 1280, 720
+	local center = type(setup.Viewports) == "table" and setup.Viewports.Center
+	if type(center) == "table" and tonumber(center.width) and tonumber(center.height) then
+		width = math.max(1, math.floor(tonumber(center.x) + tonumber(center.width)))
+		height = math.max(1, math.floor(tonumber(center.y) + tonumber(center.height)))
+	end
+	local command = shellQuote(program) .. " --stdin-lifeline"
+	for n = 1, 2 do
+		local v = views[n]
+		if v then
+			width = math.max(width, v.x + v.w)
+			height = math.max(height, v.y + v.h)
+			command = command .. string.format(" --mfcd%d %d,%d,%d,%d", n, v.x, v.y, v.w, v.h)
+		end
+	end
+	command = command .. string.format(" --size %dx%d", width, height)
+	-- The window lives while this pipe is open: it ends when cockpit-sim ends, however it ends.
+	sim.windowPipe = io.popen(command .. " >/dev/null", "w")
+	if not sim.windowPipe then
+		io.stderr:write("cockpit-sim: cannot start the window: " .. program .. "\n")
+	end
+end
+
+openWindow()
+
 local exportLua = sim.dir .. "Scripts/Export.lua"
 local ok, err = pcall(dofile, exportLua)
 if not ok then
@@ -353,6 +426,9 @@ local function stop()
 	call("LuaExportStop")
 	if recordFile then
 		recordFile:close()
+	end
+	if sim.windowPipe then
+		sim.windowPipe:close()
 	end
 	os.exit(0)
 end

@@ -1,5 +1,7 @@
 #include "core/app/AppSettings.h"
 
+#include "core/bms/BmsBridgeFormat.h"
+
 #include <algorithm>
 
 namespace vantrel {
@@ -21,6 +23,11 @@ void AppSettings::SetAutoUpdate(bool on) { store_.WriteInt(kSettings, "AutoUpdat
 
 std::string AppSettings::Serial() const { return store_.ReadString(kSettings, "Serial", "Off"); }
 void AppSettings::SetSerial(const std::string& value) { store_.WriteString(kSettings, "Serial", value); }
+
+std::string AppSettings::BmsBridgeFile() const {
+    std::string file = store_.ReadString(kSettings, "BmsBridgeFile", "");
+    return file.empty() ? VBMS_DEFAULT_FILE : file;
+}
 
 bool AppSettings::KoreanLanguage() const { return store_.ReadInt(kLanguage, "MENU", 0) != 0; }
 void AppSettings::SetKoreanLanguage(bool korean) { store_.WriteInt(kLanguage, "MENU", korean ? 1 : 0); }

@@ -34,6 +34,9 @@ public:
     std::string Serial() const;
     void SetSerial(const std::string& value);
 
+    // The file vantrel-bms-bridge.exe writes the Falcon BMS DED to (default /dev/shm/vantrel-bms).
+    std::string BmsBridgeFile() const;
+
     bool KoreanLanguage() const;
     void SetKoreanLanguage(bool korean);
 

@@ -34,7 +34,8 @@ CVantrelController::CVantrelController(SettingsStore& settings, Scheduler& sched
     deps.running = [this] { return IsRunning(); };
     deps.currentAircraft = [this] { return CurrentAircraft(); };
     deps.linkState = [this] { return CurrentLinkState(); };
-    deps.joystickReady = [this] { return joystickReady_.load(); };
+    deps.joystickReady = [this] { return joystickService_ && joystickService_->Ready(); };
+    deps.joystick = environment_.joystick;
     deps.sendToScript = [this](std::string_view text) { return link_ && link_->SendTo(text); };
     deps.planeChanged = [this](std::int64_t aircraft) { OnPlaneChanged(aircraft); };
     deps.listener = &listener_;
@@ -46,9 +47,28 @@ CVantrelController::CVantrelController(SettingsStore& settings, Scheduler& sched
                                                 environment_.linkEnvironment);
         clientServer_ = environment_.network->CreateTcpServer(*this, environment_.clientBindAddress);
     }
+    frameSink_ = std::make_unique<RelayFrameSink>(*relay_);
+    FrameStreaming::Dependencies frameDeps;
+    frameDeps.source = environment_.capture;
+    frameDeps.encoder = environment_.encoder;
+    frameDeps.sink = frameSink_.get();
+    frameDeps.currentAircraft = [this] { return CurrentAircraft(); };
+    frameDeps.linkState = [this] { return CurrentLinkState(); };
+    frames_ = std::make_unique<FrameStreaming>(std::move(frameDeps));
+    if (environment_.windows)
+        windowPlacement_ = std::make_unique<SimulatorWindowPlacement>(
+            *environment_.windows, settings_,
+            [logger = logger_.For("sim")](const std::string& line) { logger.Info(line); });
+
     if (environment_.adapters)
         broadcaster_ = std::make_unique<UdpClientBroadcast>(*environment_.adapters, environment_.discoveryDestination);
     AddStandardServices(services_, environment_);
+    for (Service* service : services_.All())
+        if (auto* joystick = dynamic_cast<JoystickService*>(service)) joystickService_ = joystick;
+    // The reader's thread reports the aircraft through the controller, so the service is made here.
+    if (environment_.falcon)
+        falconService_ = &services_.Add(std::make_unique<FalconService>(
+            *environment_.falcon, falconMirror_, [this](std::int64_t aircraft) { OnPlaneChanged(aircraft); }));
     scheduler_.SetTimerHandler([this](int id) { OnTimer(id); });
 }
 
@@ -56,6 +76,8 @@ CVantrelController::~CVantrelController() {
     Stop();
     scheduler_.SetTimerHandler(nullptr);
 }
+
+FalconReader* CVantrelController::Falcon() { return falconService_ ? &falconService_->Reader() : nullptr; }
 
 std::string CVantrelController::Text(int stringId) const {
     return std::string(LoadString(stringId, language_.load()));
@@ -80,6 +102,13 @@ void CVantrelController::Start() {
             listener_.ShowMessage(IdNumber(StringId::NoInstallationFound), Text(StringId::NoInstallationFound), ControllerListener::MessageIcon::Error);
     }
     listener_.InstallationsChanged();
+    if (installations_.InstallationCount() > 0) {
+        SetCaptureRate(capturesPerSecond_);
+        if (windowPlacement_) {
+            windowPlacement_->RememberStartupWindow();
+            scheduler_.Arm(timer_id::kWindowMonitor, 1000ms, true);
+        }
+    }
 
     scheduler_.Arm(timer_id::kSupervisionStart, 50ms, false);
     if (options_.showChangeHistory) scheduler_.Arm(timer_id::kChangeHistory, 1000ms, false);
@@ -88,6 +117,9 @@ void CVantrelController::Start() {
 void CVantrelController::Stop() {
     std::call_once(stopOnce_, [this] {
         running_.store(0);
+        // No frame tick may run against what goes below.
+        frames_->StopPacing();
+        frames_->Stop();
         // The script's server first; then every client hears of the end before its
         // connection is reset by the closing client server.
         if (link_) link_->Server().Close(5);
@@ -103,6 +135,7 @@ void CVantrelController::Stop() {
             scheduler_.Kill(id);
         scheduler_.Sleep(200ms);
         UnhookSimulatorFiles();
+        if (windowPlacement_) windowPlacement_->RestoreCaptionAtExit();
     });
 }
 
@@ -130,6 +163,7 @@ bool CVantrelController::OnSimulatorData(const MessageHeader& header, const std:
 void CVantrelController::OnSimulatorConnected(std::int64_t) {
     if (!IsRunning() || !link_) return;
     link_->HandleSimulatorConnected();
+    StartMfcdCapture();
     relay_->SendLinkStatus(LinkStatus::InCockpit, kAllClients);
     listener_.LinkStateChanged(LinkState::Connected);
 }
@@ -149,6 +183,7 @@ void CVantrelController::OnSimulatorResumed(std::int64_t) {
 void CVantrelController::OnSimulatorLost(std::int64_t) {
     if (!IsRunning() || !link_) return;
     link_->HandleSimulatorLost();
+    StopMfcdCapture();
     PostPlaneStatus(false);
     listener_.PlaneChanged(0, std::string(PlaneDisplayName(0)));
     relay_->SendLinkStatus(LinkStatus::Lost, kAllClients);
@@ -213,6 +248,8 @@ bool CVantrelController::AddInstallationByExecutable(const std::string& executab
         if (!installations_.AddManualInstallation(executablePath, prefix)) return false;
     }
     listener_.ShowMessage(IdNumber(StringId::SimulatorExecutableAdded), Text(StringId::SimulatorExecutableAdded), ControllerListener::MessageIcon::Information);
+    SetCaptureRate(capturesPerSecond_);
+    if (windowPlacement_) scheduler_.Arm(timer_id::kWindowMonitor, 1000ms, true);
     // Row 6 follows what the script installation now finds, not what the first step found.
     ReportScriptRow(ApplyAndInstallScripts());
     return true;
@@ -234,6 +271,12 @@ void CVantrelController::OnTimer(int id) {
     case timer_id::kRunCheck: RunCheck(); break;
     case timer_id::kDiscovery: DiscoveryTick(); break;
     case timer_id::kChangeHistory: scheduler_.Kill(id); break;
+    case timer_id::kWindowMonitor:
+        if (windowPlacement_) {
+            std::lock_guard lock(installationsMutex_);
+            windowPlacement_->PlaceSimulatorWindow(installations_, environment_.processes);
+        }
+        break;
     default:
         for (Service* service : services_.All())
             if (service->OnTimer(*this, id)) break;
@@ -257,6 +300,34 @@ void CVantrelController::RunStep(int id) {
     }
     if (id < timer_id::kSerial) ArmNextStep(id + 1);
 }
+
+void CVantrelController::SetCaptureRate(int rate) {
+    capturesPerSecond_ = frames_->SetCaptureRate(rate);
+    settings_.SetCapturesPerSecond(capturesPerSecond_);
+}
+
+void CVantrelController::StartMfcdCapture() {
+    frames_->DisableDisplays();
+    if (!environment_.processes) return;
+    const std::string running = GetProcessPathByName(*environment_.processes, "DCS.exe");
+    if (running.empty()) return;
+    CaptureTarget target;
+    {
+        std::lock_guard lock(installationsMutex_);
+        int i = 0;
+        for (; i < installations_.InstallationCount(); ++i)
+            if (EqualsIgnoringAsciiCase(installations_.GetInstallation(i).executablePath.string(), running)) break;
+        if (i == installations_.InstallationCount()) return;
+        const Layout& layout = installations_.GetInstallation(i).layout;
+        target.mfcdArea = layout.frames.screenMfcd;
+        target.useMfcd1 = layout.options.useMfcd1 != 0;
+        target.useMfcd2 = layout.options.useMfcd2 != 0;
+        target.defaults = layout.defaults;
+    }
+    frames_->Start(target);
+}
+
+void CVantrelController::StopMfcdCapture() { frames_->Stop(); }
 
 void CVantrelController::SetLanguage(Language language) {
     if (language_.exchange(language) == language) return;
@@ -312,8 +383,11 @@ void CVantrelController::StepSimulatorServer() {
     bool open = link_ && (link_->Server().IsRunning() || link_->OpenOnFreePort());
     if (open)
         SetStatusRow(status_row::kSimulatorServer, status_image::kSuccess, Text(StringId::SimulatorServerItem), Text(StringId::Success), Text(StringId::SimulatorServerOpen));
-    else
+    else {
         SetStatusRow(status_row::kSimulatorServer, status_image::kNotAvailable, Text(StringId::SimulatorServerItem), Text(StringId::NotAvailable), Text(StringId::SimulatorServerFailed));
+        logger_.For("net").Warning("the simulator's UDP server did not open on ports 9100-9110: " +
+                                   (link_ ? link_->Server().LastErrorText() : std::string("no sockets")));
+    }
 }
 
 void CVantrelController::StepClientServer() {
@@ -324,6 +398,8 @@ void CVantrelController::StepClientServer() {
         SetStatusRow(status_row::kClientServer, status_image::kSuccess, Text(StringId::ClientServerItem), Text(StringId::Success), text);
     } else {
         SetStatusRow(status_row::kClientServer, status_image::kNotAvailable, Text(StringId::ClientServerItem), Text(StringId::NotAvailable), Text(StringId::ClientServerFailed));
+        logger_.For("net").Warning("the client TCP server did not open on ports 9100-9110: " +
+                                   (clientServer_ ? clientServer_->LastErrorText() : std::string("no sockets")));
     }
     listener_.AdapterRowsChanged();
 }

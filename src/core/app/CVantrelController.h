@@ -9,8 +9,15 @@
 #include "core/app/AppSettings.h"
 #include "core/app/ServiceHost.h"
 #include "core/app/ServiceRegistry.h"
+#include "core/bms/FalconMirror.h"
+#include "core/bms/FalconService.h"
+#include "core/devices/JoystickService.h"
+#include "core/devices/VirtualJoystick.h"
+#include "core/platform/FalconSharedMemory.h"
 #include "core/app/StatusRows.h"
 #include "core/app/StringTable.h"
+#include "core/capture/FrameStreaming.h"
+#include "core/capture/RelayFrameSink.h"
 #include "core/app/SupervisionIds.h"
 #include "core/layout/MonitorInfo.h"
 #include "core/net/ClientRelay.h"
@@ -24,6 +31,7 @@
 #include "core/platform/UdpTable.h"
 #include "core/sim/InstallationDiscovery.h"
 #include "core/sim/InstallationLog.h"
+#include "core/sim/SimulatorWindowPlacement.h"
 #include "core/log/Log.h"
 #include "core/platform/Clock.h"
 
@@ -55,6 +63,14 @@ struct ControllerEnvironment {
     Firewall* firewall = nullptr;
     // The machine's processes, for following the simulator.
     const ProcessTable* processes = nullptr;
+    // The virtual joystick clients drive; none: row 8 stays "N/A".
+    VirtualJoystick* joystick = nullptr;
+    // Falcon BMS's process and DED; none: Falcon BMS is not followed.
+    FalconSharedMemory* falcon = nullptr;
+    // The screen and the simulator's window; none: no frames, the window is left alone.
+    CaptureSource* capture = nullptr;
+    FrameEncoder* encoder = nullptr;
+    SimulatorWindows* windows = nullptr;
 };
 
 // How the program was started.
@@ -122,6 +138,10 @@ public:
     AppSettings& Settings() override { return settings_; }
     // The services the supervision sequence runs; register more before Start.
     ServiceRegistry& Services() { return services_; }
+    // The Falcon BMS DED as the ICP device shows it.
+    const FalconMirror& Mirror() const { return falconMirror_; }
+    // The Falcon BMS reader, when Falcon BMS is followed (null otherwise).
+    FalconReader* Falcon();
 
     // ServiceHost: what services get from the controller.
     void SetStatusRow(int row, int image, const std::string& item, const std::string& status,
@@ -131,6 +151,9 @@ public:
     Logger LoggerFor(std::string_view subsystem) const override { return logger_.For(subsystem); }
     const Clock& Time() const override { return clock_; }
     int CapturesPerSecond() const { return capturesPerSecond_; }
+    // Clamps to 1..30, stores the rate and restarts the frame pacing at it.
+    void SetCaptureRate(int rate);
+    FrameStreaming& Frames() { return *frames_; }
     const std::string& SerialSetting() const { return serialSetting_; }
     CDCSFrameAndPosition& Installations() { return installations_; }
     // Adds the installation of a simulator executable chosen by the user (or found running);
@@ -159,6 +182,9 @@ protected:
     void UnhookSimulatorFiles();
     // Puts the layout and the export script into every installation; true when one got the script.
     bool ApplyAndInstallScripts();
+    // Points capturing at the MFCD area of the running simulator's installation, or stops it.
+    void StartMfcdCapture();
+    void StopMfcdCapture();
     void ReportScriptRow(bool installed);
 
     AppSettings settings_;
@@ -169,7 +195,10 @@ protected:
     ControllerEnvironment environment_;
     Logger logger_;
     const Clock& clock_;
+    FalconMirror falconMirror_;
     ServiceRegistry services_;
+    FalconService* falconService_ = nullptr;
+    JoystickService* joystickService_ = nullptr;
     CDCSFrameAndPosition installations_;
     std::mutex installationsMutex_;
 
@@ -181,7 +210,6 @@ protected:
     std::string serialSetting_ = "Off";
     std::atomic<int> processState_{0};
     int waitingCounter_ = 0;
-    std::atomic<bool> joystickReady_{false};
     std::minstd_rand random_{std::random_device{}()};
     std::unique_ptr<UdpClientBroadcast> broadcaster_;
 
@@ -189,6 +217,9 @@ protected:
     std::unique_ptr<ClientRelay> relay_;
     std::unique_ptr<SimulatorLink> link_;
     std::unique_ptr<ServerSocket> clientServer_;
+    std::unique_ptr<SimulatorWindowPlacement> windowPlacement_;
+    std::unique_ptr<RelayFrameSink> frameSink_;
+    std::unique_ptr<FrameStreaming> frames_; // its pacing thread goes before everything it uses
 };
 
 }  // namespace vantrel

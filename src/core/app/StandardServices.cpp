@@ -10,7 +10,7 @@ namespace vantrel {
 
 void AddStandardServices(ServiceRegistry& services, const ControllerEnvironment& environment) {
     services.Add(std::make_unique<FirewallService>(environment.firewall));
-    services.Add(std::make_unique<JoystickService>());
+    services.Add(std::make_unique<JoystickService>(environment.joystick));
     services.Add(std::make_unique<IcpService>());
 }
 

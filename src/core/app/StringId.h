@@ -93,6 +93,7 @@ enum class StringId : int {
     JoystickReadyWithMaker = 230,
     FirewallHintLinux = 1151,
     JoystickReady = 1230,
+    JoystickAccessHint = 1231,
     MenuMove = 1300,
     MenuMinimize = 1301,
     MenuKorean = 1302,

@@ -125,6 +125,11 @@ constexpr std::array kEntries{
     Entry{1151, "Check the firewall (nftables) and open TCP and UDP ports 9100-9110.",
           "방화벽(nftables) 설정을 확인하고 TCP 및 UDP 포트 9100-9110을 열어 주세요."},
     Entry{1230, "Virtual joystick is ready for use.", "가상 조이스틱 사용 준비가 완료되었습니다."},
+    Entry{1231,
+          "No access to /dev/uinput: load the uinput module and add the udev rule KERNEL==\"uinput\", "
+          "GROUP=\"input\", MODE=\"0660\" with your user in group input (docs/joystick.md).",
+          "/dev/uinput에 접근할 수 없습니다: uinput 모듈을 불러오고 udev 규칙 KERNEL==\"uinput\", "
+          "GROUP=\"input\", MODE=\"0660\"을 추가한 뒤 사용자를 input 그룹에 넣어 주세요(docs/joystick.md)."},
     Entry{1300, "Move", "이동"},
     Entry{1301, "Minimize", "최소화"},
     Entry{1302, "Korean", "한글"},

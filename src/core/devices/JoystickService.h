@@ -1,16 +1,29 @@
 #pragma once
+#include <atomic>
+
 #include "core/app/Service.h"
+#include "core/devices/VirtualJoystick.h"
 
 namespace vantrel {
 
-// The virtual joystick at step 9. Row 8 starts at "N/A" / "..."; the joystick reports ready
-// through the row once a driver answers.
+// The virtual joystick at step 9. Row 8 starts at "N/A" / "..."; with a joystick the program may
+// use it turns "StandBy" with the joystick's name, otherwise it tells how to grant access.
+// Readiness is fixed at this step for the rest of the run.
 class JoystickService final : public Service {
 public:
+    explicit JoystickService(VirtualJoystick* joystick = nullptr) : joystick_(joystick) {}
+
     std::string_view Name() const override { return "joystick"; }
     int Step() const override;
     void Start(ServiceHost& host) override;
     int TeardownOrder() const override { return teardown_order::kJoystick; }
+
+    // Read by the client threads before feeding a joystick message.
+    bool Ready() const { return ready_.load(); }
+
+private:
+    VirtualJoystick* joystick_;
+    std::atomic<bool> ready_{false};
 };
 
 }  // namespace vantrel

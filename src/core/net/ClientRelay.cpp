@@ -266,6 +266,17 @@ std::vector<std::shared_ptr<ClientConnection>> ClientRelay::SubscribersOf(std::u
     return out;
 }
 
+void ClientRelay::CollectFrameSubscribers(std::int64_t aircraft,
+                                          std::vector<std::shared_ptr<ClientConnection>>& first,
+                                          std::vector<std::shared_ptr<ClientConnection>>& second) const {
+    std::lock_guard lock(clientLock_);
+    for (const ClientRecord& client : clients_) {
+        if (client.aircraft != aircraft) continue;
+        if (client.Subscribed(kMfcd1Subscription)) first.push_back(client.connection);
+        if (client.Subscribed(kMfcd2Subscription)) second.push_back(client.connection);
+    }
+}
+
 std::vector<ClientRelay::ClientInfo> ClientRelay::Clients() const {
     std::vector<ClientInfo> out;
     std::lock_guard lock(clientLock_);

@@ -96,6 +96,9 @@ public:
     // for the frames of the two displays), copied under the lock for a sender that sends outside it.
     std::vector<std::shared_ptr<ClientConnection>> SubscribersOf(std::uint32_t subscription,
                                                                  std::int64_t aircraft) const;
+    // Both frame lists of one tick in one walk under the lock (appended; capacity is reused).
+    void CollectFrameSubscribers(std::int64_t aircraft, std::vector<std::shared_ptr<ClientConnection>>& first,
+                                 std::vector<std::shared_ptr<ClientConnection>>& second) const;
 
     struct ClientInfo {
         std::uint64_t key = 0;

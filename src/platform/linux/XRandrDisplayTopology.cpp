@@ -1,5 +1,6 @@
 #include "platform/linux/XRandrDisplayTopology.h"
 
+#include "core/layout/DisplayScale.h"
 #include "platform/linux/EdidMonitorName.h"
 
 #include <X11/Xatom.h>
@@ -148,7 +149,7 @@ int ScalePercentFromResources(std::string_view resources) {
             dpi.reset();
     }
     if (!dpi || !std::isfinite(*dpi) || *dpi < 24 || *dpi > 960) return 100;
-    return static_cast<int>(*dpi / 96.0 * 100.0 + 0.5);
+    return ScalePercentOfDpi(*dpi);
 }
 
 XRandrDisplayTopology::XRandrDisplayTopology(std::string displayName)
@@ -159,8 +160,12 @@ std::vector<MonitorInfo> XRandrDisplayTopology::EnumerateMonitors() const {
     if (!display) return {};
     Display* d = display.get();
 
+    // The desktop's own setting (Xft.dpi) is the scale the user chose; without it each monitor's
+    // scale follows from its physical size.
     std::vector<char> resources = RootProperty<char>(d, "RESOURCE_MANAGER", XA_STRING, 8);
-    const int scale = ScalePercentFromResources(std::string_view(resources.data(), resources.size()));
+    const std::string_view resourceText(resources.data(), resources.size());
+    const bool desktopScale = resourceText.find("Xft.dpi") != std::string_view::npos;
+    const int scale = ScalePercentFromResources(resourceText);
     const std::optional<RectI> workArea = WorkArea(d);
 
     std::vector<MonitorInfo> out;
@@ -175,6 +180,7 @@ std::vector<MonitorInfo> XRandrDisplayTopology::EnumerateMonitors() const {
             info.monitorRect = {m.x, m.y, m.x + m.width, m.y + m.height};
             info.deviceName = AtomName(d, m.name);
             info.primary = m.primary ? 1 : 0;
+            info.scalePercent = desktopScale ? scale : ScalePercentOfPhysicalSize(m.width, m.mwidth);
             out.push_back(info);
         }
     }
@@ -185,6 +191,7 @@ std::vector<MonitorInfo> XRandrDisplayTopology::EnumerateMonitors() const {
         info.monitorRect = {0, 0, DisplayWidth(d, screen), DisplayHeight(d, screen)};
         info.deviceName = "screen";
         info.primary = 1;
+        info.scalePercent = desktopScale ? scale : ScalePercentOfPhysicalSize(DisplayWidth(d, screen), DisplayWidthMM(d, screen));
         if (info.monitorRect.right > 0 && info.monitorRect.bottom > 0) out.push_back(info);
     }
 
@@ -202,7 +209,6 @@ std::vector<MonitorInfo> XRandrDisplayTopology::EnumerateMonitors() const {
         MonitorInfo& m = out[i];
         m.index = static_cast<int>(i);
         m.flags = m.primary ? MonitorInfo::kPrimaryFlag : 0;
-        m.scalePercent = scale;
         std::optional<RectI> work = workArea ? Intersect(m.monitorRect, *workArea) : std::nullopt;
         m.workRect = work.value_or(m.monitorRect);
     }

@@ -1,5 +1,6 @@
 #include "platform/qt/DemoSession.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QMetaObject>
@@ -30,6 +31,16 @@ QString DemoSession::ToolsFolder() {
     return QStringLiteral(VANTREL_SOURCE_DIR "/tools");
 }
 
+QString DemoSession::SimulatorWindowProgram() {
+    QByteArray env = qgetenv("VANTREL_SIM_WINDOW");
+    if (!env.isEmpty()) return QString::fromLocal8Bit(env);
+    // Beside the program in the build tree: src/main/vantrel and tools/sim-window/vantrel-sim-window.
+    const QString built = QCoreApplication::applicationDirPath() + "/../../tools/sim-window/vantrel-sim-window";
+    if (QFileInfo(built).isExecutable()) return QFileInfo(built).canonicalFilePath();
+    const QString beside = QCoreApplication::applicationDirPath() + "/vantrel-sim-window";
+    return QFileInfo(beside).isExecutable() ? beside : QString();
+}
+
 void DemoSession::StartFlight() {
     // Runs on this object's thread: the event may come from any thread.
     QMetaObject::invokeMethod(
@@ -46,10 +57,18 @@ void DemoSession::StartFlight() {
                 ::setsid();
                 ::prctl(PR_SET_PDEATHSIG, SIGTERM);
             });
-            flight_->start(QStringLiteral("lua5.1"),
-                           {tools + "/cockpit-sim/cockpit-sim.lua", "--saved-games",
-                            QString::fromStdString(installation_.savedGames.string()), "--aircraft", "F-16C_50",
-                            "--scenario", tools + "/cockpit-sim/demo/demo-flight.lua", "--realtime", "--rate", "30"});
+            QStringList arguments{tools + "/cockpit-sim/cockpit-sim.lua", "--saved-games",
+                                  QString::fromStdString(installation_.savedGames.string()), "--aircraft", "F-16C_50",
+                                  "--scenario", tools + "/cockpit-sim/demo/demo-flight.lua", "--realtime", "--rate",
+                                  "30"};
+            // With a display the simulator's window opens too, drawing the exported displays
+            // where the monitor-setup script the program wrote puts them.
+            const QString window = SimulatorWindowProgram();
+            if (!window.isEmpty() && !qEnvironmentVariableIsEmpty("DISPLAY"))
+                arguments << "--window" << window << "--monitor-setup"
+                          << QString::fromStdString(
+                                 (installation_.installPath / "Config/MonitorSetup/Sondrel.Mon.lua").string());
+            flight_->start(QStringLiteral("lua5.1"), arguments);
             connect(flight_.get(), &QProcess::finished, this, [this] { flightPid_.store(0); });
             if (flight_->waitForStarted(5000))
                 flightPid_.store(static_cast<std::uint32_t>(flight_->processId()));

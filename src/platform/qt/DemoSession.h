@@ -47,6 +47,8 @@ public:
 
     // Where cockpit-sim and the demo's flight are (the source tree, or VANTREL_TOOLS_DIR).
     static QString ToolsFolder();
+    // The simulator's window program (VANTREL_SIM_WINDOW, else the one built beside the program).
+    static QString SimulatorWindowProgram();
 
 private:
     void StartFlight();

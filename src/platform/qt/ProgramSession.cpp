@@ -8,7 +8,12 @@
 #include "platform/linux/FileLog.h"
 #include "platform/linux/LinuxNetworkAdapters.h"
 #include "platform/linux/NftFirewall.h"
+#include "platform/linux/BmsBridgeFile.h"
 #include "platform/linux/ProcProcessTable.h"
+#include "platform/linux/UinputJoystick.h"
+#include "platform/linux/TurboJpegEncoder.h"
+#include "platform/linux/X11SimulatorWindows.h"
+#include "platform/linux/XShmScreenCapture.h"
 #include "platform/linux/XRandrDisplayTopology.h"
 #include "platform/linux/net/LinuxNetworkFactory.h"
 #include "platform/linux/net/ProcUdpTable.h"
@@ -28,8 +33,14 @@ struct ProgramSession::Machine {
         if (demoRun) demo = std::make_unique<DemoSession>(log);
     }
 
-    ControllerEnvironment Environment(Log& log) {
+    ControllerEnvironment Environment(Log& log, SettingsStore& settings) {
         ControllerEnvironment env;
+        // Frames and the simulator's window need an X display (also XWayland's).
+        if (!qEnvironmentVariableIsEmpty("DISPLAY")) {
+            env.capture = &capture;
+            env.encoder = &encoder;
+            env.windows = &windows;
+        }
         env.network = &network;
         env.udpTable = &udpTable;
         env.log = &log;
@@ -44,6 +55,9 @@ struct ProgramSession::Machine {
             env.adapters = &adapters;
             env.firewall = &firewall;
             env.processes = &processes;
+            env.joystick = &joystick;
+            falcon = std::make_unique<linux_platform::BmsBridgeFile>(AppSettings(settings).BmsBridgeFile());
+            env.falcon = falcon.get();
         }
         return env;
     }
@@ -56,6 +70,11 @@ struct ProgramSession::Machine {
     linux_platform::LoopbackOnlyAdapters loopbackAdapters;
     linux_platform::NftFirewall firewall;
     linux_platform::ProcProcessTable processes;
+    linux_platform::UinputJoystick joystick;
+    std::unique_ptr<linux_platform::BmsBridgeFile> falcon;
+    XShmScreenCapture capture;
+    TurboJpegEncoder encoder;
+    X11SimulatorWindows windows;
     std::unique_ptr<DemoSession> demo;
     SignalWatcher signalWatcher;
     // Last: destroyed first, before everything it was given.
@@ -103,7 +122,7 @@ CVantrelController& ProgramSession::Start(ControllerListener& presentation, std:
         listener = m.demo.get();
     }
     m.controller = std::make_unique<CVantrelController>(*settings_, m.scheduler, *listener, startup,
-                                                        m.Environment(log_));
+                                                        m.Environment(log_, *settings_));
     CVantrelController* controller = m.controller.get();
     m.instance.OnActivation([controller] { controller->ActivateInstance(); });
     QObject::connect(&m.signalWatcher, &SignalWatcher::terminationRequested, this,

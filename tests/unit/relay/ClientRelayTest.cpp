@@ -111,6 +111,31 @@ TEST(ClientRelay, RegistrationReplacesThePreviousOneAndIsAnsweredWithLinkStatusW
     EXPECT_TRUE(rig.relay.SubscribersOf(102, 6).empty());
 }
 
+TEST(ClientRelay, FrameSubscribersAreTheClientsOfTheAircraftThatAskedForEachDisplay) {
+    RelayRig rig;
+    auto a10 = rig.Connect(5001), hornet = rig.Connect(5002), both = rig.Connect(5003), other = rig.Connect(5004);
+    ASSERT_TRUE(rig.Deliver(a10, BuildSubscribeList(2, "d3,m1")));
+    // The F/A-18C's single-form registration of device 6 brings display 2 with it.
+    ASSERT_TRUE(rig.Deliver(hornet, BuildSubscribeSingle(1, 6)));
+    ASSERT_TRUE(rig.Deliver(both, BuildSubscribeList(2, "m2,m1")));
+    ASSERT_TRUE(rig.Deliver(other, BuildSubscribeList(6, "m1,m2")));
+
+    std::vector<std::shared_ptr<ClientConnection>> first, second;
+    rig.relay.CollectFrameSubscribers(2, first, second);
+    ASSERT_EQ(first.size(), 2u);
+    EXPECT_EQ(first[0].get(), a10.get());
+    EXPECT_EQ(first[1].get(), both.get());
+    ASSERT_EQ(second.size(), 1u);
+    EXPECT_EQ(second[0].get(), both.get());
+
+    first.clear();
+    second.clear();
+    rig.relay.CollectFrameSubscribers(1, first, second);
+    EXPECT_TRUE(first.empty());
+    ASSERT_EQ(second.size(), 1u);
+    EXPECT_EQ(second[0].get(), hornet.get());
+}
+
 TEST(ClientRelay, PagesGoOnlyToSubscribersOfTheCurrentAircraft) {
     RelayRig rig;
     const std::string cdu = ReadFileBytes(TestDataPath("indication/a10c_WAYPT.txt"));

@@ -3,6 +3,7 @@
 #include "InstallationFixture.h"
 #include "TestSupport.h"
 #include "core/sim/OptionsPatcher.h"
+#include "platform/fake/RecordingLog.h"
 
 #include <chrono>
 #include "platform/fake/RecordingLog.h"
@@ -113,7 +114,8 @@ TEST(MonitorSetup, CustomItemsAndSwitches) {
         l.options.useMfcd2 = c.useMfcd2;
         l.items = c.items;
         RecordingLog logged;
-        EXPECT_EQ(Join(MonitorSetupLines(l, Logger(logged, "sim"))), kHeader + c.body);
+        EXPECT_EQ(Join(MonitorSetupLines(l, Logger(logged, "sim"))),
+                  kHeader + c.body);
         EXPECT_EQ(l.defaults, c.flags);
         EXPECT_EQ(l.items, c.items); // the layout's own list is not consumed
     }

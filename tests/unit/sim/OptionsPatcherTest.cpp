@@ -1,4 +1,5 @@
 #include "core/sim/OptionsPatcher.h"
+#include "platform/fake/RecordingLog.h"
 
 #include "InstallationFixture.h"
 #include "TestSupport.h"
@@ -67,7 +68,7 @@ TEST_F(Options, MonitorSetupAlreadyNamedIsLeftAsWritten) {
 TEST_F(Options, EmptyResolutionLeavesTheWindowSizeAlone) {
     RecordingLog recorded;
     PatchOptions(entry, RectF{}, Logger(recorded, "sim"));
-    const auto log = recorded.Texts();
+    const std::vector<std::string> log = recorded.Texts();
     EXPECT_EQ(Graphics("width"), "6720");
     EXPECT_EQ(Graphics("height"), "1440");
     EXPECT_EQ(Graphics("aspect"), "4.6666666666667");

@@ -1,0 +1,15 @@
+#include "core/bms/FalconService.h"
+
+#include "core/app/ServiceHost.h"
+
+namespace vantrel {
+
+void FalconService::OnRunCheck(ServiceHost& host, const RunCheckTick& tick) {
+    if (tick.process != RunCheckTick::Process::None) {
+        reader_.StopFalconReader();
+    } else if (!reader_.StopRequested() && host.IsRunning()) {
+        reader_.StartFalconReader();
+    }
+}
+
+}  // namespace vantrel

@@ -1,0 +1,132 @@
+// The virtual joystick's status row and the Falcon BMS reader's start and stop by the run check.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+
+#include "core/app/CVantrelController.h"
+#include "core/app/ControllerListener.h"
+#include "platform/fake/FakeProcessTable.h"
+#include "platform/fake/MemorySettingsStore.h"
+#include "platform/fake/VirtualScheduler.h"
+
+using namespace std::chrono_literals;
+
+namespace vantrel {
+namespace {
+
+struct QuietListener : ControllerListener {
+    void StatusRowChanged(int, int, const std::string&, const std::string&, const std::string&) override {}
+    void ClientAdded(const std::string&, int) override {}
+    void ClientRemoved(const std::string&, int) override {}
+    void PlaneChanged(int, const std::string&) override {}
+    void LinkStateChanged(int) override {}
+    void ShowMessage(int, const std::string&, MessageIcon) override {}
+    void ActivateRequested() override {}
+};
+
+struct StubJoystick : VirtualJoystick {
+    bool enabled = false;
+    std::optional<std::string> name;
+    bool vJoyEnabled() override { return enabled; }
+    std::optional<std::string> GetvJoyManufacturerString() override { return name; }
+    bool AcquireVJD(std::uint32_t) override { return true; }
+    bool SetBtn(std::uint32_t, std::uint32_t, std::uint32_t) override { return true; }
+    bool SetAxis(std::uint32_t, std::uint32_t, std::uint32_t) override { return true; }
+    bool SetDiscPov(std::uint32_t, std::uint32_t, std::uint32_t) override { return true; }
+    bool SetContPov(std::uint32_t, std::uint32_t, std::uint32_t) override { return true; }
+};
+
+struct AbsentFalcon : FalconSharedMemory {
+    bool IsFalconRunning() override { return false; }
+    std::optional<DedBlocks> ReadDed() override { return std::nullopt; }
+    void CloseAreas() override {}
+};
+
+struct Fixture : ::testing::Test {
+    MemorySettingsStore settings;
+    VirtualScheduler scheduler;
+    QuietListener listener;
+    FakeProcessTable processes;
+
+    StatusRows::Row JoystickRow(ControllerEnvironment env) {
+        env.processes = &processes;
+        CVantrelController controller(settings, scheduler, listener, StartupOptions{}, env);
+        controller.Start();
+        scheduler.AdvanceBy(4000ms);
+        return controller.Status().Snapshot().at(status_row::kJoystick);
+    }
+};
+
+TEST_F(Fixture, JoystickRowTellsReadinessOrHowToGetIt) {
+    struct Case {
+        const char* what;
+        bool present, enabled;
+        std::optional<std::string> name;
+        std::string status, description;
+        int image;
+    };
+    const Case cases[] = {
+        {"ready, named", true, true, "uinput: Vantrel Virtual Joystick 1-16", "StandBy",
+         "Virtual joystick <uinput: Vantrel Virtual Joystick 1-16> is ready for use.", status_image::kSuccess},
+        {"ready, nameless", true, true, std::nullopt, "StandBy", "Virtual joystick is ready for use.",
+         status_image::kSuccess},
+        {"no access", true, false, "x", "N/A", std::string(LoadString(StringId::JoystickAccessHint, Language::English)),
+         status_image::kNotAvailable},
+        {"no joystick at all", false, false, std::nullopt, "N/A", "...", status_image::kNotAvailable},
+    };
+    for (const Case& c : cases) {
+        StubJoystick joystick;
+        joystick.enabled = c.enabled;
+        joystick.name = c.name;
+        ControllerEnvironment env;
+        if (c.present) env.joystick = &joystick;
+        const auto row = JoystickRow(env);
+        EXPECT_EQ(row.item, "vJoy") << c.what;
+        EXPECT_EQ(row.status, c.status) << c.what;
+        EXPECT_EQ(row.description, c.description) << c.what;
+        EXPECT_EQ(row.image, c.image) << c.what;
+    }
+    EXPECT_NE(std::string(LoadString(StringId::JoystickAccessHint, Language::English)).find("/dev/uinput"), std::string::npos);
+}
+
+// The reader runs while no simulator of the other kind does; once stopped for DCS.exe or its
+// updater it stays stopped for the rest of the run.
+TEST_F(Fixture, RunCheckStartsTheReaderAndStopsItForGoodWhenDcsRuns) {
+    for (const char* other : {"DCS.exe", "DCS_updater.exe"}) {
+        AbsentFalcon falcon;
+        ControllerEnvironment env;
+        env.processes = &processes;
+        env.falcon = &falcon;
+        CVantrelController controller(settings, scheduler, listener, StartupOptions{}, env);
+        controller.Start();
+        scheduler.AdvanceBy(4000ms);
+        ASSERT_NE(controller.Falcon(), nullptr);
+        EXPECT_TRUE(controller.Falcon()->IsReaderRunning()) << other;
+
+        processes.Add(1234, other);
+        scheduler.AdvanceBy(1000ms);
+        EXPECT_FALSE(controller.Falcon()->IsReaderRunning()) << other;
+        processes.Remove(1234);
+        scheduler.AdvanceBy(3000ms);
+        EXPECT_FALSE(controller.Falcon()->IsReaderRunning()) << other;
+        EXPECT_TRUE(controller.Falcon()->StopRequested()) << other;
+        controller.Stop();
+    }
+}
+
+TEST_F(Fixture, TeardownStopsTheReader) {
+    AbsentFalcon falcon;
+    ControllerEnvironment env;
+    env.processes = &processes;
+    env.falcon = &falcon;
+    CVantrelController controller(settings, scheduler, listener, StartupOptions{}, env);
+    controller.Start();
+    scheduler.AdvanceBy(4000ms);
+    ASSERT_TRUE(controller.Falcon()->IsReaderRunning());
+    controller.Stop();
+    EXPECT_FALSE(controller.Falcon()->IsReaderRunning());
+}
+
+} // namespace
+} // namespace vantrel
