@@ -6,7 +6,6 @@
 #include "platform/fake/RecordingLog.h"
 
 #include <chrono>
-#include "platform/fake/RecordingLog.h"
 
 #include <gtest/gtest.h>
 

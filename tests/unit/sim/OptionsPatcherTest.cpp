@@ -7,7 +7,6 @@
 #include "core/sim/MonitorSetup.h"
 #include "core/sim/OptionsTemplate.h"
 
-#include "platform/fake/RecordingLog.h"
 
 #include <gtest/gtest.h>
 
