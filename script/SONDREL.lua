@@ -1,4 +1,4 @@
--- version:2003A
+-- version:2003B
 -- Vantrel export script. Loaded by the simulator through the hook line in Export.lua; sends the
 -- cockpit data the program asked for to its UDP server and carries out the program's commands.
 -- The first line and the dviPort line below are read and rewritten by the program: keep them.
@@ -20,6 +20,12 @@ viewDevice = { 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 }
 
 SONDREL = {}
 c = nil
+
+-- The object name last seen, so that an unrecognised aircraft is logged once, not every frame.
+local lastObjectName = nil
+-- A failed send is logged once, and again only after the program was heard from: with nobody
+-- listening, sends fail and succeed by turns.
+local sendFailing = false
 
 -- Callbacks defined before this script was loaded keep being called.
 local PrevEvent = {
@@ -82,25 +88,26 @@ function SONDREL.fireData(stype, dtype, deviceno, data)
 		message = string.format("%s,%s,%s,%d,%d,%d,%d,%d,%s", tag, version_major, version_minor,
 			stype, dtype, player_PlaneId, deviceno, string.len(data), data)
 	end
-	socket.try(c:sendto(message, dviHost, dviPort))
+	-- A failed send must not raise: the simulator would stop the export tools chained after us.
+	local ok, sent, err = pcall(c.send, c, message)
+	if not (ok and sent) and not sendFailing then
+		sendFailing = true
+		SONDREL.writeLog("send failed: " .. tostring(ok and err or sent))
+	end
 end
 
 function SONDREL.getAirplaneId()
 	player_PlaneId = 0
 	local id = LoGetPlayerPlaneId()
-	if id == nil then
-		return
-	end
-	local object = LoGetObjectById(id)
-	if object == nil or object.Name == nil then
-		return
-	end
-	local code = planeCodes[object.Name]
+	local object = id ~= nil and LoGetObjectById(id) or nil
+	local name = object ~= nil and object.Name or nil
+	local code = name ~= nil and planeCodes[name] or nil
 	if code then
 		player_PlaneId = code
-	else
-		SONDREL.writeLog("unknown aircraft: " .. tostring(object.Name))
+	elseif name ~= nil and name ~= lastObjectName then
+		SONDREL.writeLog("unknown aircraft: " .. tostring(name))
 	end
+	lastObjectName = name
 end
 
 -- Splits a datagram at its commas; nil unless it is a command from the program.
@@ -189,6 +196,7 @@ function SONDREL.ProcessInput()
 	if data == nil then
 		return
 	end
+	sendFailing = false
 	local fields = SONDREL.checkProtocol(data)
 	if fields then
 		local ok, err = pcall(dispatch, fields)
@@ -260,7 +268,6 @@ end
 function SONDREL.sendWarthogDeviceData()
 	local now = LoGetModelTime()
 	local lamp = argument(404)
-	local status = string.format("%.1f,%.1f,%d,%d", argument(473), argument(475), argument(476), argument(477))
 	if lamp == 1 then
 		if master_caution_on == 0 then
 			master_caution_on = 1
@@ -280,6 +287,8 @@ function SONDREL.sendWarthogDeviceData()
 		nextPingTime = now + 0.2
 		sendHeartbeat()
 		sendIndications()
+		-- Read and formatted only when sent: every 0.2 s, not every frame.
+		local status = string.format("%.1f,%.1f,%d,%d", argument(473), argument(475), argument(476), argument(477))
 		SONDREL.fireData(FromSimulator, dtypeValues, 22, status)
 	end
 end
@@ -299,6 +308,17 @@ function LuaExportStart()
 	socket = require("socket")
 	c = socket.udp()
 	c:settimeout(0)
+	-- Bound to loopback and connected to the program: the system then delivers only the
+	-- program's datagrams, so no other host can press cockpit buttons.
+	local ok, err = c:setsockname("127.0.0.1", 0)
+	if ok then
+		ok, err = c:setpeername(dviHost, dviPort)
+	end
+	if not ok then
+		SONDREL.writeLog("export socket not ready: " .. tostring(err))
+		c:close()
+		c = nil
+	end
 	if PrevEvent.LuaExportStart then
 		PrevEvent.LuaExportStart()
 	end

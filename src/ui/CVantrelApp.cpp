@@ -15,6 +15,7 @@
 #include "core/app/CVantrelController.h"
 #include "core/app/StringTable.h"
 #include "core/app/VersionInfo.h"
+#include "platform/linux/PosixStorageSync.h"
 #include "platform/linux/ProgramPaths.h"
 #include "platform/qt/HeadlessPrinter.h"
 #include "platform/qt/ProgramSession.h"
@@ -73,6 +74,7 @@ CVantrelApp::~CVantrelApp() {
 }
 
 int CVantrelApp::Run() {
+    linux_platform::InstallPosixStorageSync();
     for (const std::string& a : args_) {
         if (a == "--version") {
             std::puts(VersionInfo::OfThisBuild().Text(std::string(LoadString(StringId::ProductName, Language::English))).c_str());

@@ -2,11 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/linux/PosixStorageSync.h"
+
 #include <fstream>
 #include <random>
 #include <sstream>
 
 namespace vantrel::test {
+
+namespace {
+// Tests write files the way the program does, flushed to the device.
+[[maybe_unused]] const bool kStorageSyncInstalled = [] {
+    linux_platform::InstallPosixStorageSync();
+    return true;
+}();
+} // namespace
 
 std::filesystem::path TestDataPath(const std::string& relative) {
     return std::filesystem::path(VANTREL_TESTDATA) / relative;

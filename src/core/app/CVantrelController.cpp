@@ -11,6 +11,7 @@
 #include "core/protocol/ProtocolCodes.h"
 #include "core/platform/Scheduler.h"
 #include "core/sim/InstallationApply.h"
+#include "core/sim/InstallationChecks.h"
 #include "core/layout/TextCase.h"
 #include "core/sim/ProcessLookup.h"
 
@@ -209,7 +210,19 @@ bool CVantrelController::ApplyAndInstallScripts() {
 bool CVantrelController::AddInstallationByExecutable(const std::string& executablePath) {
     {
         std::lock_guard lock(installationsMutex_);
-        if (!installations_.AddManualInstallation(executablePath)) return false;
+        // The running simulator of that file tells which Wine prefix holds its Saved Games.
+        std::optional<std::filesystem::path> prefix;
+        if (const ProcessTable* processes = environment_.processes) {
+            for (const auto& p : processes->List()) {
+                if (!EqualsIgnoringAsciiCase(p.name, "DCS.exe")) continue;
+                const std::string wine = processes->WinePrefix(p.pid);
+                if (!wine.empty() && SameFileOrFolder(processes->ExecutablePath(p.pid), executablePath)) {
+                    prefix = wine;
+                    break;
+                }
+            }
+        }
+        if (!installations_.AddManualInstallation(executablePath, prefix)) return false;
     }
     listener_.ShowMessage(IdNumber(StringId::SimulatorExecutableAdded), Text(StringId::SimulatorExecutableAdded), ControllerListener::MessageIcon::Information);
     SetCaptureRate(capturesPerSecond_);

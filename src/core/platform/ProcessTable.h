@@ -19,6 +19,8 @@ public:
     virtual std::vector<ProcessEntry> List() const = 0;
     // Full path of the process's main executable; empty when it cannot be read.
     virtual std::string ExecutablePath(std::uint32_t pid) const = 0;
+    // The Wine prefix a Windows process runs in; empty for other processes or when unknown.
+    virtual std::string WinePrefix(std::uint32_t) const { return {}; }
 };
 
 } // namespace vantrel

@@ -1,48 +1,75 @@
 #include "core/sim/AtomicFile.h"
 
+#include "core/platform/StorageSync.h"
+
 #include <atomic>
 #include <chrono>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace vantrel {
 namespace fs = std::filesystem;
 
 namespace {
+// Only the program's own temporary files carry this in their names.
+constexpr std::string_view kTempMarker = ".vantrel-tmp.";
+
 std::string TempSuffix() {
     static std::atomic<unsigned> counter{0};
     auto ticks = std::chrono::steady_clock::now().time_since_epoch().count();
-    return ".tmp" + std::to_string(ticks) + "-" + std::to_string(counter.fetch_add(1));
+    return std::string(kTempMarker) + std::to_string(ticks) + "-" + std::to_string(counter.fetch_add(1));
+}
+
+// The file a write to `path` must replace: the final target of a symbolic link.
+fs::path WriteTarget(const fs::path& path) {
+    std::error_code ec;
+    if (!fs::is_symlink(path, ec)) return path;
+    fs::path target = fs::canonical(path, ec);
+    return ec ? path : target;
 }
 } // namespace
 
 bool WriteFileAtomically(const fs::path& path, std::string_view bytes) {
     if (path.empty()) return false;
-    fs::path temp = path;
+    const fs::path target = WriteTarget(path);
+    fs::path temp = target;
     temp += TempSuffix();
+    const StorageSync sync = CurrentStorageSync();
+    auto discard = [&] {
+        std::error_code ignored;
+        fs::remove(temp, ignored);
+        return false;
+    };
     {
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);
         if (!out) return false;
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         out.flush();
-        if (!out) {
-            out.close();
-            std::error_code ec;
-            fs::remove(temp, ec);
-            return false;
-        }
+        if (!out) return discard();
     }
+    if (sync.file != nullptr && !sync.file(temp)) return discard();
     std::error_code ec;
-    auto status = fs::status(path, ec);
+    auto status = fs::status(target, ec);
     if (!ec && fs::exists(status)) fs::permissions(temp, status.permissions(), fs::perm_options::replace, ec);
     ec.clear();
-    fs::rename(temp, path, ec);
-    if (ec) {
-        std::error_code ignored;
-        fs::remove(temp, ignored);
-        return false;
-    }
+    fs::rename(temp, target, ec);
+    if (ec) return discard();
+    // The rename itself is durable only once the folder's entries are.
+    if (sync.folder != nullptr) sync.folder(target.parent_path().empty() ? fs::path(".") : target.parent_path());
     return true;
+}
+
+void RemoveStaleTempFiles(const fs::path& folder) {
+    std::error_code ec;
+    std::vector<fs::path> stale;
+    for (fs::directory_iterator it(folder, ec), last; !ec && it != last; it.increment(ec)) {
+        if (it->path().filename().string().find(kTempMarker) != std::string::npos) stale.push_back(it->path());
+    }
+    for (const auto& p : stale) {
+        std::error_code ignored;
+        fs::remove(p, ignored);
+    }
 }
 
 bool ReadWholeFile(const fs::path& path, std::string& out, std::size_t maxBytes) {

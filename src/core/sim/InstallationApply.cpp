@@ -18,9 +18,13 @@ ScriptTarget ScriptTargetOf(const InstallationEntry& entry) {
 
 void ApplyInstallation(InstallationEntry& entry, const InstallationLog& log) {
     const ScriptTarget target = ScriptTargetOf(entry);
+    const bool first = !entry.appliedThisRun;
+    entry.appliedThisRun = true;
+    if (first) FinishInterruptedRun(entry, log);
     PrepareScriptFolders(target);
     BackupSimulatorFiles(entry, log);
     SetExportHook(target, true);
+    if (first) TakeLastRunOptions(entry, log);
     PatchOptions(entry, entry.layout.frames.screenResolution, log);
     WriteMonitorSetup(entry, log);
     PatchRightMdiScript(entry, log);
@@ -30,17 +34,36 @@ void ApplyInstallation(InstallationEntry& entry, const InstallationLog& log) {
     }
 }
 
+namespace {
+// An installation listed twice (two paths to one folder) is applied and restored once: a second
+// restore would keep the already restored file as the options of the run.
+bool SameAsEarlier(const CDCSFrameAndPosition& installations, int index) {
+    const InstallationEntry& e = installations.GetInstallation(index);
+    for (int j = 0; j < index; ++j) {
+        const InstallationEntry& other = installations.GetInstallation(j);
+        if (SameFileOrFolder(other.installPath, e.installPath) &&
+            SameFileOrFolder(other.SavedGamesFolder(), e.SavedGamesFolder()))
+            return true;
+    }
+    return false;
+}
+} // namespace
+
 void ApplyAllInstallations(CDCSFrameAndPosition& installations, const InstallationLog& log) {
     for (int i = 0; i < installations.InstallationCount(); ++i)
-        ApplyInstallation(installations.GetInstallation(i), log);
+        if (!SameAsEarlier(installations, i)) ApplyInstallation(installations.GetInstallation(i), log);
 }
 
 void UnhookAndRestoreAll(CDCSFrameAndPosition& installations, const InstallationLog& log) {
     std::vector<ScriptTarget> targets;
-    for (int i = 0; i < installations.InstallationCount(); ++i)
+    std::vector<int> indexes;
+    for (int i = 0; i < installations.InstallationCount(); ++i) {
+        if (SameAsEarlier(installations, i)) continue;
         targets.push_back(ScriptTargetOf(installations.GetInstallation(i)));
+        indexes.push_back(i);
+    }
     UnhookAll(targets, [&](std::size_t index) {
-        RestoreSimulatorFiles(installations.GetInstallation(static_cast<int>(index)), log);
+        RestoreSimulatorFiles(installations.GetInstallation(indexes[index]), log);
     });
 }
 

@@ -15,8 +15,10 @@ namespace vantrel {
 namespace fs = std::filesystem;
 
 namespace {
+// The same installation, reached through any links: the same folder on disk, or the same
+// canonical path; only paths that do not exist fall back to their text.
 bool SameInstallPath(const fs::path& a, const fs::path& b) {
-    return InstallPathKey(a.string()) == InstallPathKey(b.string());
+    return SameFileOrFolder(a, b) || InstallPathKey(a.string()) == InstallPathKey(b.string());
 }
 } // namespace
 
@@ -89,12 +91,16 @@ void CDCSFrameAndPosition::GatherManual(std::vector<Candidate>& out) {
             stale.push_back(name);
             continue;
         }
-        out.push_back({path, kSourceManual, std::nullopt});
+        std::optional<fs::path> prefix;
+        if (auto stored = settings_.ReadString(kManualPrefixSection, name); stored && !stored->empty())
+            prefix = fs::path(*stored);
+        out.push_back({path, kSourceManual, prefix});
     }
     for (const auto& name : stale) {
         LogLine(log_,
                 "Manual installation path removed: " + settings_.ReadString(kManualPathSection, name, ""));
         settings_.Remove(kManualPathSection, name);
+        settings_.Remove(kManualPrefixSection, name);
     }
 }
 
@@ -129,7 +135,8 @@ int CDCSFrameAndPosition::DiscoverInstallations(bool discover) {
     return InstallationCount();
 }
 
-bool CDCSFrameAndPosition::AddManualInstallation(const std::string& executablePath) {
+bool CDCSFrameAndPosition::AddManualInstallation(const std::string& executablePath,
+                                                 const std::optional<fs::path>& prefix) {
     const size_t file = executablePath.find_last_of("/\\");
     if (file == std::string::npos) return false;
     const std::string binFolder = executablePath.substr(0, file);
@@ -138,7 +145,10 @@ bool CDCSFrameAndPosition::AddManualInstallation(const std::string& executablePa
     const fs::path installPath(binFolder.substr(0, bin));
     for (const auto& e : entries_)
         if (SameInstallPath(e.installPath, installPath)) return false;
-    AppendEntry({installPath, kSourceManual, std::nullopt});
+    // The process's own prefix wins; else the prefix the folder lies in (drive_c, a Steam
+    // library); ~/.wine only when neither is known.
+    const std::optional<fs::path> knownPrefix = prefix ? prefix : PrefixOfPath(installPath);
+    AppendEntry({installPath, kSourceManual, knownPrefix});
 
     // Values are named by the time of adding; two additions within one second must not
     // overwrite each other.
@@ -149,6 +159,7 @@ bool CDCSFrameAndPosition::AddManualInstallation(const std::string& executablePa
         if (!settings_.ReadString(kManualPathSection, name)) break;
     }
     settings_.WriteString(kManualPathSection, name, installPath.string());
+    if (knownPrefix) settings_.WriteString(kManualPrefixSection, name, knownPrefix->string());
     LogLine(log_, "Manual installation added: " + installPath.string());
     return true;
 }

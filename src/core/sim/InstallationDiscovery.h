@@ -37,6 +37,8 @@ struct InstallationSelectorTile {
 class CDCSFrameAndPosition {
 public:
     static constexpr const char* kManualPathSection = "ManualPath";
+    // The Wine prefix of a manual path, under the same value name, where it was known.
+    static constexpr const char* kManualPrefixSection = "ManualPrefix";
 
     CDCSFrameAndPosition(std::vector<MonitorInfo> monitors, SettingsStore& settings, DiscoveryEnvironment env,
                          InstallationLog log = {});
@@ -55,8 +57,10 @@ public:
     int InstallationCount() const { return static_cast<int>(entries_.size()); }
 
     // Adds the installation whose bin folder holds the given executable; false when the path
-    // has no two folder levels or the installation is already listed.
-    bool AddManualInstallation(const std::string& executablePath);
+    // has no two folder levels or the installation is already listed. `prefix` is the Wine
+    // prefix the simulator runs in, when known (its Saved Games are there).
+    bool AddManualInstallation(const std::string& executablePath,
+                               const std::optional<std::filesystem::path>& prefix = std::nullopt);
 
     std::vector<InstallationSelectorTile> SelectorTiles() const;
 

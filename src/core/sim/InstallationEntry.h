@@ -24,6 +24,8 @@ struct InstallationEntry {
     int32_t source = kSourceStandalone;
     int32_t hooked = 0;
     Layout layout;
+    // Set by the first apply of this program run (not stored).
+    bool appliedThisRun = false;
 
     // Saved Games root joined with the variant folder.
     std::filesystem::path SavedGamesFolder() const;

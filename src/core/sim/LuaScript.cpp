@@ -125,7 +125,12 @@ bool CLuaScript::LoadKeepingLineEnds(const fs::path& path) {
     Clear();
     std::string bytes;
     if (!ReadWholeFile(path, bytes)) return false;
-    std::string_view view = bytes;
+    LoadTextKeepingLineEnds(bytes);
+    return true;
+}
+
+void CLuaScript::LoadTextKeepingLineEnds(std::string_view view) {
+    Clear();
     if (view.substr(0, 3) == kByteOrderMark) {
         byteOrderMark_.assign(kByteOrderMark);
         view.remove_prefix(3);
@@ -134,12 +139,9 @@ bool CLuaScript::LoadKeepingLineEnds(const fs::path& path) {
     keepLineEnds_ = true;
     // New lines follow the file's own style, taken from its first line.
     if (!lines_.empty() && lines_.front().end == "\r\n") newLineEnd_ = "\r\n";
-    return true;
 }
 
-bool CLuaScript::Save(const fs::path& path) {
-    const fs::path target = ResolveSavePath(path);
-    if (target.empty()) return false;
+std::string CLuaScript::Text() const {
     std::string out;
     if (keepLineEnds_) {
         out = byteOrderMark_;
@@ -149,7 +151,13 @@ bool CLuaScript::Save(const fs::path& path) {
         for (const auto& line : lines_)
             out += line.text + "\n";
     }
-    return WriteFileAtomically(target, out);
+    return out;
+}
+
+bool CLuaScript::Save(const fs::path& path) {
+    const fs::path target = ResolveSavePath(path);
+    if (target.empty()) return false;
+    return WriteFileAtomically(target, Text());
 }
 
 bool CLuaScript::LoadBuffer(const fs::path& path) {

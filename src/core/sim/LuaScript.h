@@ -35,6 +35,10 @@ public:
     virtual bool SaveBuffer(const std::filesystem::path& path = {});
 
     bool LoadKeepingLineEnds(const std::filesystem::path& path);
+    // The same on bytes already read; the path for a later Save stays as it was.
+    void LoadTextKeepingLineEnds(std::string_view bytes);
+    // The bytes Save writes.
+    std::string Text() const;
 
     bool MatchLine(std::string_view key, bool remove);
     LineRef FindLine(std::string_view key, bool prefix);

@@ -1,6 +1,7 @@
 #pragma once
 #include "core/sim/LuaScript.h"
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -8,20 +9,28 @@
 
 namespace vantrel {
 
-// One `key = value,` or `key = { ... },` entry of an options table. Key and value are kept as
-// written (brackets and quotes included), trimmed; a table's value is empty.
+// One entry of an options table: `key = value`, `key = { ... }`, or a value without a key.
+// Key and value are kept as written (brackets and quotes included); a table's value is empty.
 struct OptionNode {
-    std::string key;
-    std::string value;
+    std::string key;   // empty for an entry without a key
+    std::string value; // a leaf's source text; empty for a table
     OptionNode* parent = nullptr;
     OptionNode* next = nullptr;
     OptionNode* child = nullptr;
+    bool isTable = false;
+    // What the key means (a string key's contents, a name, a number), lower-cased: how keys
+    // are compared, so that `["x"]`, `['x']` and `x` are the same key.
+    std::string match;
+    // Where the leaf's value stands in the parsed text.
+    std::size_t valueBegin = 0;
+    std::size_t valueEnd = 0;
 };
 
-// The simulator's options file as a tree of nested table constructors, read without running Lua
-// and written back in the simulator's own layout (one TAB per level, a comma after every entry,
-// CRLF line ends). Only the shape the simulator writes is understood: no comments, no list
-// entries without keys, no escaped quotes inside strings.
+// The simulator's options file as a tree of nested table constructors, read without running
+// Lua. Reads what Lua reads of such a file: strings with every escape and long brackets,
+// comments, entries with or without keys, `,` or `;` between entries; anything else (calls,
+// operators, text ending inside a string or a table) fails the parse. Writing changes only the
+// values that were set, so the file keeps its own layout: indentation, line ends, comments.
 class CLuaScriptOption : public CLuaScript {
 public:
     // Tables nested deeper than this are refused (the simulator's files use four levels).
@@ -30,13 +39,16 @@ public:
     bool LoadBuffer(const std::filesystem::path& path) override;
     bool SaveBuffer(const std::filesystem::path& path = {}) override;
 
-    // Parses text directly (what LoadBuffer does after reading the file).
+    // Parses text directly (what LoadBuffer does after reading the file). On failure the tree
+    // is empty.
     bool Parse(std::string_view text);
-    // The written form of the tree, CRLF line ends included.
+    // The parsed text with the values that SetValue changed.
     std::string Write() const;
 
-    // Keys are compared ignoring letter case; an empty key ends the path early.
+    // Keys are compared by meaning, ignoring letter case; an empty key ends the path early.
     std::string GetValue(std::string_view key1, std::string_view key2 = {}, std::string_view key3 = {}) const;
+    // Replaces a leaf's value with another single literal (number, string, true, false, nil);
+    // tables and anything that is not one literal are left alone.
     void SetValue(std::string_view value, std::string_view key1, std::string_view key2 = {},
                   std::string_view key3 = {});
 
@@ -44,11 +56,12 @@ public:
     void ClearTree();
 
 private:
+    class Parser;
     OptionNode* Find(std::string_view key1, std::string_view key2, std::string_view key3) const;
-    OptionNode* NewNode(std::string key, std::string value);
 
-    std::vector<std::unique_ptr<OptionNode>> nodes_;
+    std::vector<std::unique_ptr<OptionNode>> nodes_; // in text order
     OptionNode* root_ = nullptr;
+    std::string text_;
 };
 
 } // namespace vantrel

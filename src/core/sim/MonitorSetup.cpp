@@ -3,6 +3,7 @@
 #include "core/layout/LayoutGeometry.h"
 #include "core/layout/TextCase.h"
 #include "core/sim/FileReplace.h"
+#include "core/sim/InstallationChecks.h"
 #include "core/sim/LuaScript.h"
 #include "core/sim/OptionsPatcher.h"
 
@@ -147,6 +148,11 @@ bool WriteMonitorSetup(InstallationEntry& entry, const InstallationLog& log) {
     CLuaScript script;
     for (const auto& line : MonitorSetupLines(entry.layout, log))
         script.AppendLine("%s", line.c_str());
+    // Folders are made only inside a folder known to be the simulator's installation.
+    if (!IsValidInstallPath(entry.installPath)) {
+        LogLine(log, "Monitor setup not written: not an installation: " + entry.installPath.string());
+        return false;
+    }
     std::error_code ec;
     fs::create_directories(entry.monitorSetupPath.parent_path(), ec);
     if (!script.Save(entry.monitorSetupPath)) {
@@ -163,59 +169,45 @@ size_t Indent(const std::string& line) {
     return i == std::string::npos ? line.size() : i;
 }
 
-void PatchMdiFile(const fs::path& path, bool exportRight, const InstallationLog& log) {
-    CLuaScript script;
-    if (!script.LoadKeepingLineEnds(path)) return;
-    const char* dofile = "dofile(LockOn_Options.common_script_path..\"ViewportHandling.lua\")";
-    const char* find = "try_find_assigned_viewport(\"RIGHT_MFCD\")";
-    if (exportRight) {
-        auto* a = script.FindLine(std::string("--") + dofile, false);
-        auto* b = script.FindLine(std::string("--") + find, false);
-        if (!a || !b) return;
-        // The comment marker follows any indentation; removing the line's first two
-        // characters would cut into an indented line instead.
-        for (auto* line : {a, b}) {
-            std::string text = *line;
+constexpr const char* kMdiDofile = "dofile(LockOn_Options.common_script_path..\"ViewportHandling.lua\")";
+constexpr const char* kMdiFind = "try_find_assigned_viewport(\"RIGHT_MFCD\")";
+// Defined by the file that kMdiDofile loads: it goes and comes back with that line.
+constexpr const char* kMdiDisplacement = "update_screenspace_diplacement(1, false, 0)";
+
+// Comments the right MDI viewport lines out, or back in; true when a line changed. The first
+// two lines must both be there; the displacement call follows them where the file has it.
+bool EditMdiLines(CLuaScript& script, bool exportRight) {
+    const std::string prefix = exportRight ? "--" : "";
+    auto* a = script.FindLine(prefix + kMdiDofile, false);
+    auto* b = script.FindLine(prefix + kMdiFind, false);
+    if (!a || !b) return false;
+    auto* c = script.FindLine(prefix + kMdiDisplacement, false);
+    for (auto* line : {a, b, c}) {
+        if (line == nullptr) continue;
+        std::string text = *line;
+        if (exportRight) {
+            // The comment marker follows any indentation; removing the line's first two
+            // characters would cut into an indented line instead.
             const size_t at = text.find("--", Indent(text));
             if (at != std::string::npos) text.erase(at, 2);
-            script.SetLineText(line, text);
-        }
-    } else {
-        auto* a = script.FindLine(dofile, false);
-        auto* b = script.FindLine(find, false);
-        if (!a || !b) return;
-        // After the indentation, so that the commented line still matches the commented
-        // form above (a tab between "--" and the call would not) and can be restored.
-        for (auto* line : {a, b}) {
-            std::string text = *line;
+        } else {
+            // After the indentation, so that the commented line still matches the commented
+            // form above (a tab between "--" and the call would not) and can be restored.
             text.insert(Indent(text), "--");
-            script.SetLineText(line, text);
         }
+        script.SetLineText(line, text);
     }
-    if (!script.Save()) LogLine(log, "Could not write " + path.string());
-}
-} // namespace
-
-void PatchRightMdiScript(const InstallationEntry& entry, const InstallationLog& log) {
-    const SimulatorFiles files = SimulatorFilesOf(entry);
-    const bool exportRight = HasEnabledItem(entry.layout, "RIGHT_MFCD");
-    PatchMdiFile(files.mdiRightInit, exportRight, log);
-    PatchMdiFile(files.mdiRightViewportCfg, exportRight, log);
+    return true;
 }
 
-bool WriteKneeboardViewport(const InstallationEntry& entry, int x, int y, int width, int height,
-                            const InstallationLog& log) {
-    const fs::path path = SimulatorFilesOf(entry).viewportHandling;
-    CLuaScript script;
-    if (!script.LoadKeepingLineEnds(path)) return false;
+// Rewrites the knee-board entry of update_screenspace_diplacement as one line; false (nothing
+// changed) when the function or its entry is not found.
+bool EditKneeboardLines(CLuaScript& script, int x, int y, int width, int height) {
     const int f = script.FindLineContaining(0, "functionupdate_screenspace_diplacement");
     if (f < 0) return false;
     const int n = script.FindLineContaining(f + 1, "function");
     const int v = script.FindLineContaining(f + 1, "dedicated_viewport");
-    if (v < 0 || (n != -1 && v > n)) {
-        LogLine(log, "No knee-board viewport entry found in " + path.string());
-        return false;
-    }
+    if (v < 0 || (n != -1 && v > n)) return false;
     std::string text = *script.LineAt(static_cast<size_t>(v));
     size_t continuation = 0;
     while (text.find('}') == std::string::npos &&
@@ -224,8 +216,8 @@ bool WriteKneeboardViewport(const InstallationEntry& entry, int x, int y, int wi
         text += *script.LineAt(static_cast<size_t>(v) + continuation);
     }
     std::string compact;
-    for (char c : text)
-        if (c != '\t' && c != '\r' && c != '\n' && c != ' ') compact.push_back(c);
+    for (char ch : text)
+        if (ch != '\t' && ch != '\r' && ch != '\n' && ch != ' ') compact.push_back(ch);
     const size_t open = compact.find('{');
     const size_t close = compact.find('}');
     if (open == std::string::npos || close == std::string::npos || close < open || close - open - 1 > 255)
@@ -244,6 +236,49 @@ bool WriteKneeboardViewport(const InstallationEntry& entry, int x, int y, int wi
     char line[160];
     std::snprintf(line, sizeof line, "\tdedicated_viewport = { %d, %d, %d, %d}", x, y, width, height);
     script.SetLineText(script.LineAt(static_cast<size_t>(v)), line);
+    return true;
+}
+
+// A cockpit script with every edit this program makes brought to one fixed form.
+std::string WithProgramEditsNeutral(std::string_view bytes) {
+    CLuaScript script;
+    script.LoadTextKeepingLineEnds(bytes);
+    for (const char* key : {kMdiDofile, kMdiFind, kMdiDisplacement}) {
+        for (auto* line : {script.FindLine(key, false), script.FindLine(std::string("--") + key, false)})
+            if (line != nullptr) script.SetLineText(line, CLuaScript::Normalise(key));
+    }
+    EditKneeboardLines(script, 0, 0, 0, 0);
+    return script.Text();
+}
+
+void PatchMdiFile(const fs::path& path, bool exportRight, const InstallationLog& log) {
+    CLuaScript script;
+    if (!script.LoadKeepingLineEnds(path)) return;
+    if (!EditMdiLines(script, exportRight)) return;
+    if (!script.Save()) LogLine(log, "Could not write " + path.string());
+}
+} // namespace
+
+bool IsProgramEditOf(std::string_view original, std::string_view live) {
+    return original == live || WithProgramEditsNeutral(original) == WithProgramEditsNeutral(live);
+}
+
+void PatchRightMdiScript(const InstallationEntry& entry, const InstallationLog& log) {
+    const SimulatorFiles files = SimulatorFilesOf(entry);
+    const bool exportRight = HasEnabledItem(entry.layout, "RIGHT_MFCD");
+    PatchMdiFile(files.mdiRightInit, exportRight, log);
+    PatchMdiFile(files.mdiRightViewportCfg, exportRight, log);
+}
+
+bool WriteKneeboardViewport(const InstallationEntry& entry, int x, int y, int width, int height,
+                            const InstallationLog& log) {
+    const fs::path path = SimulatorFilesOf(entry).viewportHandling;
+    CLuaScript script;
+    if (!script.LoadKeepingLineEnds(path)) return false;
+    if (!EditKneeboardLines(script, x, y, width, height)) {
+        LogLine(log, "No knee-board viewport entry found in " + path.string());
+        return false;
+    }
     if (!script.Save()) {
         LogLine(log, "Could not write " + path.string());
         return false;
@@ -261,7 +296,10 @@ KneeboardValues KneeboardViewportOf(const Layout& layout) {
 
 void RestoreViewportHandling(const InstallationEntry& entry) {
     const fs::path live = SimulatorFilesOf(entry).viewportHandling;
-    CopyFileAtomically(BackupPath(live), live);
+    const auto original = ReadFileIfPresent(BackupPath(live));
+    const auto current = ReadFileIfPresent(live);
+    // A file the simulator's updater replaced meanwhile is not the program's to take back.
+    if (original && (!current || IsProgramEditOf(*original, *current))) WriteFileAtomically(live, *original);
 }
 
 } // namespace vantrel

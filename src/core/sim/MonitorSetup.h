@@ -4,6 +4,7 @@
 #include "core/sim/InstallationLog.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vantrel {
@@ -21,6 +22,11 @@ bool WriteMonitorSetup(InstallationEntry& entry, const InstallationLog& log = {}
 // enabled RIGHT_MFCD item; in MDI_right_init.lua and, where current versions keep the
 // lines, MDI_right_viewport_cfg.lua. Files are saved only when changed.
 void PatchRightMdiScript(const InstallationEntry& entry, const InstallationLog& log = {});
+
+// True when `live` is `original` with at most the edits this program makes to cockpit scripts
+// (the right MDI lines commented out or in, the knee-board entry): the file is still the
+// program's, not a new version from the simulator's updater.
+bool IsProgramEditOf(std::string_view original, std::string_view live);
 
 // Rewrites the dedicated_viewport entry of update_screenspace_diplacement in
 // ViewportHandling.lua as one line with the given values.

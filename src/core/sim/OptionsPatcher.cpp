@@ -4,6 +4,7 @@
 #include "core/sim/FileReplace.h"
 #include "core/sim/InstallationChecks.h"
 #include "core/sim/LuaScriptOption.h"
+#include "core/sim/MonitorSetup.h"
 #include "core/sim/OptionsTemplate.h"
 #include "core/sim/PathIgnoringCase.h"
 
@@ -68,11 +69,23 @@ void BackupSimulatorFiles(const InstallationEntry& entry, const InstallationLog&
 
 void RestoreSimulatorFiles(const InstallationEntry& entry, const InstallationLog& log) {
     const SimulatorFiles files = SimulatorFilesOf(entry);
-    if (Exists(files.options)) CopyFileAtomically(files.options, LastRunOptionsPath(files.options));
     for (const fs::path* live : files.All()) {
         const fs::path backup = BackupPath(*live);
-        if (!Exists(backup)) continue;
-        if (CopyFileAtomically(backup, *live)) {
+        const auto original = ReadFileIfPresent(backup);
+        if (!original) continue;
+        const auto current = ReadFileIfPresent(*live);
+        if (live == &files.options) {
+            // Only a patched file is worth keeping for the next run; one that is still the
+            // user's (the patch never happened) leaves the last run's options in place.
+            if (current && *current != *original && !WriteFileAtomically(LastRunOptionsPath(*live), *current))
+                LogLine(log, "Could not keep the options of this run: " + live->string());
+        } else if (current && !IsProgramEditOf(*original, *current)) {
+            std::error_code ec;
+            fs::remove(backup, ec);
+            LogLine(log, "Kept the simulator's new " + live->string() + " and dropped its outdated backup");
+            continue;
+        }
+        if (WriteFileAtomically(*live, *original)) {
             std::error_code ec;
             fs::remove(backup, ec);
         } else {
@@ -81,11 +94,29 @@ void RestoreSimulatorFiles(const InstallationEntry& entry, const InstallationLog
     }
 }
 
+void FinishInterruptedRun(const InstallationEntry& entry, const InstallationLog& log) {
+    const SimulatorFiles files = SimulatorFilesOf(entry);
+    bool leftovers = false;
+    for (const fs::path* live : files.All()) {
+        RemoveStaleTempFiles(live->parent_path());
+        leftovers = leftovers || Exists(BackupPath(*live));
+    }
+    RemoveStaleTempFiles(entry.monitorSetupPath.parent_path());
+    for (const char* folder : {"Scripts", "Scripts/SONDREL"})
+        RemoveStaleTempFiles(ResolveIgnoringCase(entry.SavedGamesFolder(), folder));
+    if (!leftovers) return;
+    LogLine(log, "Finishing the restore of a run that did not end: " + entry.SavedGamesFolder().string());
+    RestoreSimulatorFiles(entry, log);
+}
+
+void TakeLastRunOptions(const InstallationEntry& entry, const InstallationLog& log) {
+    const fs::path lastRun = LastRunOptionsPath(entry.optionsPath);
+    if (Exists(lastRun) && !CopyFileAtomically(lastRun, entry.optionsPath))
+        LogLine(log, "Could not bring back the options of the last run: " + lastRun.string());
+}
+
 void PatchOptions(const InstallationEntry& entry, const RectF& resolution, const InstallationLog& log) {
     const fs::path& options = entry.optionsPath;
-    const fs::path lastRun = LastRunOptionsPath(options);
-    if (Exists(lastRun)) CopyFileAtomically(lastRun, options);
-
     CLuaScriptOption script;
     if (!script.LoadBuffer(options)) {
         LogLine(log, "options.lua not patched (missing or not understood): " + options.string());

@@ -31,13 +31,24 @@ std::filesystem::path LastRunOptionsPath(const std::filesystem::path& options);
 // always holds the user's version from before the first patch.
 void BackupSimulatorFiles(const InstallationEntry& entry, const InstallationLog& log = {});
 
-// Keeps the patched options as ".dcs" for the next run, then puts every ".org" back over its
-// live file and deletes it.
+// Puts every ".org" back over its live file and deletes it. options.lua, when the program's
+// patch is in effect, is first kept as ".dcs" for the next run. A cockpit script goes back only
+// while it is still the program's edit of the backup: one that the simulator's updater
+// replaced meanwhile is kept, and its stale backup dropped.
 void RestoreSimulatorFiles(const InstallationEntry& entry, const InstallationLog& log = {});
 
+// At the first apply of a run: a run that was killed left its backups behind; this finishes
+// its restore (as its exit would have) and removes the temporary files of cut-off writes, so
+// the backups about to be made are the user's files again.
+void FinishInterruptedRun(const InstallationEntry& entry, const InstallationLog& log = {});
+
+// Brings back the options of the last run (".dcs") over options.lua: once per run, at its first
+// apply, so that options changed in the simulator since are not discarded by a later apply.
+void TakeLastRunOptions(const InstallationEntry& entry, const InstallationLog& log = {});
+
 // Selects the program's monitor setup in options.lua, windowed, sized to `resolution`.
-// Starts from the ".dcs" copy of the last run when there is one. An empty resolution
-// rectangle (no monitor known) leaves width, height and aspect as they are.
+// An empty resolution rectangle (no monitor known) leaves width, height and aspect as they are.
+// A file that does not parse is left untouched.
 void PatchOptions(const InstallationEntry& entry, const RectF& resolution, const InstallationLog& log = {});
 
 // Replaces the user's kept options (".org") with the template; false when the Saved Games

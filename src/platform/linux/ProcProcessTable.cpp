@@ -2,6 +2,8 @@
 
 #include "platform/linux/ReadSmallFile.h"
 
+#include "core/sim/InstallationWine.h"
+
 #include <algorithm>
 #include <charconv>
 #include <sys/stat.h>
@@ -67,29 +69,6 @@ std::string_view LastPathComponent(std::string_view path) {
     return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
-std::optional<fs::path> MapWindowsPath(const fs::path& prefix, std::string_view windowsPath) {
-    if (windowsPath.size() < 2 || windowsPath[1] != ':') return std::nullopt;
-    const char letter = windowsPath[0];
-    if (!((letter >= 'A' && letter <= 'Z') || (letter >= 'a' && letter <= 'z'))) return std::nullopt;
-    const char lower = static_cast<char>(letter | 0x20);
-    fs::path result = prefix / "dosdevices" / (std::string(1, lower) + ":");
-    std::string rest(windowsPath.substr(2));
-    std::replace(rest.begin(), rest.end(), '\\', '/');
-    std::size_t start = 0;
-    while (start <= rest.size()) {
-        std::size_t end = rest.find('/', start);
-        if (end == std::string::npos) end = rest.size();
-        std::string part = rest.substr(start, end - start);
-        // ".." would climb out of the drive; a Windows path never needs it to name its file.
-        if (part == "..") return std::nullopt;
-        if (!part.empty() && part != ".") result /= part;
-        start = end + 1;
-    }
-    std::error_code ec;
-    fs::path resolved = fs::weakly_canonical(result, ec);
-    return ec ? result : resolved;
-}
-
 ProcProcessTable::ProcProcessTable(fs::path procRoot) : procRoot_(std::move(procRoot)) {}
 
 std::vector<ProcessEntry> ProcProcessTable::List() const {
@@ -116,26 +95,33 @@ std::vector<ProcessEntry> ProcProcessTable::List() const {
     return processes;
 }
 
+std::string ProcProcessTable::WinePrefix(std::uint32_t pid) const {
+    const fs::path processDir = procRoot_ / std::to_string(pid);
+    if (!IsWindowsPath(FirstArgument(processDir))) return {};
+    // The prefix comes from the process's own environment, so another user's process could
+    // point the program at any folder; only this user's processes are taken at their word.
+    struct stat owner {};
+    if (::stat(processDir.c_str(), &owner) != 0 || owner.st_uid != ::geteuid()) return {};
+    auto environ = ReadSmallFile(processDir / "environ");
+    if (!environ) return {};
+    if (auto wine = EnvironmentValue(*environ, "WINEPREFIX"); wine && !wine->empty()) return *wine;
+    if (auto home = EnvironmentValue(*environ, "HOME"); home && !home->empty())
+        return (fs::path(*home) / ".wine").string();
+    return {};
+}
+
 std::string ProcProcessTable::ExecutablePath(std::uint32_t pid) const {
     const fs::path processDir = procRoot_ / std::to_string(pid);
     std::string argv0 = FirstArgument(processDir);
     if (IsWindowsPath(argv0)) {
-        // The prefix comes from the process's own environment, so another user's process could
-        // point the program at any folder; only this user's processes are taken at their word.
-        struct stat owner {};
-        if (::stat(processDir.c_str(), &owner) != 0 || owner.st_uid != ::geteuid()) return {};
-        auto environ = ReadSmallFile(processDir / "environ");
-        if (!environ) return {};
-        fs::path prefix;
-        if (auto wine = EnvironmentValue(*environ, "WINEPREFIX"); wine && !wine->empty()) {
-            prefix = *wine;
-        } else if (auto home = EnvironmentValue(*environ, "HOME"); home && !home->empty()) {
-            prefix = fs::path(*home) / ".wine";
-        } else {
-            return {};
-        }
+        const std::string prefix = WinePrefix(pid);
+        if (prefix.empty()) return {};
+        // The one mapper of Windows paths: drive links of the prefix, names in any letter case.
         auto mapped = MapWindowsPath(prefix, argv0);
-        return mapped ? mapped->string() : std::string{};
+        if (!mapped) return {};
+        std::error_code ec;
+        fs::path resolved = fs::weakly_canonical(*mapped, ec);
+        return ec ? mapped->string() : resolved.string();
     }
     return ExecutableLink(processDir);
 }

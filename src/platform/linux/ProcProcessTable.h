@@ -19,6 +19,7 @@ public:
 
     std::vector<ProcessEntry> List() const override;
     std::string ExecutablePath(std::uint32_t pid) const override;
+    std::string WinePrefix(std::uint32_t pid) const override;
 
 private:
     std::filesystem::path procRoot_;
@@ -28,8 +29,5 @@ private:
 bool IsWindowsPath(std::string_view path);
 // Last component of a path with '\' or '/' separators.
 std::string_view LastPathComponent(std::string_view path);
-// The Linux file behind a Windows path in a Wine prefix; nothing for paths without a drive letter.
-std::optional<std::filesystem::path> MapWindowsPath(const std::filesystem::path& prefix,
-                                                    std::string_view windowsPath);
 
 } // namespace vantrel::linux_platform

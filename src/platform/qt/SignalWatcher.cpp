@@ -9,6 +9,10 @@ namespace vantrel {
 namespace {
 int g_pipe[2] = {-1, -1};
 
+// Every ordinary way to ask a process to end: Ctrl+C, kill, a closed terminal, Ctrl+\, and the
+// signals a session sends its processes at logout.
+constexpr int kTerminationSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
 void OnSignal(int signalNumber) {
     unsigned char byte = static_cast<unsigned char>(signalNumber);
     [[maybe_unused]] ssize_t n = ::write(g_pipe[1], &byte, 1);
@@ -26,13 +30,13 @@ SignalWatcher::SignalWatcher(QObject* parent) : QObject(parent) {
     action.sa_handler = OnSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    ::sigaction(SIGINT, &action, nullptr);
-    ::sigaction(SIGTERM, &action, nullptr);
+    for (int signalNumber : kTerminationSignals)
+        ::sigaction(signalNumber, &action, nullptr);
 }
 
 SignalWatcher::~SignalWatcher() {
-    ::signal(SIGINT, SIG_DFL);
-    ::signal(SIGTERM, SIG_DFL);
+    for (int signalNumber : kTerminationSignals)
+        ::signal(signalNumber, SIG_DFL);
 }
 
 }  // namespace vantrel

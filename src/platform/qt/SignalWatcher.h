@@ -5,8 +5,8 @@
 
 namespace vantrel {
 
-// Turns SIGINT and SIGTERM into a Qt signal on the thread that created the watcher, so the
-// teardown runs on the controller thread and not inside a signal handler.
+// Turns SIGINT, SIGTERM, SIGHUP and SIGQUIT into a Qt signal on the thread that created the
+// watcher, so the teardown runs on the controller thread and not inside a signal handler.
 class SignalWatcher : public QObject {
     Q_OBJECT
 public:

@@ -185,6 +185,11 @@ bool CockpitSimRun::SendToScript(const std::string& text) {
     return scriptPort_ != 0 && SendTo(server_, scriptPort_, text);
 }
 
+void CockpitSimRun::CloseServer() {
+    if (server_ >= 0) ::close(server_);
+    server_ = -1;
+}
+
 std::string CockpitSimRun::Log() const {
     return ReadFileBytes(target_.savedGamesFolder / "Logs" / "sondrel.log");
 }

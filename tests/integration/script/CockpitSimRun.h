@@ -38,6 +38,9 @@ public:
     // Sends a command to the script's socket (known once the script has sent something).
     bool SendToScript(const std::string& text);
     bool KnowsScript() const { return scriptPort_ != 0; }
+    int ScriptPort() const { return scriptPort_; }
+    // Closes the stand-in server: the script's sends then fail (the port refuses them).
+    void CloseServer();
     std::string Log() const;
 
 private:

@@ -1,6 +1,11 @@
 #include "CockpitSimRun.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <string>
@@ -297,6 +302,102 @@ TEST(ExportScript, EarlierExportCallbacksAreStillCalled) {
     EXPECT_EQ(ReadFileBytes(run.SavedGames() / "Logs" / "earlier.log"),
               "start\nbefore\nafter\nbefore\nafter\nbefore\nafter\nstop\n");
     EXPECT_EQ(run.Log(), "sondrel log entry start\r\nLuaExportStop called\r\n");
+}
+
+
+// A datagram from `fromAddress` (any local port) to the script's port.
+bool SendFrom(const char* fromAddress, int toPort, const std::string& text) {
+    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    if (fd < 0) return false;
+    sockaddr_in from{};
+    from.sin_family = AF_INET;
+    ::inet_pton(AF_INET, fromAddress, &from.sin_addr);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<uint16_t>(toPort));
+    ::inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
+    const bool sent = ::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) == 0 &&
+                      ::sendto(fd, text.data(), text.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to) ==
+                          static_cast<ssize_t>(text.size());
+    ::close(fd);
+    return sent;
+}
+
+int CountOf(const std::string& text, const std::string& what) {
+    int n = 0;
+    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+TEST(ExportScript, OnlyTheProgramsDatagramsAreCarriedOut) {
+    REQUIRE_LUA();
+    CockpitSimRun run;
+    ASSERT_TRUE(run.Start(Args("F-16C_50", {"--devices", "0,17"})));
+    ASSERT_FALSE(run.Step(1).empty());
+    ASSERT_TRUE(run.KnowsScript());
+    // Another loopback address, and the right address from another port: both dropped.
+    ASSERT_TRUE(SendFrom("127.0.0.2", run.ScriptPort(), "dcsworld,2,0,2,6,6,6,12,17,3001,1"));
+    run.Step(2);
+    ASSERT_TRUE(SendFrom("127.0.0.1", run.ScriptPort(), "dcsworld,2,0,2,6,6,6,12,17,3002,1"));
+    run.Step(2);
+    ASSERT_TRUE(run.SendToScript("dcsworld,2,0,2,6,6,6,12,17,3003,1"));
+    run.Step(2);
+    const std::string clicks = run.Control("clicks");
+    EXPECT_EQ(CountOf(clicks, " 17 "), 1) << clicks;
+    EXPECT_NE(clicks.find(" 17 3003 1"), std::string::npos) << clicks;
+}
+
+TEST(ExportScript, UnrecognisedAircraftIsLoggedOncePerChange) {
+    REQUIRE_LUA();
+    CockpitSimRun run;
+    ASSERT_TRUE(run.Start(Args("MiG-29S")));
+    run.Step(600);
+    EXPECT_EQ(CountOf(run.Log(), "unknown aircraft"), 1);
+    // Another unknown one, a known one, no aircraft, then the first again: one line per change
+    // to an unknown name.
+    for (const std::string aircraft : {"Su-27", "A-10C", "", "MiG-29S", "MiG-29S"}) {
+        run.Control("aircraft " + aircraft);
+        run.Step(60);
+    }
+    EXPECT_EQ(CountOf(run.Log(), "unknown aircraft"), 3) << run.Log();
+}
+
+TEST(ExportScript, FailedSendDoesNotStopTheToolsChainedAfterIt) {
+    REQUIRE_LUA();
+    CockpitSimRun run;
+    const auto exportLua = run.SavedGames() / "Scripts" / "Export.lua";
+    // A tool loaded after the hook that calls the previous callback (ours) before its own work.
+    std::ofstream(exportLua, std::ios::binary | std::ios::app)
+        << "local f = io.open(lfs.writedir()..[[Logs\\after.log]], 'w')\n"
+           "local prev = LuaExportAfterNextFrame\n"
+           "function LuaExportAfterNextFrame() prev(); f:write('x'); f:flush() end\n";
+    ASSERT_TRUE(run.Start(Args("A-10C")));
+    ASSERT_FALSE(run.Step(1).empty());
+    run.CloseServer();
+    run.Step(200); // 8 sends a second that the closed port refuses
+    EXPECT_EQ(ReadFileBytes(run.SavedGames() / "Logs" / "after.log"), std::string(201, 'x'));
+    EXPECT_EQ(CountOf(run.Log(), "send failed"), 1) << run.Log();
+}
+
+TEST(ExportScript, A10CStatusIsReadOnlyWhenSent) {
+    REQUIRE_LUA();
+    CockpitSimRun run;
+    // Counts the reads of argument 473 and logs the count at 2 s of model time.
+    const auto scenario = run.SavedGames() / "count.lua";
+    std::ofstream(scenario) << "local reads = 0\n"
+                               "at(0, function(sim) setmetatable(sim.args, { __index = function(_, n)\n"
+                               "  if n == 473 then reads = reads + 1 end; return 0 end }) end)\n"
+                               "at(2, function() SONDREL.writeLog('reads ' .. reads) end)\n";
+    ASSERT_TRUE(run.Start(Args("A-10C", {"--scenario", scenario.string()})));
+    ASSERT_FALSE(Only(run.Step(300), 4, 22).empty());
+    const std::string log = run.Log();
+    const auto at = log.find("reads ");
+    ASSERT_NE(at, std::string::npos) << log;
+    // About ten sends in two seconds (every 0.2 s); reading every frame would be 256 reads.
+    const int reads = std::atoi(log.c_str() + at + 6);
+    EXPECT_GE(reads, 9);
+    EXPECT_LE(reads, 11);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "platform/linux/ProcProcessTable.h"
 
 #include "TestSupport.h"
+#include "core/sim/InstallationWine.h"
 #include "core/sim/ProcessLookup.h"
 
 #include <chrono>
@@ -52,7 +53,7 @@ protected:
             {2, "", "", "", "kthreadd\n"},
             {1234, std::string("C:\\Games\\DCS World\\bin\\DCS.exe\0--force_enable_VR", 48),
              std::string("LANG=C\0", 7) + winePrefix + '\0', "/usr/bin/wine64-preloader", "DCS.exe\n"},
-            {1300, std::string("c:\\Games\\DCS World\\bin\\DCS_updater.exe\0", 39), homeVar + '\0',
+            {1300, std::string("c:\\GAMES\\dcs world\\BIN\\DCS_updater.exe\0", 39), homeVar + '\0',
              "/usr/bin/wine64-preloader", "DCS_updater.exe\n"},
             {1400, std::string("python3\0tool.py\0", 16), "", "/usr/bin/python3.11 (deleted)", "python3\n"},
             {1500, std::string("C:\\..\\..\\etc\\passwd", 20), winePrefix + '\0', "", "x\n"},
@@ -99,8 +100,13 @@ TEST_F(ProcTreeTest, ListsProcessesByWindowsOrExecutableName) {
 TEST_F(ProcTreeTest, PathsGoThroughTheProcessPrefix) {
     ProcProcessTable table(dir.path() / "proc");
     EXPECT_EQ(table.ExecutablePath(1234), (prefix / "drive_c/Games/DCS World/bin/DCS.exe").string());
+    // Windows names are found in any letter case, as Wine finds them.
     EXPECT_EQ(table.ExecutablePath(1300),
               (fs::canonical(home / ".wine") / "drive_c/Games/DCS World/bin/DCS_updater.exe").string());
+    EXPECT_EQ(table.WinePrefix(1234), prefix.string());
+    EXPECT_EQ(table.WinePrefix(1300), (home / ".wine").string());
+    EXPECT_EQ(table.WinePrefix(1), "");
+    EXPECT_EQ(table.WinePrefix(900), "");
     EXPECT_EQ(table.ExecutablePath(1), "/usr/lib/systemd/systemd");
     EXPECT_EQ(table.ExecutablePath(1400), "/usr/bin/python3.11");
     EXPECT_EQ(table.ExecutablePath(1500), ""); // climbs out of its drive
@@ -142,8 +148,7 @@ TEST(WindowsPaths, Recognised) {
     EXPECT_EQ(MapWindowsPath("/p", "1:\\x"), std::nullopt);
     EXPECT_EQ(MapWindowsPath("/p", "\\\\server\\share\\a.exe"), std::nullopt);
     EXPECT_EQ(MapWindowsPath("/p", "D:\\x\\..\\y"), std::nullopt);
-    EXPECT_EQ(MapWindowsPath("/nonexistent-prefix", "D:\\Games\\.\\x.exe"),
-              fs::path("/nonexistent-prefix/dosdevices/d:/Games/x.exe"));
+    EXPECT_EQ(MapWindowsPath("/nonexistent-prefix", "D:\\Games\\x.exe"), std::nullopt); // no such drive
 }
 
 // A real process that presents a Windows executable path as its first argument, as Wine does.

@@ -52,7 +52,7 @@ TEST(InstallationApply, WholeRunPatchesAndPutsEverythingBack) {
     ApplyAllInstallations(list);
 
     const std::string patched = test::ReadFileBytes(e.optionsPath);
-    EXPECT_NE(patched.find("[\"multiMonitorSetup\"] = \"sondrel.mon\",\r\n"), std::string::npos);
+    EXPECT_NE(patched.find("[\"multiMonitorSetup\"] = \"sondrel.mon\",\n"), std::string::npos);
     EXPECT_NE(patched.find("[\"width\"] = 2560,"), std::string::npos);
     EXPECT_EQ(test::ReadFileBytes(saved / "Config/options.lua.org"), userOptions);
     EXPECT_TRUE(IsExportHooked(ScriptTargetOf(e)));
@@ -73,6 +73,46 @@ TEST(InstallationApply, WholeRunPatchesAndPutsEverythingBack) {
     EXPECT_EQ(test::ReadFileBytes(files.viewportHandling), vh);
     for (const fs::path* live : files.All())
         EXPECT_FALSE(fs::exists(BackupPath(*live))) << live->string();
+}
+
+// Options changed in the simulator during a run survive the run's later applies (a language
+// change, an added installation, a confirmed layout): the last run's options come back only at
+// the first apply.
+TEST(InstallationApply, LaterAppliesKeepOptionsChangedDuringTheRun) {
+    test::TempDir home;
+    const fs::path install = home.path() / "Games/dcs/drive_c/DCS World";
+    test::MakeInstall(install);
+    const fs::path saved = home.path() / "Games/dcs/drive_c/users/pilot/Saved Games/DCS";
+    test::MakeSavedGames(saved);
+    const std::string user =
+        test::ReadFileBytes(test::TestDataPath("options/options_2022-08_multimonitor_helios.lua"));
+    test::WriteText(saved / "Config/options.lua", user);
+    std::string lastRun = user;
+    lastRun.replace(lastRun.find("[\"shadows\"] = 4,"), 16, "[\"shadows\"] = 1,");
+    test::WriteText(saved / "Config/options.lua.dcs", lastRun);
+
+    MemorySettingsStore settings;
+    CDCSFrameAndPosition list({}, settings, DiscoveryEnvironment{home.path(), "pilot", [] { return uint64_t{1}; }});
+    ASSERT_TRUE(list.AddManualInstallation((install / "bin/DCS.exe").string()));
+    InstallationEntry& e = list.GetInstallation(0);
+    ASSERT_EQ(e.optionsPath, saved / "Config/options.lua");
+    e.layout.frames.screenResolution = {0, 0, 1920, 1080};
+
+    ApplyAllInstallations(list);
+    std::string running = test::ReadFileBytes(e.optionsPath);
+    EXPECT_NE(running.find("[\"shadows\"] = 1,"), std::string::npos); // the last run's options
+    // The pilot changes an option in the simulator, then the layout is applied again.
+    running.replace(running.find("[\"shadows\"] = 1,"), 16, "[\"shadows\"] = 3,");
+    test::WriteText(e.optionsPath, running);
+    e.layout.frames.screenResolution = {0, 0, 2560, 1440};
+    ApplyAllInstallations(list);
+    const std::string after = test::ReadFileBytes(e.optionsPath);
+    EXPECT_NE(after.find("[\"shadows\"] = 3,"), std::string::npos);
+    EXPECT_NE(after.find("[\"width\"] = 2560,"), std::string::npos);
+
+    UnhookAndRestoreAll(list);
+    EXPECT_EQ(test::ReadFileBytes(e.optionsPath), user);
+    EXPECT_EQ(test::ReadFileBytes(saved / "Config/options.lua.dcs"), after);
 }
 
 } // namespace

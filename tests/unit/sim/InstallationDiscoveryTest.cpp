@@ -226,5 +226,58 @@ TEST_F(Discovery, AddManualInstallationOncePerFolder) {
     EXPECT_EQ(settings.Values("ManualPath").size(), 1u);
 }
 
+TEST_F(Discovery, OneInstallationThroughLinksIsListedOnce) {
+    // Steam reached only through ~/.steam/steam; the running simulator's path is canonical.
+    const fs::path real = home.path() / "disks/steam-real";
+    fs::create_directories(real / "steamapps");
+    fs::create_directories(home.path() / ".steam");
+    fs::create_directory_symlink(real, home.path() / ".steam/steam");
+    WriteText(real / "steamapps/appmanifest_223750.acf", "\"AppState\" { \"installdir\" \"DCSWorld\" }");
+    MakeInstall(real / "steamapps/common/DCSWorld");
+    WriteText(real / "steamapps/compatdata/223750/pfx/system.reg", "WINE REGISTRY Version 2\n");
+    const std::string canonicalExe = (fs::canonical(real) / "steamapps/common/DCSWorld/bin/DCS.exe").string();
+
+    auto list = Make();
+    ASSERT_EQ(list.DiscoverInstallations(true), 1);
+    EXPECT_EQ(list.GetInstallation(0).source, kSourceSteam);
+    EXPECT_FALSE(list.AddManualInstallation(canonicalExe));
+    EXPECT_EQ(list.InstallationCount(), 1);
+
+    // A manual path stored by an earlier version in its canonical form is dropped as well.
+    settings.WriteString("ManualPath", "1", fs::path(canonicalExe).parent_path().parent_path().string());
+    auto next = Make();
+    ASSERT_EQ(next.DiscoverInstallations(true), 1);
+    EXPECT_TRUE(settings.Values("ManualPath").empty());
+}
+
+TEST_F(Discovery, ManualInstallationTakesSavedGamesFromItsPrefix) {
+    // The simulator on another disk (Wine's D: drive), run in a prefix of its own.
+    const fs::path install = home.path() / "mnt/games/DCS World";
+    MakeInstall(install);
+    const fs::path pfx = home.path() / "prefixes/dcs";
+    WriteText(pfx / "system.reg", "WINE REGISTRY Version 2\n");
+    MakeSavedGames(pfx / "drive_c/users/pilot/Saved Games/DCS");
+    struct Case {
+        const char* what;
+        std::optional<fs::path> prefix;
+        fs::path savedGamesRoot;
+    };
+    const std::vector<Case> cases = {
+        {"the process's prefix", pfx, pfx / "drive_c/users/pilot/Saved Games"},
+        {"no prefix known", std::nullopt, home.path() / ".wine/drive_c/users/pilot/Saved Games"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MemorySettingsStore fresh;
+        CDCSFrameAndPosition list({Primary1080()}, fresh, Env());
+        ASSERT_TRUE(list.AddManualInstallation((install / "bin/DCS.exe").string(), c.prefix));
+        EXPECT_EQ(list.GetInstallation(0).savedGamesRoot, c.savedGamesRoot);
+        // The next start knows the prefix too.
+        CDCSFrameAndPosition next({Primary1080()}, fresh, Env());
+        ASSERT_EQ(next.DiscoverInstallations(true), 1);
+        EXPECT_EQ(next.GetInstallation(0).savedGamesRoot, c.savedGamesRoot);
+    }
+}
+
 } // namespace
 } // namespace vantrel

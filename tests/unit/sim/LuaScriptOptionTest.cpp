@@ -2,6 +2,8 @@
 
 #include "TestSupport.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <string>
@@ -11,15 +13,6 @@ namespace vantrel {
 namespace {
 using test::ReadFileBytes;
 using test::TempDir;
-
-std::string WithCrLf(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        if (c == '\n') out += '\r';
-        out += c;
-    }
-    return out;
-}
 
 const char* const kSmall = "options = {\n"
                            "\t[\"VR\"] = {\n"
@@ -45,27 +38,37 @@ const char* const kSmall = "options = {\n"
                            "\t},\n"
                            "}\n";
 
+// Every options file of the data set, old serializer format and CRLF included, parses and an
+// unchanged tree writes back byte for byte.
+std::vector<std::filesystem::path> RealOptionsFiles() {
+    std::vector<std::filesystem::path> files = {test::TestDataPath("options/options_2020-02_openbeta.lua"),
+                                                test::TestDataPath("options/options_2022-08_multimonitor_helios.lua")};
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(test::TestDataPath("real/options"), ec))
+        files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
 TEST(LuaScriptOption, RealOptionsFilesWriteBackUnchanged) {
-    for (const char* name :
-         {"options/options_2020-02_openbeta.lua", "options/options_2022-08_multimonitor_helios.lua"}) {
-        const auto original = ReadFileBytes(test::TestDataPath(name));
-        ASSERT_FALSE(original.empty()) << name;
+    const auto files = RealOptionsFiles();
+    ASSERT_GE(files.size(), 14u);
+    for (const auto& path : files) {
+        const auto original = ReadFileBytes(path);
+        ASSERT_FALSE(original.empty()) << path;
         TempDir dir;
         CLuaScriptOption o;
-        ASSERT_TRUE(o.LoadBuffer(test::TestDataPath(name))) << name;
+        ASSERT_TRUE(o.LoadBuffer(path)) << path;
+        ASSERT_NE(o.Root(), nullptr) << path;
         ASSERT_TRUE(o.SaveBuffer(dir.path() / "options.lua"));
-        EXPECT_EQ(ReadFileBytes(dir.path() / "options.lua"), WithCrLf(original)) << name;
-        // Reading the written form gives the same form again.
-        CLuaScriptOption again;
-        ASSERT_TRUE(again.LoadBuffer(dir.path() / "options.lua"));
-        EXPECT_EQ(again.Write(), WithCrLf(original)) << name;
+        EXPECT_EQ(ReadFileBytes(dir.path() / "options.lua"), original) << path;
     }
 }
 
 TEST(LuaScriptOption, SmallTreeWritesBackAndAnswersKeyPaths) {
     CLuaScriptOption o;
     ASSERT_TRUE(o.Parse(kSmall));
-    EXPECT_EQ(o.Write(), WithCrLf(kSmall));
+    EXPECT_EQ(o.Write(), kSmall);
 
     struct Case {
         std::string k1, k2, k3, value;
@@ -105,50 +108,105 @@ TEST(LuaScriptOption, SetValueChangesOnlyThatEntry) {
     std::string expected = kSmall;
     expected.replace(expected.find("1280"), 4, "3840");
     expected.replace(expected.find("\"1camera\""), 9, "\"sondrel.mon\"");
-    EXPECT_EQ(ReadFileBytes(path), WithCrLf(expected));
+    EXPECT_EQ(ReadFileBytes(path), expected);
 }
 
 TEST(LuaScriptOption, ParseOutcomes) {
     struct Case {
         std::string text;
         bool ok;
-        std::string written; // checked when ok
     };
     const std::vector<Case> cases = {
-        {"t = { 1, 2, 3 },", false, ""},         // list entries without keys
-        {"t = {\n\t{ a = 1, },\n},", false, ""}, // a table without a key
-        {"a = 1,\n}\n}", false, ""},             // closing more tables than were opened
-        {"}", false, ""},
-        {"a = ,", false, ""},            // no value
-        {"a = f{ b = 1, },", false, ""}, // a call, not a table
-        {", a = 1,", false, ""},
-        {"", true, ""},
-        {"a = 1, b = \"x,y\",", true, "a = 1,\r\nb = \"x,y\",\r\n"},
-        // An entry without its comma is dropped when its table closes.
-        {"t = {\n\ta = 1,\n\tb = 2\n},\nc = 3,", true, "t = {\r\n\ta = 1,\r\n}\r\nc = 3,\r\n"},
-        // The end of the text ends the parse, open tables included.
-        {"t = {\n\ta = 1,", true, "t = {\r\n\ta = 1,\r\n}\r\n"},
-        {"t = {\n\tu = {\n\t},\n},", true, "t = {\r\n\tu = {\r\n\t},\r\n}\r\n"},
+        {"", true},
+        {"t = { 1, 2, 3 }", true},                 // entries without keys
+        {"t = {\n\t{ a = 1, },\n};", true},        // a table without a key
+        {"t = { a = 1; b = -2.5e+3, [3] = 0x1F, [true] = nil }", true},
+        {"t = {\n\ta = 1,\n\tb = 2\n}\nc = 3", true}, // no comma before a brace
+        {"a = 1,\n}\n}", false},                   // closing more tables than were opened
+        {"}", false},
+        {"a = ", false},                            // no value
+        {"a = f{ b = 1, }", false},                 // a call, not a table
+        {"a = 1 + 2", false},                       // an expression
+        {"a = x", false},                           // a variable
+        {"t = { [x] = 1 }", false},
+        {", a = 1,", false},
+        {"t = {\n\ta = 1,", false},                 // the text ends inside a table
+        {"t = { a = \"x }", false},                 // ... inside a string
+        {"t = { a = \"x\\\" }", false},             // an escaped quote does not end it
+        {"t = { a = \"x\ny\" }", false},            // a line break inside a short string
+        {"t = { a = \"\\300\" }", false},           // a decimal escape above 255
+        {"t = { a = [[x }", false},                  // an unfinished long string
+        {"t = { a = 1 } --[[ unfinished", false},
+        {"t = { a = 1.2.3 }", false},
+        {"t = { a = 1 b = 2 }", false},
     };
     for (const auto& c : cases) {
         CLuaScriptOption o;
         EXPECT_EQ(o.Parse(c.text), c.ok) << c.text;
         if (c.ok) {
-            EXPECT_EQ(o.Write(), c.written) << c.text;
+            EXPECT_EQ(o.Write(), c.text);
+        } else {
+            EXPECT_EQ(o.Root(), nullptr) << c.text;
         }
     }
 }
 
+TEST(LuaScriptOption, StringsCommentsAndKeysAsLuaReadsThem) {
+    // Keys and values that a reader counting quotes, or ignoring comments, gets wrong.
+    const std::string text = "-- written by hand } {\r\n"
+                             "options = {\r\n"
+                             "\t[\"a\"] = \"say \\\"hi\\\", \\\\\",\r\n"
+                             "\t[\"b\"] = 'it''s',\r\n"
+                             "\t--[==[ [\"graphics\"] = { [\"width\"] = 1 } ]==]\r\n"
+                             "\t[\"c\"] = [[\r\nline }\r\n]], -- tail \" comment\r\n"
+                             "\t[\"d\"] = \"\\65\\066\\n\",\r\n"
+                             "\t['graphics'] = {\r\n"
+                             "\t\twidth = 1024;\r\n"
+                             "\t\t[\"list\"] = { 1, \"two\", { 3 } },\r\n"
+                             "\t\t[\"height\"] = 768\r\n"
+                             "\t}\r\n"
+                             "}";
+    CLuaScriptOption o;
+    ASSERT_FALSE(o.Parse(text)); // 'it''s' is two strings in a row
+    std::string fixed = text;
+    fixed.replace(fixed.find("'it''s'"), 7, "'it\\'s'");
+    ASSERT_TRUE(o.Parse(fixed)) << fixed;
+    EXPECT_EQ(o.GetValue("[\"a\"]"), "\"say \\\"hi\\\", \\\\\"");
+    EXPECT_EQ(o.GetValue("[\"d\"]"), "\"\\65\\066\\n\"");
+    // Keys by meaning: ['graphics'] and width are found as ["graphics"] and ["width"].
+    EXPECT_EQ(o.GetValue("[\"graphics\"]", "[\"width\"]"), "1024");
+    EXPECT_EQ(o.GetValue("[\"graphics\"]", "[\"height\"]"), "768");
+    o.SetValue("3840", "[\"graphics\"]", "[\"width\"]");
+    o.SetValue("1080", "[\"graphics\"]", "[\"height\"]");
+    std::string expected = fixed;
+    expected.replace(expected.find("1024"), 4, "3840");
+    expected.replace(expected.find("768"), 3, "1080");
+    EXPECT_EQ(o.Write(), expected);
+}
+
+TEST(LuaScriptOption, SetValueTakesOnlyOneLiteral) {
+    CLuaScriptOption o;
+    ASSERT_TRUE(o.Parse("o = { w = 1 }"));
+    for (const char* bad : {"", "1, x = 2", "os.exit()", "\"a", "{}", "1 --", "-\"x\""}) {
+        o.SetValue(bad, "w");
+        EXPECT_EQ(o.GetValue("w"), "1") << bad;
+    }
+    for (const char* good : {"-3", "\"x\"", "true", "1e5", "[[x]]"}) {
+        o.SetValue(good, "w");
+        EXPECT_EQ(o.GetValue("w"), good);
+    }
+}
+
 TEST(LuaScriptOption, NestingIsBounded) {
-    // The simulator nests four levels; a file nested without end is refused instead of being
-    // written back with a tab count that grows with the square of its size.
+    // The simulator nests four levels; a file nested without end is refused instead of running
+    // the parser's recursion out of stack.
     auto nested = [](int depth) {
         std::string text;
         for (int i = 0; i < depth; ++i)
             text += "k = {";
         text += "v = 1,";
         for (int i = 0; i < depth; ++i)
-            text += "},";
+            text += i + 1 < depth ? "}," : "}";
         return text;
     };
     CLuaScriptOption o;
@@ -163,8 +221,10 @@ TEST(LuaScriptOption, FailedLoadsReportFalse) {
     CLuaScriptOption o;
     EXPECT_FALSE(o.LoadBuffer(dir.path() / "missing.lua"));
     EXPECT_EQ(o.Root(), nullptr);
-    std::ofstream(dir.path() / "list.lua", std::ios::binary) << "x = { 1, 2 }";
-    EXPECT_FALSE(o.LoadBuffer(dir.path() / "list.lua"));
+    std::ofstream(dir.path() / "open.lua", std::ios::binary) << "x = { \"1, 2 }";
+    EXPECT_FALSE(o.LoadBuffer(dir.path() / "open.lua"));
+    EXPECT_FALSE(o.SaveBuffer(dir.path() / "open.lua")); // nothing parsed: nothing written
+    EXPECT_EQ(ReadFileBytes(dir.path() / "open.lua"), "x = { \"1, 2 }");
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "platform/fake/RecordingLog.h"
 
 #include <chrono>
+
 #include <gtest/gtest.h>
 
 namespace vantrel {
@@ -125,6 +126,10 @@ TEST(MonitorSetup, WritesTheScriptWithLineFeeds) {
     e.installPath = dir.path();
     e.monitorSetupPath = dir.path() / "Config/MonitorSetup/Sondrel.Mon.lua";
     e.layout = WideLayout();
+    // Not an installation (no bin/DCS.exe): no folder is made below it.
+    EXPECT_FALSE(WriteMonitorSetup(e));
+    EXPECT_FALSE(fs::exists(dir.path() / "Config"));
+    test::MakeInstall(dir.path());
     ASSERT_TRUE(WriteMonitorSetup(e));
     const std::string text = test::ReadFileBytes(e.monitorSetupPath);
     EXPECT_EQ(text.substr(0, 32), "_  = function(p) return p; end;\n");
@@ -159,13 +164,15 @@ TEST_F(CockpitScripts, RightMdiLinesCommentedOutUnlessARightItemExists) {
     EXPECT_EQ(test::ReadFileBytes(files.mdiRightInit),
               "dofile(LockOn_Options.script_path..\"MDI_init.lua\")\r\n"
               "--dofile(LockOn_Options.common_script_path..\"ViewportHandling.lua\")\r\n"
-              "update_screenspace_diplacement(1, false, 0)\r\n"
+              "--update_screenspace_diplacement(1, false, 0)\r\n"
               "--try_find_assigned_viewport(\"RIGHT_MFCD\")\r\n");
     const std::string commentedCfg = test::ReadFileBytes(files.mdiRightViewportCfg);
     EXPECT_EQ(commentedCfg, "--ViewportHandling\r\n"
                             "--dofile(LockOn_Options.common_script_path..\"ViewportHandling.lua\")\r\n"
-                            "update_screenspace_diplacement(1, false, 0)\r\n"
+                            "--update_screenspace_diplacement(1, false, 0)\r\n"
                             "\t--try_find_assigned_viewport(\"RIGHT_MFCD\")\r\n");
+    // The displacement call was defined by the dofile above: with the dofile commented out, a
+    // live call would be a call of nil in the simulator. Lua agrees the result is valid.
 
     // Idempotent: nothing left to comment out, so the file is not even rewritten.
     const auto old = fs::file_time_type::clock::now() - std::chrono::hours(1);

@@ -4,22 +4,15 @@
 #include "InstallationFixture.h"
 #include "TestSupport.h"
 #include "core/sim/LuaScriptOption.h"
+#include "core/sim/MonitorSetup.h"
 #include "core/sim/OptionsTemplate.h"
+
 
 #include <gtest/gtest.h>
 
 namespace vantrel {
 namespace {
 namespace fs = std::filesystem;
-
-std::string WithCrLf(std::string_view text) {
-    std::string out;
-    for (char c : text) {
-        if (c == '\n') out += '\r';
-        out += c;
-    }
-    return out;
-}
 
 class Options : public ::testing::Test {
 protected:
@@ -54,7 +47,9 @@ TEST_F(Options, PatchSetsMonitorSetupAndWindowSize) {
     EXPECT_EQ(Graphics("fullScreen"), "false");
     EXPECT_EQ(Graphics("civTraffic"), "\"high\"");
     const std::string patched = test::ReadFileBytes(entry.optionsPath);
-    EXPECT_NE(patched.find("\t\t[\"width\"] = 3840,\r\n"), std::string::npos);
+    // Only the values change: the file keeps its line ends and everything else.
+    EXPECT_NE(patched.find("\t\t[\"width\"] = 3840,\n"), std::string::npos);
+    EXPECT_EQ(patched.find('\r'), std::string::npos);
 }
 
 TEST_F(Options, MonitorSetupAlreadyNamedIsLeftAsWritten) {
@@ -82,7 +77,8 @@ TEST_F(Options, EmptyResolutionLeavesTheWindowSizeAlone) {
 }
 
 TEST_F(Options, UnparsableOptionsAreNotTouched) {
-    const std::string odd = "-- a comment the simulator never writes\noptions = { 1, 2 }\n";
+    // One escaped quote: the string runs to the end of the file.
+    const std::string odd = "options = {\n\t[\"graphics\"] = {\n\t\t[\"a\"] = \"x\\\",\n\t\t[\"width\"] = 1,\n\t},\n}\n";
     test::WriteText(entry.optionsPath, odd);
     PatchOptions(entry, {0, 0, 1920, 1080});
     EXPECT_EQ(test::ReadFileBytes(entry.optionsPath), odd);
@@ -107,36 +103,84 @@ TEST_F(Options, WholeRunLeavesTheUsersFileAsItWas) {
     const std::string from = "[\"shadows\"] = 4,";
     lastRun.replace(lastRun.find(from), from.size(), "[\"shadows\"] = 1,");
     test::WriteText(Dcs(), lastRun);
+    TakeLastRunOptions(entry);
     PatchOptions(entry, {0, 0, 2560, 1440});
     EXPECT_EQ(Graphics("shadows"), "1");
     RestoreSimulatorFiles(entry);
     EXPECT_EQ(test::ReadFileBytes(entry.optionsPath), user);
 }
 
-TEST_F(Options, KilledRunIsRepairedByTheNextExit) {
+TEST_F(Options, KilledRunIsFinishedAtTheNextStart) {
     BackupSimulatorFiles(entry);
     PatchOptions(entry, {0, 0, 1920, 1080});
-    // killed here: no restore. The next run must not take the patched file for the user's.
-    BackupSimulatorFiles(entry);
-    PatchOptions(entry, {0, 0, 1920, 1080});
-    RestoreSimulatorFiles(entry);
+    const std::string patched = test::ReadFileBytes(entry.optionsPath);
+    // Killed here, in the middle of another write: no restore.
+    const fs::path cutOff = entry.optionsPath.parent_path() / "options.lua.vantrel-tmp.123-4";
+    test::WriteText(cutOff, "options = {");
+    FinishInterruptedRun(entry);
     EXPECT_EQ(test::ReadFileBytes(entry.optionsPath), user);
+    EXPECT_EQ(test::ReadFileBytes(Dcs()), patched); // as a clean exit leaves it
     EXPECT_FALSE(fs::exists(Org()));
+    EXPECT_FALSE(fs::exists(cutOff));
+    // Nothing left over: nothing to do, the last run's options stay.
+    FinishInterruptedRun(entry);
+    EXPECT_EQ(test::ReadFileBytes(entry.optionsPath), user);
+    EXPECT_EQ(test::ReadFileBytes(Dcs()), patched);
 }
 
-TEST_F(Options, CockpitScriptsAreBackedUpAndRestoredToo) {
+TEST_F(Options, CockpitScriptsAreRestoredOnlyWhileTheyAreTheProgramsEdit) {
     const SimulatorFiles files = SimulatorFilesOf(entry);
-    test::WriteText(files.mdiRightViewportCfg, "original cfg\r\n");
-    test::WriteText(files.viewportHandling, "original vh\r\n");
+    const std::string cfg = "--ViewportHandling\r\n"
+                            "dofile(LockOn_Options.common_script_path..\"ViewportHandling.lua\")\r\n"
+                            "update_screenspace_diplacement(1, false, 0)\r\n"
+                            "try_find_assigned_viewport(\"RIGHT_MFCD\")\r\n";
+    const std::string vh = "function update_screenspace_diplacement(aspect,is_left,zoom_value)\r\n"
+                           "\tdedicated_viewport \t\t  = {default_x,default_y,\r\n"
+                           "\t\tdefault_width,default_height}\r\nend\r\n";
+    // What the simulator's updater may put there instead.
+    const std::string newCfg = cfg + "-- 2.9\r\n";
+    const std::string newVh = "-- 2.9\r\n" + vh;
+    struct Case {
+        const char* what;
+        bool updated; // the updater replaced both files during the run
+        std::string cfgAfter, vhAfter;
+    };
+    const std::vector<Case> cases = {
+        {"still the program's edit", false, cfg, vh},
+        {"replaced by the simulator", true, newCfg, newVh},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::WriteText(files.mdiRightViewportCfg, cfg);
+        test::WriteText(files.viewportHandling, vh);
+        BackupSimulatorFiles(entry);
+        PatchRightMdiScript(entry);
+        ASSERT_TRUE(WriteKneeboardViewport(entry, 1, 2, 3, 4));
+        ASSERT_NE(test::ReadFileBytes(files.viewportHandling), vh);
+        if (c.updated) {
+            test::WriteText(files.mdiRightViewportCfg, newCfg);
+            test::WriteText(files.viewportHandling, newVh);
+        }
+        RecordingLog recorded;
+        RestoreSimulatorFiles(entry, Logger(recorded, "sim"));
+        const auto log = recorded.Texts();
+        EXPECT_EQ(test::ReadFileBytes(files.mdiRightViewportCfg), c.cfgAfter);
+        EXPECT_EQ(test::ReadFileBytes(files.viewportHandling), c.vhAfter);
+        EXPECT_FALSE(fs::exists(BackupPath(files.viewportHandling)));
+        EXPECT_FALSE(fs::exists(BackupPath(files.mdiRightViewportCfg)));
+        EXPECT_EQ(log.size(), c.updated ? 2u : 0u);
+        EXPECT_FALSE(fs::exists(files.mdiRightInit));
+    }
+}
+
+TEST_F(Options, RestoringTwiceKeepsTheRunsOptions) {
     BackupSimulatorFiles(entry);
-    test::WriteText(files.mdiRightViewportCfg, "patched");
-    test::WriteText(files.viewportHandling, "patched");
+    PatchOptions(entry, {0, 0, 1920, 1080});
+    const std::string patched = test::ReadFileBytes(entry.optionsPath);
     RestoreSimulatorFiles(entry);
-    EXPECT_EQ(test::ReadFileBytes(files.mdiRightViewportCfg), "original cfg\r\n");
-    EXPECT_EQ(test::ReadFileBytes(files.viewportHandling), "original vh\r\n");
-    EXPECT_FALSE(fs::exists(BackupPath(files.viewportHandling)));
-    EXPECT_FALSE(fs::exists(files.mdiRightInit));
-    EXPECT_FALSE(fs::exists(BackupPath(files.mdiRightInit)));
+    RestoreSimulatorFiles(entry); // an installation listed twice
+    EXPECT_EQ(test::ReadFileBytes(entry.optionsPath), user);
+    EXPECT_EQ(test::ReadFileBytes(Dcs()), patched);
 }
 
 TEST_F(Options, ResetToTemplateReachesTheUserAtExit) {
@@ -163,7 +207,7 @@ TEST(OptionsTemplate, ParsesAndWritesBackInTheSimulatorsLayout) {
     EXPECT_EQ(o.GetValue("[\"graphics\"]", "[\"multiMonitorSetup\"]"), "\"1camera\"");
     EXPECT_EQ(o.GetValue("[\"graphics\"]", "[\"civTraffic\"]"), "\"\"");
     EXPECT_EQ(o.GetValue("[\"format\"]"), "1");
-    EXPECT_EQ(o.Write(), WithCrLf(OptionsTemplate()));
+    EXPECT_EQ(o.Write(), OptionsTemplate());
     EXPECT_EQ(OptionsTemplate().find('\r'), std::string_view::npos);
 }
 

@@ -4,6 +4,7 @@
 #include "core/sim/EmbeddedScript.h"
 #include "core/sim/LuaScript.h"
 
+#include <algorithm>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <string>
@@ -64,8 +65,9 @@ TEST(ScriptVersion, TakesTheTokenAfterVersion) {
 
 TEST(EmbeddedScript, HasTheFormTheInstallerRelies) {
     const std::string script(kEmbeddedScript);
-    EXPECT_EQ(ScriptVersion(script), "2003A");
-    EXPECT_EQ(script.rfind("-- version:2003A\n", 0), 0u);
+    // 2003B: the script that binds to loopback; installations holding 2003A get it replaced.
+    EXPECT_EQ(ScriptVersion(script), "2003B");
+    EXPECT_EQ(script.rfind("-- version:2003B\n", 0), 0u);
     EXPECT_EQ(script.find('\r'), std::string::npos);
     EXPECT_NE(script.find("\ndviPort = 9100\n"), std::string::npos);
     // Exactly one line may look like the port line, or the rewrite would hit the wrong one.
@@ -211,6 +213,49 @@ TEST_F(ScriptInstallerTest, UnhookRemovesBothFormsAndNothingElse) {
     fs::remove(ExportLuaPath(target));
     EXPECT_FALSE(SetExportHook(target, false));
     EXPECT_FALSE(IsExportHooked(target));
+}
+
+TEST_F(ScriptInstallerTest, NamesAreFoundInAnyLetterCase) {
+    // Another tool's lines, in a file the pilot's system spelled in its own case.
+    const std::string others = "dofile(lfs.writedir()..[[Scripts\\DCS-BIOS\\BIOS.lua]])\r\n"
+                               "local Tacviewlfs=require('lfs');dofile(Tacviewlfs.writedir()..'Scripts/TacviewGameExport.lua')";
+    struct Case {
+        const char* exportLua; // as it exists; empty: there is none
+        const char* scriptFolder;
+        const char* expectedExport;
+    };
+    const std::vector<Case> cases = {
+        {"scripts/export.lua", "scripts/sondrel", "scripts/export.lua"},
+        {"Scripts/export.lua", "", "Scripts/export.lua"},
+        {"SCRIPTS/EXPORT.LUA", "SCRIPTS/Sondrel", "SCRIPTS/EXPORT.LUA"},
+        {"", "", "Scripts/Export.lua"}, // a new file takes the simulator's spelling
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expectedExport);
+        TempDir own;
+        target.savedGamesFolder = own.path() / "DCS";
+        for (const char* sub : {"Config", "Logs", "Missions", "MissionEditor"})
+            fs::create_directories(target.savedGamesFolder / sub);
+        if (*c.exportLua) WriteBytes(target.savedGamesFolder / c.exportLua, others);
+        if (*c.scriptFolder) fs::create_directories(target.savedGamesFolder / c.scriptFolder);
+        PrepareScriptFolders(target);
+        ASSERT_TRUE(InstallScript(target, 9100));
+        ASSERT_TRUE(SetExportHook(target, true));
+        // One Export.lua, one script folder, one script: no second spelling was made.
+        std::vector<std::string> names;
+        for (const auto& e : fs::recursive_directory_iterator(target.savedGamesFolder))
+            if (e.is_regular_file()) names.push_back(fs::relative(e.path(), target.savedGamesFolder).string());
+        std::sort(names.begin(), names.end());
+        const std::string folder = *c.scriptFolder ? c.scriptFolder
+                                                   : fs::path(c.expectedExport).parent_path().string() + "/SONDREL";
+        std::vector<std::string> expected = {c.expectedExport, folder + "/SONDREL.lua"};
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(names, expected);
+        const std::string hooked = ReadFileBytes(target.savedGamesFolder / c.expectedExport);
+        EXPECT_EQ(hooked.rfind(kHook, 0), 0u);
+        ASSERT_TRUE(SetExportHook(target, false));
+        EXPECT_EQ(ReadFileBytes(target.savedGamesFolder / c.expectedExport), *c.exportLua ? others : "");
+    }
 }
 
 TEST_F(ScriptInstallerTest, InstallAllReportsAndRefreshesEveryInstallation) {

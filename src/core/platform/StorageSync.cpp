@@ -1,0 +1,21 @@
+#include "core/platform/StorageSync.h"
+
+#include <atomic>
+
+namespace vantrel {
+
+namespace {
+std::atomic<bool (*)(const std::filesystem::path&)> g_file{nullptr};
+std::atomic<bool (*)(const std::filesystem::path&)> g_folder{nullptr};
+} // namespace
+
+void SetStorageSync(StorageSync sync) {
+    g_file.store(sync.file);
+    g_folder.store(sync.folder);
+}
+
+StorageSync CurrentStorageSync() {
+    return {g_file.load(), g_folder.load()};
+}
+
+} // namespace vantrel

@@ -1,0 +1,86 @@
+#include "core/sim/AtomicFile.h"
+
+#include "TestSupport.h"
+#include "core/platform/StorageSync.h"
+
+#include <algorithm>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace vantrel {
+namespace {
+namespace fs = std::filesystem;
+using test::ReadFileBytes;
+using test::TempDir;
+
+TEST(AtomicFile, WritesThroughASymbolicLinkToItsTarget) {
+    TempDir dir;
+    // A pilot who keeps the simulator's config in a dotfile repository.
+    fs::create_directories(dir.path() / "dotfiles" / "dcs");
+    fs::create_directories(dir.path() / "Config");
+    std::ofstream(dir.path() / "dotfiles" / "dcs" / "options.lua") << "old";
+    fs::create_symlink("../dotfiles/dcs/options.lua", dir.path() / "Config" / "options.lua");
+    fs::create_symlink("options.lua", dir.path() / "Config" / "second-link.lua");
+    ASSERT_TRUE(WriteFileAtomically(dir.path() / "Config" / "second-link.lua", "new"));
+    EXPECT_TRUE(fs::is_symlink(dir.path() / "Config" / "options.lua"));
+    EXPECT_TRUE(fs::is_symlink(dir.path() / "Config" / "second-link.lua"));
+    EXPECT_EQ(ReadFileBytes(dir.path() / "dotfiles" / "dcs" / "options.lua"), "new");
+    // No temporary file is left beside the link or the target.
+    for (const fs::path& folder : {dir.path() / "Config", dir.path() / "dotfiles" / "dcs"})
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()),
+                  folder.filename() == "Config" ? 2 : 1);
+}
+
+// Records the order of flushes against what the target holds at that moment.
+struct SyncRecorder {
+    static inline std::vector<std::string> events;
+    static inline fs::path target;
+    static inline bool failFile = false;
+    static bool File(const fs::path& p) {
+        events.push_back("file " + std::string(p == target ? "target" : "temp") + " target=" + ReadFileBytes(target));
+        return !failFile;
+    }
+    static bool Folder(const fs::path& p) {
+        events.push_back("folder " + std::string(p == target.parent_path() ? "parent" : "other") +
+                         " target=" + ReadFileBytes(target));
+        return true;
+    }
+};
+
+TEST(AtomicFile, FlushesTheFileBeforeTheRenameAndTheFolderAfterIt) {
+    TempDir dir;
+    SyncRecorder::target = dir.path() / "options.lua";
+    std::ofstream(SyncRecorder::target) << "old";
+    const StorageSync installed = CurrentStorageSync();
+    SetStorageSync({&SyncRecorder::File, &SyncRecorder::Folder});
+
+    SyncRecorder::events.clear();
+    EXPECT_TRUE(WriteFileAtomically(SyncRecorder::target, "new"));
+    EXPECT_EQ(SyncRecorder::events, (std::vector<std::string>{"file temp target=old", "folder parent target=new"}));
+
+    // A file that cannot be flushed is not renamed over the old one.
+    SyncRecorder::failFile = true;
+    EXPECT_FALSE(WriteFileAtomically(SyncRecorder::target, "newer"));
+    SyncRecorder::failFile = false;
+    SetStorageSync(installed);
+    EXPECT_EQ(ReadFileBytes(SyncRecorder::target), "new");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+}
+
+TEST(AtomicFile, StaleTemporaryFilesAreRemovedAndNothingElse) {
+    TempDir dir;
+    for (const char* name : {"options.lua", "options.lua.org", "options.lua.vantrel-tmp.77-0",
+                             "Export.lua.vantrel-tmp.1-2", "notes.tmp"})
+        std::ofstream(dir.path() / name) << "x";
+    RemoveStaleTempFiles(dir.path());
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(dir.path()))
+        left.push_back(e.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"notes.tmp", "options.lua", "options.lua.org"}));
+}
+
+} // namespace
+} // namespace vantrel
