@@ -30,6 +30,7 @@
 #include "platform/qt/SingleInstance.h"
 #include "ui/CVantrelDlg.h"
 #include "ui/QtListenerBridge.h"
+#include "core/diag/LogRecords.h"
 
 namespace vantrel {
 
@@ -114,7 +115,12 @@ struct MachineServices {
         ControllerEnvironment env;
         env.network = &network;
         env.udpTable = &udpTable;
-        env.log = [](const std::string& line) { std::fprintf(stderr, "vantrel: %s\n", line.c_str()); };
+        env.log = [](const std::string& line) {
+            std::fprintf(stderr, "vantrel: %s\n", line.c_str());
+            const auto now = std::chrono::system_clock::now().time_since_epoch();
+            ProgramLogRecords().Append(LogLevel::Info, "sim", line,
+                                       std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+        };
         env.monitors = XRandrDisplayTopology().EnumerateMonitors();
         if (demo) {
             env.clientBindAddress = kLoopbackAddress;
@@ -201,6 +207,7 @@ int CVantrelApp::RunWindow() {
     CVantrelController controller(*settings, scheduler, *listener, options, machine.Environment(demo.get()));
     CVantrelDlg window(controller);
     bridge.SetWindow(&window);
+    bridge.WatchLog(ProgramLogRecords());
     instance.OnActivation([&controller] { controller.ActivateInstance(); });
     SignalWatcher signalWatcher;
     QObject::connect(&signalWatcher, &SignalWatcher::terminationRequested, &window, [&] {

@@ -30,6 +30,9 @@ CVantrelController::CVantrelController(SettingsStore& settings, Scheduler& sched
     deps.joystickReady = [this] { return joystickReady_.load(); };
     deps.sendToScript = [this](std::string_view text) { return link_ && link_->SendTo(text); };
     deps.planeChanged = [this](std::int64_t aircraft) { OnPlaneChanged(aircraft); };
+    deps.indicationSeen = [this](const MessageHeader& header, const IndicationList& list, std::string_view text) {
+        listener_.IndicationParsed(header, list, text);
+    };
     deps.listener = &listener_;
     relay_ = std::make_unique<ClientRelay>(std::move(deps));
 
@@ -50,6 +53,10 @@ CVantrelController::~CVantrelController() {
 
 std::string CVantrelController::Text(int stringId) const {
     return std::string(LoadString(stringId, language_.load()));
+}
+
+bool CVantrelController::SendToScript(std::string_view text) {
+    return link_ && link_->SendTo(text);
 }
 
 std::string CVantrelController::VersionText() const {

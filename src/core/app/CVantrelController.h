@@ -125,6 +125,8 @@ public:
     Language CurrentLanguage() const { return language_.load(); }
     void SetLanguage(Language language);
     std::string Text(int stringId) const;
+    // A text command to the export script (false while the link has no simulator address).
+    bool SendToScript(std::string_view text);
     std::string VersionText() const;
 
     // The desktop session is ending: take the program's changes out of the simulator's files now.

@@ -37,6 +37,7 @@ public:
     void AdapterRowsChanged() override;
     void InstallationsChanged() override;
     void LanguageChanged() override;
+    void IndicationParsed(const MessageHeader& header, const IndicationList& list, std::string_view text) override;
 
     // ProcessTable: while the stand-in flies, it is the simulator's process.
     std::vector<ProcessEntry> List() const override;
