@@ -22,8 +22,8 @@ void BM_CduParseAndRender(benchmark::State& state) {
     }
     vantrel::CduScreen screen;
     for (auto _ : state) {
-        auto list = vantrel::parseIndicationText(dump);
-        bool ok = list && vantrel::renderCduPage(&*list, screen);
+        auto list = vantrel::ParseIndicationText(dump);
+        bool ok = list && vantrel::RenderCduPage(&*list, screen);
         benchmark::DoNotOptimize(ok);
         benchmark::DoNotOptimize(screen.cells.data());
     }
@@ -33,14 +33,14 @@ BENCHMARK(BM_CduParseAndRender);
 
 void BM_CduRenderOnly(benchmark::State& state) {
     const std::string dump = readTestData("indication/a10c_WAYPT.txt");
-    auto list = vantrel::parseIndicationText(dump);
+    auto list = vantrel::ParseIndicationText(dump);
     if (!list) {
         state.SkipWithError("capture not parsed");
         return;
     }
     vantrel::CduScreen screen;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(vantrel::renderCduPage(&*list, screen));
+        benchmark::DoNotOptimize(vantrel::RenderCduPage(&*list, screen));
         benchmark::DoNotOptimize(screen.cells.data());
     }
 }

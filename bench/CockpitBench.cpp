@@ -25,9 +25,9 @@ void dedPage(benchmark::State& state, const char* file) {
     }
     vantrel::DedScreen screen;
     for (auto _ : state) {
-        auto list = vantrel::parseIndicationText(text);
-        int plane = vantrel::identifyPlane(*list, 6);
-        bool rendered = vantrel::renderDedPage(*list, screen);
+        auto list = vantrel::ParseIndicationText(text);
+        int plane = vantrel::IdentifyPlane(*list, 6);
+        bool rendered = vantrel::RenderDedPage(*list, screen);
         benchmark::DoNotOptimize(plane);
         benchmark::DoNotOptimize(rendered);
         benchmark::DoNotOptimize(screen.cells.data());
@@ -52,9 +52,9 @@ void BM_UfcParseIdentifyFlatten(benchmark::State& state) {
     }
     const std::array<std::uint8_t, vantrel::kIndicationHeaderSize> header{};
     for (auto _ : state) {
-        auto list = vantrel::parseIndicationText(text);
-        int plane = vantrel::identifyPlane(*list, 6);
-        auto message = vantrel::flattenIndication(*list, header);
+        auto list = vantrel::ParseIndicationText(text);
+        int plane = vantrel::IdentifyPlane(*list, 6);
+        auto message = vantrel::FlattenIndication(*list, header);
         benchmark::DoNotOptimize(plane);
         benchmark::DoNotOptimize(message.data());
     }

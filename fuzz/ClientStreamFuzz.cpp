@@ -2,8 +2,8 @@
 // bytes. However the stream is cut, the framer must hand out the same messages as when it gets
 // the stream in one read, never a payload beyond the bound, and nothing after the first invalid
 // message. Every message is also run through the parsers and the text relay a server applies.
-#include "core/net/ClientMessageFramer.h"
-#include "core/net/ClientPayloads.h"
+#include "core/protocol/ClientMessageFramer.h"
+#include "core/protocol/ClientPayloads.h"
 #include "core/net/ScriptCommands.h"
 
 #include <algorithm>

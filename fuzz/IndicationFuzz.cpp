@@ -10,16 +10,16 @@
 #include <cstdint>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    auto list = vantrel::parseIndicationText(reinterpret_cast<const char*>(data), size);
+    auto list = vantrel::ParseIndicationText(reinterpret_cast<const char*>(data), size);
     if (!list) return 0;
     for (int device = 0; device <= 8; ++device)
-        (void)vantrel::identifyPlane(*list, device);
+        (void)vantrel::IdentifyPlane(*list, device);
     vantrel::DedScreen screen;
-    (void)vantrel::renderDedPage(*list, screen);
+    (void)vantrel::RenderDedPage(*list, screen);
     vantrel::CduScreen cdu;
-    (void)vantrel::renderCduPage(*list, cdu);
+    (void)vantrel::RenderCduPage(*list, cdu);
     std::array<std::uint8_t, vantrel::kIndicationHeaderSize> header{};
-    auto message = vantrel::flattenIndication(*list, header);
+    auto message = vantrel::FlattenIndication(*list, header);
     if (message.size() < vantrel::kIndicationHeaderSize) __builtin_trap();
     return 0;
 }

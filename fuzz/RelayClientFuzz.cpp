@@ -4,7 +4,7 @@
 // form, and drive the joystick with devices 1 to 16.
 #include "core/devices/VirtualJoystick.h"
 #include "core/net/ClientRelay.h"
-#include "core/net/MessageBuilders.h"
+#include "core/protocol/MessageBuilders.h"
 
 #include <algorithm>
 #include <cstddef>

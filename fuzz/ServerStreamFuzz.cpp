@@ -1,8 +1,8 @@
 // What a server sends to a client, cut into reads at places taken from the input's first bytes,
 // as the reference client reads it: every message handed out must be whole and within bounds,
 // and its printed forms must be single-line JSON without raw control bytes.
-#include "core/net/ServerMessageStream.h"
-#include "core/net/ServerMessageText.h"
+#include "client/ServerMessageStream.h"
+#include "client/ServerMessageText.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -1,7 +1,7 @@
 // vantrel-client: the reference companion client. It finds the server, registers for an
 // aircraft's devices and prints what arrives; see --help.
-#include "core/net/ReferenceClient.h"
-#include "core/net/ServerMessageText.h"
+#include "client/ReferenceClient.h"
+#include "client/ServerMessageText.h"
 #include "platform/linux/net/ConnectWithTimeout.h"
 #include "platform/linux/net/DiscoveryListener.h"
 

@@ -2,7 +2,7 @@
 // The controller's forwarding of socket events, reduced to the relay and the simulator link on
 // real loopback servers: what the relay tests and the relay benchmark run against.
 #include "core/net/ClientRelay.h"
-#include "core/net/MessageHeader.h"
+#include "core/protocol/MessageHeader.h"
 #include "core/net/SimulatorLink.h"
 #include "core/net/SocketOwner.h"
 #include "platform/linux/net/LinuxNetworkFactory.h"

@@ -36,56 +36,56 @@ struct CduRule {
     const char* previous = nullptr; // name of the element directly before, for CduWhen::After
     CduEffect effect = CduEffect::None;
 
-    constexpr CduRule inMode(int mode) const {
+    constexpr CduRule InMode(int mode) const {
         CduRule r = *this;
         r.when = mode == 1 ? CduWhen::Mode1 : CduWhen::Mode2;
         return r;
     }
-    constexpr CduRule after(const char* name) const {
+    constexpr CduRule After(const char* name) const {
         CduRule r = *this;
         r.when = CduWhen::After;
         r.previous = name;
         return r;
     }
-    constexpr CduRule setsMode2() const {
+    constexpr CduRule SetsMode2() const {
         CduRule r = *this;
         r.effect = CduEffect::SetsMode2;
         return r;
     }
-    constexpr CduRule setsCursor() const {
+    constexpr CduRule SetsCursor() const {
         CduRule r = *this;
         r.effect = CduEffect::SetsCursor;
         return r;
     }
 };
 
-constexpr CduRule from(int row, int column, const char* names) {
+constexpr CduRule From(int row, int column, const char* names) {
     return CduRule{names, static_cast<std::int8_t>(row), static_cast<std::int8_t>(column)};
 }
-constexpr CduRule endAt(int row, int column, const char* names) {
+constexpr CduRule EndAt(int row, int column, const char* names) {
     return CduRule{names, static_cast<std::int8_t>(row), static_cast<std::int8_t>(column), CduPlace::EndAt};
 }
-constexpr CduRule endAtBytes(int row, int column, const char* names) {
+constexpr CduRule EndAtBytes(int row, int column, const char* names) {
     return CduRule{names, static_cast<std::int8_t>(row), static_cast<std::int8_t>(column),
                    CduPlace::EndAtBytes};
 }
-constexpr CduRule decimal(int row, const char* names) {
+constexpr CduRule Decimal(int row, const char* names) {
     return CduRule{names, static_cast<std::int8_t>(row), 11, CduPlace::Decimal};
 }
-constexpr CduRule afterPrevious(int row, int column, const char* names) {
+constexpr CduRule AfterPrevious(int row, int column, const char* names) {
     return CduRule{names, static_cast<std::int8_t>(row), static_cast<std::int8_t>(column),
                    CduPlace::AfterPrevious};
 }
-constexpr CduRule atCursor(int row, const char* names) {
+constexpr CduRule AtCursor(int row, const char* names) {
     return CduRule{names, static_cast<std::int8_t>(row), 0, CduPlace::Cursor};
 }
-constexpr CduRule annunciation(int row, const char* names) {
+constexpr CduRule Annunciation(int row, const char* names) {
     return CduRule{names, static_cast<std::int8_t>(row), 0, CduPlace::Annunciation};
 }
-constexpr CduRule brackets(int row, const char* names) {
+constexpr CduRule Brackets(int row, const char* names) {
     return CduRule{names, static_cast<std::int8_t>(row), 0, CduPlace::Brackets};
 }
-constexpr CduRule hidden(const char* names) {
+constexpr CduRule Hidden(const char* names) {
     return CduRule{names, 0, 0, CduPlace::Hidden};
 }
 
@@ -98,9 +98,9 @@ struct CduLayout {
 };
 
 // Rules tried on every page after the page's own name and before the page's rules.
-std::span<const CduRule> cduSharedRules();
+std::span<const CduRule> CduSharedRules();
 
 // All page layouts.
-std::span<const CduLayout> cduLayouts();
+std::span<const CduLayout> CduLayouts();
 
 } // namespace vantrel

@@ -28,14 +28,14 @@ struct StringHash {
 class CompiledLayout {
 public:
     explicit CompiledLayout(const CduLayout& layout) : layout_(&layout) {
-        rules_.push_back(from(0, layout.titleColumn, layout.pageName));
-        for (const CduRule& r : cduSharedRules())
+        rules_.push_back(From(0, layout.titleColumn, layout.pageName));
+        for (const CduRule& r : CduSharedRules())
             rules_.push_back(r);
         for (const CduRule& r : layout.rules)
             rules_.push_back(r);
         for (std::size_t i = 0; i < rules_.size(); ++i)
             addNames(i);
-        pageRulesStart_ = 1 + cduSharedRules().size();
+        pageRulesStart_ = 1 + CduSharedRules().size();
         for (const auto& [name, index] : order_)
             names_.push_back({name, &rules_[index], origin(index), false});
         for (const auto& [prefix, index] : prefixes_) {
@@ -117,31 +117,31 @@ private:
     std::size_t pageRulesStart_ = 0;
 };
 
-const std::vector<std::unique_ptr<CompiledLayout>>& compiledLayouts() {
+const std::vector<std::unique_ptr<CompiledLayout>>& CompiledLayouts() {
     static const std::vector<std::unique_ptr<CompiledLayout>> all = [] {
         std::vector<std::unique_ptr<CompiledLayout>> v;
-        for (const CduLayout& l : cduLayouts())
+        for (const CduLayout& l : CduLayouts())
             v.push_back(std::make_unique<CompiledLayout>(l));
         return v;
     }();
     return all;
 }
 
-const CompiledLayout* findCompiled(std::string_view pageName, int pageNum) {
-    for (const auto& c : compiledLayouts()) {
+const CompiledLayout* FindCompiled(std::string_view pageName, int pageNum) {
+    for (const auto& c : CompiledLayouts()) {
         const CduLayout& l = c->layout();
         if (pageName == l.pageName && (l.pageNum == 0 || l.pageNum == pageNum)) return c.get();
     }
     return nullptr;
 }
 
-bool hasTwoLayouts(std::string_view pageName) {
+bool HasTwoLayouts(std::string_view pageName) {
     return pageName == "PageNameWIND" || pageName == "PageNameWNDEDIT";
 }
 
 // Leading white space, an optional sign, then digits; 0 without digits. Saturates instead of
 // overflowing on absurdly long digit runs.
-long long decimalValue(std::string_view text) {
+long long DecimalValue(std::string_view text) {
     std::size_t i = 0;
     while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r')))
         ++i;
@@ -155,22 +155,22 @@ long long decimalValue(std::string_view text) {
 }
 
 // 1 or 2 from the first valued "PAGE_NUM" at or after `start` that reads as 1 or 2; 0 if none.
-int pageNumber(const IndicationList& list, std::size_t start) {
+int PageNumber(const IndicationList& list, std::size_t start) {
     for (std::size_t i = start; i < list.size(); ++i) {
         const IndicationElement& e = list[i];
-        if (e.name != "PAGE_NUM" || !e.hasValue()) continue;
-        long long n = decimalValue(e.valueText());
+        if (e.name != "PAGE_NUM" || !e.HasValue()) continue;
+        long long n = DecimalValue(e.ValueText());
         if (n == 1 || n == 2) return static_cast<int>(n);
     }
     return 0;
 }
 
-long long byteLength(const IndicationElement* e) {
-    return e && e->hasValue() ? static_cast<long long>(e->valueText().size()) : 0;
+long long ByteLength(const IndicationElement* e) {
+    return e && e->HasValue() ? static_cast<long long>(e->ValueText().size()) : 0;
 }
 
 // Walks the list from the page-name element on and places every element the layout knows.
-void renderLayout(const CompiledLayout& layout, const IndicationList& list, std::size_t start,
+void RenderLayout(const CompiledLayout& layout, const IndicationList& list, std::size_t start,
                   CduScreen& screen) {
     long long cursorColumn = 1;
     long long annunciationColumn = 1;
@@ -193,37 +193,37 @@ void renderLayout(const CompiledLayout& layout, const IndicationList& list, std:
             return false;
         });
         if (!rule) continue;
-        std::string_view text = e.valueText();
-        bool valued = e.hasValue();
-        long long length = byteLength(&e);
+        std::string_view text = e.ValueText();
+        bool valued = e.HasValue();
+        long long length = ByteLength(&e);
         switch (rule->place) {
         case CduPlace::From:
-            if (valued) placeCduText(rule->row, rule->column, text, screen);
+            if (valued) PlaceCduText(rule->row, rule->column, text, screen);
             break;
         case CduPlace::EndAt:
             if (valued)
-                placeCduText(rule->row, rule->column + 1 - static_cast<long long>(cduCharCount(text)), text,
+                PlaceCduText(rule->row, rule->column + 1 - static_cast<long long>(CduCharCount(text)), text,
                              screen);
             break;
         case CduPlace::EndAtBytes:
-            if (valued) placeCduText(rule->row, rule->column + 1 - length, text, screen);
+            if (valued) PlaceCduText(rule->row, rule->column + 1 - length, text, screen);
             break;
         case CduPlace::Decimal:
             if (valued) {
                 std::size_t dot = text.find('.');
                 long long column =
                     dot == std::string_view::npos ? rule->column : rule->column - static_cast<long long>(dot);
-                placeCduText(rule->row, column, text, screen);
+                PlaceCduText(rule->row, column, text, screen);
             }
             break;
         case CduPlace::AfterPrevious:
-            if (valued) placeCduText(rule->row, rule->column + byteLength(previous), text, screen);
+            if (valued) PlaceCduText(rule->row, rule->column + ByteLength(previous), text, screen);
             break;
         case CduPlace::Cursor:
-            if (valued) placeCduText(rule->row, cursorColumn, text, screen);
+            if (valued) PlaceCduText(rule->row, cursorColumn, text, screen);
             break;
         case CduPlace::Annunciation:
-            if (valued) placeCduText(rule->row, annunciationColumn, text, screen);
+            if (valued) PlaceCduText(rule->row, annunciationColumn, text, screen);
             // Bounded so that a flood of annunciations cannot overflow the column.
             annunciationColumn = std::min(annunciationColumn + length + 1, 1'000'000'000LL);
             break;
@@ -241,34 +241,34 @@ void renderLayout(const CompiledLayout& layout, const IndicationList& list, std:
 
 } // namespace
 
-const CduLayout* findCduLayout(std::string_view pageName, int pageNum) {
-    const CompiledLayout* c = findCompiled(pageName, pageNum);
+const CduLayout* FindCduLayout(std::string_view pageName, int pageNum) {
+    const CompiledLayout* c = FindCompiled(pageName, pageNum);
     return c ? &c->layout() : nullptr;
 }
 
-std::span<const CduRuleName> cduLayoutNames(const CduLayout& layout) {
-    for (const auto& c : compiledLayouts()) {
+std::span<const CduRuleName> CduLayoutNames(const CduLayout& layout) {
+    for (const auto& c : CompiledLayouts()) {
         if (&c->layout() == &layout) return c->names();
     }
     return {};
 }
 
-bool renderCduPage(const IndicationList* list, CduScreen& screen) {
+bool RenderCduPage(const IndicationList* list, CduScreen& screen) {
     if (!list) return false;
-    screen.clear();
+    screen.Clear();
     if (list->size() < 2 || !list->front().name.starts_with(kCornerName)) return false;
     const std::size_t start = 1;
     std::string_view pageName = (*list)[start].name;
 
-    std::lock_guard lock(pageRenderLock());
+    std::lock_guard lock(PageRenderLock());
     int pageNum = 0;
-    if (hasTwoLayouts(pageName)) {
-        pageNum = pageNumber(*list, start);
+    if (HasTwoLayouts(pageName)) {
+        pageNum = PageNumber(*list, start);
         if (pageNum == 0) return false;
     }
-    const CompiledLayout* layout = findCompiled(pageName, pageNum);
+    const CompiledLayout* layout = FindCompiled(pageName, pageNum);
     if (!layout) return false;
-    renderLayout(*layout, *list, start, screen);
+    RenderLayout(*layout, *list, start, screen);
     return true;
 }
 

@@ -14,13 +14,13 @@ namespace vantrel {
 // not the "LowerLeftCornerCDU" corner), has no page-name element, or names no known page (for the
 // WIND and WNDEDIT pages: has no "PAGE_NUM" of 1 or 2). Returns true when a page was rendered.
 // Holds the shared page-render lock while the layout runs.
-bool renderCduPage(const IndicationList* list, CduScreen& screen);
-inline bool renderCduPage(const IndicationList& list, CduScreen& screen) {
-    return renderCduPage(&list, screen);
+bool RenderCduPage(const IndicationList* list, CduScreen& screen);
+inline bool RenderCduPage(const IndicationList& list, CduScreen& screen) {
+    return RenderCduPage(&list, screen);
 }
 
 // The layout for a page name and "PAGE_NUM" (ignored for pages with a single layout), or nullptr.
-const CduLayout* findCduLayout(std::string_view pageName, int pageNum);
+const CduLayout* FindCduLayout(std::string_view pageName, int pageNum);
 
 // Every element name a rule of `layout` matches exactly, in rule order, with the rule: the
 // expansion of the table's name patterns (prefix patterns are reported without their '*').
@@ -31,6 +31,6 @@ struct CduRuleName {
     CduRuleOrigin origin;
     bool prefix;
 };
-std::span<const CduRuleName> cduLayoutNames(const CduLayout& layout);
+std::span<const CduRuleName> CduLayoutNames(const CduLayout& layout);
 
 } // namespace vantrel

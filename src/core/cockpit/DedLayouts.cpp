@@ -635,7 +635,7 @@ constexpr std::array<PageTest, 45> kTests{{
 
 } // namespace
 
-std::span<const Rule> pageRules(DedPage page) {
+std::span<const Rule> PageRules(DedPage page) {
     switch (page) {
     case DedPage::Placeholder:
         return kPlaceholder;
@@ -685,7 +685,7 @@ std::span<const Rule> pageRules(DedPage page) {
     return {};
 }
 
-std::span<const PageTest> pageTests() {
+std::span<const PageTest> PageTests() {
     return kTests;
 }
 

@@ -24,7 +24,7 @@ struct PageTest {
     DedPage page;
 };
 
-std::span<const Rule> pageRules(DedPage page);
-std::span<const PageTest> pageTests();
+std::span<const Rule> PageRules(DedPage page);
+std::span<const PageTest> PageTests();
 
 } // namespace vantrel::ded

@@ -5,14 +5,14 @@
 namespace vantrel {
 namespace {
 
-void putLe(std::uint8_t* at, std::uint32_t value, int bytes) {
+void PutLe(std::uint8_t* at, std::uint32_t value, int bytes) {
     for (int i = 0; i < bytes; ++i)
         at[i] = static_cast<std::uint8_t>(value >> (8 * i));
 }
 
 } // namespace
 
-std::string flattenIndicationText(const IndicationList& list) {
+std::string FlattenIndicationText(const IndicationList& list) {
     std::size_t total = 0;
     for (const IndicationElement& e : list)
         total += e.name.size() + (e.value ? e.value->text.size() : 4) + 2;
@@ -33,14 +33,14 @@ std::string flattenIndicationText(const IndicationList& list) {
 }
 
 std::vector<std::uint8_t>
-flattenIndication(const IndicationList& list,
+FlattenIndication(const IndicationList& list,
                   std::span<const std::uint8_t, kIndicationHeaderSize> receivedHeader) {
-    std::string text = flattenIndicationText(list);
+    std::string text = FlattenIndicationText(list);
     std::vector<std::uint8_t> message(kIndicationHeaderSize + text.size());
     std::copy(receivedHeader.begin(), receivedHeader.end(), message.begin());
-    putLe(message.data() + 12, 2, 4); // stype: from the server
-    putLe(message.data() + 20, 1, 2); // plane_id: the UFC text is only sent for plane 1
-    putLe(message.data() + 24, static_cast<std::uint32_t>(text.size()), 4);
+    PutLe(message.data() + 12, 2, 4); // stype: from the server
+    PutLe(message.data() + 20, 1, 2); // plane_id: the UFC text is only sent for plane 1
+    PutLe(message.data() + 24, static_cast<std::uint32_t>(text.size()), 4);
     std::copy(text.begin(), text.end(), message.begin() + kIndicationHeaderSize);
     return message;
 }

@@ -26,9 +26,9 @@ struct IndicationElement {
     std::optional<IndicationValue> value;
     std::int32_t depthDelta = 0;
 
-    bool hasValue() const { return value.has_value(); }
+    bool HasValue() const { return value.has_value(); }
     // Empty when the element has no value.
-    std::string_view valueText() const { return value ? std::string_view(value->text) : std::string_view(); }
+    std::string_view ValueText() const { return value ? std::string_view(value->text) : std::string_view(); }
 };
 
 // The elements of one indication text in text order. Owns every element; dropping the list
@@ -42,14 +42,14 @@ public:
     const IndicationElement& operator[](std::size_t i) const { return elements_[i]; }
     const IndicationElement& front() const { return elements_.front(); }
     // Element i, or nullptr past the end.
-    const IndicationElement* find(std::size_t i) const {
+    const IndicationElement* Find(std::size_t i) const {
         return i < elements_.size() ? &elements_[i] : nullptr;
     }
     const_iterator begin() const { return elements_.begin(); }
     const_iterator end() const { return elements_.end(); }
 
     // Building (used by the parser and by tests that compose lists).
-    IndicationElement& append(std::string name) {
+    IndicationElement& Append(std::string name) {
         elements_.push_back(IndicationElement{std::move(name), std::nullopt, 0});
         return elements_.back();
     }

@@ -9,19 +9,19 @@ namespace {
 enum class State { Start, AfterSeparator, AfterName, InValue, AfterClose };
 enum class LineKind { Separator, Closing, Name, Children, Value };
 
-bool isTrimSpace(unsigned char c) {
+bool IsTrimSpace(unsigned char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && isTrimSpace(static_cast<unsigned char>(s.front())))
+std::string_view Trim(std::string_view s) {
+    while (!s.empty() && IsTrimSpace(static_cast<unsigned char>(s.front())))
         s.remove_prefix(1);
-    while (!s.empty() && isTrimSpace(static_cast<unsigned char>(s.back())))
+    while (!s.empty() && IsTrimSpace(static_cast<unsigned char>(s.back())))
         s.remove_suffix(1);
     return s;
 }
 
-bool isChildrenLine(std::string_view line) {
+bool IsChildrenLine(std::string_view line) {
     static constexpr std::string_view kChildren = "children are {";
     if (line.size() != kChildren.size()) return false;
     for (std::size_t i = 0; i < line.size(); ++i) {
@@ -32,18 +32,18 @@ bool isChildrenLine(std::string_view line) {
     return true;
 }
 
-LineKind classify(std::string_view line, State state) {
+LineKind Classify(std::string_view line, State state) {
     if (line.size() >= 4 && line.substr(0, 4) == "----") return LineKind::Separator;
     // The first non-space byte decides; a blank line is judged by its first byte (none: not a brace).
     std::size_t first = line.find_first_not_of(' ');
     char lead = first != std::string_view::npos ? line[first] : (line.empty() ? '\0' : line[0]);
     if (lead == '}') return LineKind::Closing;
     if (state == State::AfterName || state == State::InValue)
-        return isChildrenLine(line) ? LineKind::Children : LineKind::Value;
+        return IsChildrenLine(line) ? LineKind::Children : LineKind::Value;
     return LineKind::Name;
 }
 
-void addValueLine(IndicationElement& element, std::string_view line, bool endedWithNewline) {
+void AddValueLine(IndicationElement& element, std::string_view line, bool endedWithNewline) {
     if (!element.value) {
         element.depthDelta = 0;
         if (line.empty()) return;
@@ -64,7 +64,7 @@ void addValueLine(IndicationElement& element, std::string_view line, bool endedW
 
 } // namespace
 
-std::uint64_t nameHash(std::string_view trimmedName) {
+std::uint64_t NameHash(std::string_view trimmedName) {
     std::uint64_t hash = 0;
     std::size_t n = trimmedName.size() % 65536;
     for (std::size_t i = 0; i < n; ++i)
@@ -72,7 +72,7 @@ std::uint64_t nameHash(std::string_view trimmedName) {
     return hash;
 }
 
-std::optional<IndicationList> parseIndicationText(const char* text, std::size_t length) {
+std::optional<IndicationList> ParseIndicationText(const char* text, std::size_t length) {
     if (text == nullptr || length == 0) return std::nullopt;
 
     IndicationList list;
@@ -89,7 +89,7 @@ std::optional<IndicationList> parseIndicationText(const char* text, std::size_t 
         bool endedWithNewline = c == '\n';
         lineStart = i + 1;
 
-        switch (classify(line, state)) {
+        switch (Classify(line, state)) {
         case LineKind::Separator:
             if (state == State::AfterSeparator) return std::nullopt;
             state = State::AfterSeparator;
@@ -101,16 +101,16 @@ std::optional<IndicationList> parseIndicationText(const char* text, std::size_t 
             break;
         case LineKind::Name: {
             if (state != State::AfterSeparator) return std::nullopt;
-            std::string_view name = trim(line);
-            std::uint32_t& count = nameCounts[nameHash(name)];
+            std::string_view name = Trim(line);
+            std::uint32_t& count = nameCounts[NameHash(name)];
             ++count;
             if (count == 1) {
-                list.append(std::string(name));
+                list.Append(std::string(name));
             } else {
                 std::string numbered = std::to_string(count);
                 numbered.push_back('.');
                 numbered.append(name);
-                list.append(std::move(numbered));
+                list.Append(std::move(numbered));
             }
             state = State::AfterName;
             break;
@@ -120,7 +120,7 @@ std::optional<IndicationList> parseIndicationText(const char* text, std::size_t 
             state = State::InValue;
             break;
         case LineKind::Value:
-            addValueLine(list.back(), line, endedWithNewline);
+            AddValueLine(list.back(), line, endedWithNewline);
             state = State::InValue;
             break;
         }

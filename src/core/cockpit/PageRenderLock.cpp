@@ -2,7 +2,7 @@
 
 namespace vantrel {
 
-std::mutex& pageRenderLock() {
+std::mutex& PageRenderLock() {
     static std::mutex lock;
     return lock;
 }

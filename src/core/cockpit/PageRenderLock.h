@@ -4,6 +4,6 @@
 namespace vantrel {
 
 // One lock for every page renderer (CDU and DED), so renders never interleave.
-std::mutex& pageRenderLock();
+std::mutex& PageRenderLock();
 
 } // namespace vantrel

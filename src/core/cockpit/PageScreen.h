@@ -20,7 +20,7 @@ template <int Rows> struct PageScreen {
 
     std::array<std::uint16_t, kCellCount> cells{};
 
-    void clear() { cells.fill(0); }
+    void Clear() { cells.fill(0); }
     std::uint16_t at(int row, int column) const {
         return cells[static_cast<std::size_t>(row * kColumns + column)];
     }
@@ -29,7 +29,7 @@ template <int Rows> struct PageScreen {
     }
 
     // The 480-byte page: the cells row-major in little-endian order, then zero bytes.
-    void writePagePayload(std::span<std::uint8_t, kPagePayloadSize> out) const {
+    void WritePagePayload(std::span<std::uint8_t, kPagePayloadSize> out) const {
         std::size_t i = 0;
         for (std::uint16_t cell : cells) {
             out[i++] = static_cast<std::uint8_t>(cell & 0xFF);
@@ -38,14 +38,14 @@ template <int Rows> struct PageScreen {
         for (; i < kPagePayloadSize; ++i)
             out[i] = 0;
     }
-    std::array<std::uint8_t, kPagePayloadSize> pagePayload() const {
+    std::array<std::uint8_t, kPagePayloadSize> PagePayload() const {
         std::array<std::uint8_t, kPagePayloadSize> out{};
-        writePagePayload(out);
+        WritePagePayload(out);
         return out;
     }
 
     // The characters of one row, an empty cell shown as a space (what a 24-character LCD line shows).
-    std::string rowText(int row) const {
+    std::string RowText(int row) const {
         std::string line(kColumns, ' ');
         for (int c = 0; c < kColumns; ++c) {
             std::uint16_t cell = at(row, c);

@@ -13,7 +13,7 @@ struct Signature {
     std::vector<std::string_view> names;
 };
 
-std::vector<Signature> buildSignatures() {
+std::vector<Signature> BuildSignatures() {
     // The nine left-MFD shapes of the F-16C; the right MFD shows the same ones.
     const std::vector<std::vector<std::string_view>> f16Mfd = {
         {"Background_Mask", "FCR_Antenna_Azimuth_Tics_Root"},
@@ -78,13 +78,13 @@ std::vector<Signature> buildSignatures() {
     return t;
 }
 
-const std::vector<Signature>& signatures() {
-    static const std::vector<Signature> table = buildSignatures(); // built once, thread-safe
+const std::vector<Signature>& Signatures() {
+    static const std::vector<Signature> table = BuildSignatures(); // built once, thread-safe
     return table;
 }
 
 // An element name matches when it is the signature name or a prefix of it.
-bool matches(const Signature& s, const IndicationList& list) {
+bool Matches(const Signature& s, const IndicationList& list) {
     std::size_t n = std::min(s.names.size(), list.size());
     for (std::size_t i = 0; i < n; ++i) {
         const std::string& name = list[i].name;
@@ -95,10 +95,10 @@ bool matches(const Signature& s, const IndicationList& list) {
 
 } // namespace
 
-int identifyPlane(const IndicationList& list, int deviceNumber) {
+int IdentifyPlane(const IndicationList& list, int deviceNumber) {
     if (list.empty()) return 0;
-    for (const Signature& s : signatures())
-        if (s.device == deviceNumber && matches(s, list)) return s.plane;
+    for (const Signature& s : Signatures())
+        if (s.device == deviceNumber && Matches(s, list)) return s.plane;
     return 0;
 }
 

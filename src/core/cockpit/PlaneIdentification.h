@@ -7,6 +7,6 @@ namespace vantrel {
 
 // The aircraft an indication list belongs to, judged by the names of its first elements for the
 // given display number; 0 when no signature matches or the list is empty. Thread-safe.
-int identifyPlane(const IndicationList& list, int deviceNumber);
+int IdentifyPlane(const IndicationList& list, int deviceNumber);
 
 } // namespace vantrel

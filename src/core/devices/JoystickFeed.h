@@ -1,7 +1,7 @@
 #pragma once
 // Applies one joystick message from a client to the virtual joystick.
 #include "core/devices/VirtualJoystick.h"
-#include "core/net/ClientPayloads.h"
+#include "core/protocol/ClientPayloads.h"
 
 namespace vantrel {
 

@@ -1,6 +1,6 @@
 #include "core/net/ClientRegistration.h"
 
-#include "core/net/ClientPayloads.h"
+#include "core/protocol/ClientPayloads.h"
 
 #include <algorithm>
 

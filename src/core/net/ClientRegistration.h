@@ -1,6 +1,6 @@
 #pragma once
 // What a client's registration message asks for: one aircraft and the devices it wants.
-#include "core/net/MessageHeader.h"
+#include "core/protocol/MessageHeader.h"
 
 #include <cstdint>
 #include <span>

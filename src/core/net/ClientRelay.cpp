@@ -6,10 +6,10 @@
 #include "core/cockpit/IndicationParser.h"
 #include "core/cockpit/PlaneIdentification.h"
 #include "core/devices/JoystickFeed.h"
-#include "core/net/ClientMessageFramer.h"
-#include "core/net/ClientPayloads.h"
+#include "core/protocol/ClientMessageFramer.h"
+#include "core/protocol/ClientPayloads.h"
 #include "core/net/ClientRegistration.h"
-#include "core/net/MessageBuilders.h"
+#include "core/protocol/MessageBuilders.h"
 #include "core/net/ScriptCommands.h"
 
 #include <algorithm>
@@ -163,11 +163,11 @@ void ClientRelay::RelayValueSet(const MessageHeader& header, std::string_view pa
 }
 
 void ClientRelay::RelayIndication(const MessageHeader& header, std::string_view text) {
-    const std::optional<IndicationList> list = parseIndicationText(text);
+    const std::optional<IndicationList> list = ParseIndicationText(text);
     if (!list) return;
     const int device = header.deviceno;
     std::int64_t aircraft = header.plane_id;
-    if (aircraft == PlaneId::Unknown) aircraft = identifyPlane(*list, device);
+    if (aircraft == PlaneId::Unknown) aircraft = IdentifyPlane(*list, device);
     if (deps_.indicationSeen) deps_.indicationSeen(header, *list, text);
     if (aircraft == PlaneId::Unknown) return;
     if (aircraft != CurrentAircraft()) {
@@ -180,15 +180,15 @@ void ClientRelay::RelayIndication(const MessageHeader& header, std::string_view 
     bool pageReady = false;
     if (aircraft == PlaneId::A10C && device == DeviceNo::A10Cdu) {
         CduScreen screen;
-        pageReady = renderCduPage(*list, screen);
+        pageReady = RenderCduPage(*list, screen);
         page_.StoreCdu(screen);
-        screen.writePagePayload(page);
+        screen.WritePagePayload(page);
         if (deps_.pageChanged) deps_.pageChanged(PageKind::Cdu);
     } else if (aircraft == PlaneId::F16C && device == DeviceNo::F16Ded) {
         DedScreen screen;
-        pageReady = renderDedPage(*list, screen);
+        pageReady = RenderDedPage(*list, screen);
         page_.StoreDed(screen);
-        screen.writePagePayload(page);
+        screen.WritePagePayload(page);
         if (deps_.pageChanged) deps_.pageChanged(PageKind::Ded);
     }
 
@@ -200,7 +200,7 @@ void ClientRelay::RelayIndication(const MessageHeader& header, std::string_view 
         if (client.aircraft != aircraft || !client.Subscribed(static_cast<std::uint32_t>(device))) continue;
         if (!built) {
             if (ufc) {
-                relayBuffer_ = flattenIndication(*list, EncodeMessageHeader(header));
+                relayBuffer_ = FlattenIndication(*list, EncodeMessageHeader(header));
             } else {
                 const auto message = BuildPageMessage(header, static_cast<std::uint16_t>(aircraft), page);
                 relayBuffer_.assign(message.begin(), message.end());

@@ -7,7 +7,7 @@
 // The controller owns one and forwards its socket callbacks here. Every walk or change of the
 // table, and every send this class makes to a client, happens under the client lock.
 #include "core/net/ClientRows.h"
-#include "core/net/MessageHeader.h"
+#include "core/protocol/MessageHeader.h"
 #include "core/net/PageModel.h"
 #include "core/platform/Network.h"
 

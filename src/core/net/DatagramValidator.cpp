@@ -1,6 +1,6 @@
 #include "core/net/DatagramValidator.h"
 
-#include "core/net/LeadingInteger.h"
+#include "core/protocol/LeadingInteger.h"
 
 namespace vantrel {
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
 // Checks a datagram from the simulator-side script (text form) and reads its header fields.
-#include "core/net/MessageHeader.h"
+#include "core/protocol/MessageHeader.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "core/net/ScriptCommands.h"
 
-#include "core/net/ProtocolCodes.h"
+#include "core/protocol/ProtocolCodes.h"
 
 #include <algorithm>
 #include <charconv>

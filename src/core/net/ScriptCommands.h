@@ -1,6 +1,6 @@
 #pragma once
 // Text-form messages the server sends to the simulator-side script.
-#include "core/net/MessageHeader.h"
+#include "core/protocol/MessageHeader.h"
 
 #include <cstdint>
 #include <span>

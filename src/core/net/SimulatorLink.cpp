@@ -1,8 +1,8 @@
 #include "core/net/SimulatorLink.h"
 
 #include "core/net/DatagramValidator.h"
-#include "core/net/PlaneNames.h"
-#include "core/net/ProtocolCodes.h"
+#include "core/protocol/PlaneNames.h"
+#include "core/protocol/ProtocolCodes.h"
 #include "core/net/ScriptCommands.h"
 #include "core/net/SocketOwner.h"
 

@@ -1,6 +1,6 @@
 #include "core/net/UdpClientBroadcast.h"
 
-#include "core/net/MessageBuilders.h"
+#include "core/protocol/MessageBuilders.h"
 
 namespace vantrel {
 

@@ -14,9 +14,9 @@
 #include "TestSupport.h"
 #include "core/app/DemoInstallation.h"
 #include "core/cockpit/PageScreen.h"
-#include "core/net/ClientMessageBuilders.h"
-#include "core/net/MessageHeader.h"
-#include "core/net/ProtocolCodes.h"
+#include "core/protocol/ClientMessageBuilders.h"
+#include "core/protocol/MessageHeader.h"
+#include "core/protocol/ProtocolCodes.h"
 #include "platform/linux/net/LinuxNetworkFactory.h"
 
 #ifdef VANTREL_PROGRAM
@@ -104,7 +104,7 @@ TEST(EndToEnd, ScriptInstalledByTheProgramDrivesPagesToAClientAndEverythingIsRes
         DedScreen screen;
         for (size_t c = 0; c < screen.cells.size(); ++c)
             screen.cells[c] = static_cast<uint16_t>(m->payload[2 * c] | (m->payload[2 * c + 1] << 8));
-        for (int r = 0; r < DedScreen::kRows; ++r) EXPECT_EQ(screen.rowText(r), expected.at(static_cast<size_t>(r)));
+        for (int r = 0; r < DedScreen::kRows; ++r) EXPECT_EQ(screen.RowText(r), expected.at(static_cast<size_t>(r)));
         gotPage = true;
     }
     EXPECT_TRUE(gotPage);

@@ -1,7 +1,7 @@
 #include "ChildProcess.h"
 #include "RelayRig.h"
 #include "TestSupport.h"
-#include "core/net/MessageBuilders.h"
+#include "core/protocol/MessageBuilders.h"
 
 #include <csignal>
 #include <gtest/gtest.h>

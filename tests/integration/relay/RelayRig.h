@@ -4,7 +4,7 @@
 #include "../sockets/RawSockets.h"
 #include "RelayOwner.h"
 #include "core/net/ClientRelay.h"
-#include "core/net/MessageHeader.h"
+#include "core/protocol/MessageHeader.h"
 #include "core/net/SimulatorLink.h"
 #include "core/net/SocketOwner.h"
 #include "platform/linux/net/LinuxNetworkFactory.h"

@@ -1,6 +1,6 @@
 #include "RelayRig.h"
 #include "TestSupport.h"
-#include "core/net/ClientMessageBuilders.h"
+#include "core/protocol/ClientMessageBuilders.h"
 
 #include <gtest/gtest.h>
 #include <thread>

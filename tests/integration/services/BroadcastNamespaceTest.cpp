@@ -4,7 +4,7 @@
 #include "ChildProcess.h"
 #include "NetnsThread.h"
 #include "TestSupport.h"
-#include "core/net/MessageBuilders.h"
+#include "core/protocol/MessageBuilders.h"
 #include "core/net/UdpClientBroadcast.h"
 #include "platform/linux/LinuxNetworkAdapters.h"
 

@@ -1,7 +1,7 @@
 #include "../../unit/link/RecordingOwner.h"
 #include "RawSockets.h"
-#include "core/net/ClientMessageBuilders.h"
-#include "core/net/ClientMessageFramer.h"
+#include "core/protocol/ClientMessageBuilders.h"
+#include "core/protocol/ClientMessageFramer.h"
 #include "platform/linux/net/TcpServer.h"
 
 #include <gtest/gtest.h>

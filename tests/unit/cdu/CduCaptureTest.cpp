@@ -24,10 +24,10 @@ std::vector<std::string> expectedLines(const std::string& file) {
 // and two-byte glyphs, rendered as the display shows it.
 TEST(CduCapture, WaypointPageRendersAsOnTheDisplay) {
     std::string dump = test::ReadFileBytes(test::TestDataPath("indication/a10c_WAYPT.txt"));
-    auto list = parseIndicationText(dump);
+    auto list = ParseIndicationText(dump);
     ASSERT_TRUE(list);
     CduScreen screen;
-    ASSERT_TRUE(renderCduPage(&*list, screen));
+    ASSERT_TRUE(RenderCduPage(&*list, screen));
     const std::vector<std::string> expected = {
         " WAYPT       0    **/B1 ",
         "                        ",
@@ -88,10 +88,10 @@ TEST(CduCapture, SystemPageMatchesTheRecordedDisplayLines) {
         {{"NUM", " "}},
         {{"ScratchBorders", "[               ]"}, {"ScratchString", std::nullopt}, {"Cursor", "\xD1\x8E"}},
     });
-    auto list = parseIndicationText(dump);
+    auto list = ParseIndicationText(dump);
     ASSERT_TRUE(list);
     CduScreen screen;
-    ASSERT_TRUE(renderCduPage(&*list, screen));
+    ASSERT_TRUE(RenderCduPage(&*list, screen));
     EXPECT_EQ(screenRows(screen), expectedLines("indication/a10c_SYS1.expected.txt"));
 }
 

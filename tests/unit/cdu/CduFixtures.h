@@ -19,7 +19,7 @@ struct Element {
 inline IndicationList makeList(const std::vector<Element>& elements) {
     IndicationList list;
     for (const Element& e : elements) {
-        IndicationElement& added = list.append(e.name);
+        IndicationElement& added = list.Append(e.name);
         if (e.value) {
             IndicationValue v;
             v.lineCount = 1;

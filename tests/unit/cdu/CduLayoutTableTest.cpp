@@ -117,7 +117,7 @@ std::vector<std::pair<int, int>> landing(const CduLayout& layout, const std::str
     elements.push_back({name, value});
     IndicationList list = makeList(elements);
     CduScreen screen;
-    EXPECT_TRUE(renderCduPage(&list, screen));
+    EXPECT_TRUE(RenderCduPage(&list, screen));
     std::vector<std::pair<int, int>> cells;
     for (int r = 0; r < CduScreen::kRows; ++r)
         for (int c = 0; c < CduScreen::kColumns; ++c)
@@ -136,19 +136,19 @@ std::vector<std::pair<int, int>> expectedCells(const FactPosition& p, int length
 
 TEST(CduLayoutTable, ThereAre57LayoutsOf55Pages) {
     std::set<std::string> pages;
-    for (const CduLayout& l : cduLayouts())
+    for (const CduLayout& l : CduLayouts())
         pages.insert(l.pageName);
-    EXPECT_EQ(cduLayouts().size(), 57u);
+    EXPECT_EQ(CduLayouts().size(), 57u);
     EXPECT_EQ(pages.size(), 55u);
-    for (const CduLayout& l : cduLayouts()) {
-        EXPECT_EQ(findCduLayout(l.pageName, l.pageNum == 0 ? 1 : l.pageNum), &l) << l.pageName;
+    for (const CduLayout& l : CduLayouts()) {
+        EXPECT_EQ(FindCduLayout(l.pageName, l.pageNum == 0 ? 1 : l.pageNum), &l) << l.pageName;
     }
 }
 
 TEST(CduLayoutTable, EveryPageNameLandsWhereTheDisplayShowsIt) {
     const auto facts = readFacts();
     ASSERT_FALSE(facts.empty());
-    for (const CduLayout& layout : cduLayouts()) {
+    for (const CduLayout& layout : CduLayouts()) {
         SCOPED_TRACE(std::string(layout.pageName) + " layout " + std::to_string(layout.pageNum));
         const auto files = factFilesFor(layout);
         auto factFor = [&](std::string_view name) -> const FactPosition* {
@@ -161,13 +161,13 @@ TEST(CduLayoutTable, EveryPageNameLandsWhereTheDisplayShowsIt) {
         };
         // Names missing from the fact sheet go where the other names of their rule go.
         std::map<const CduRule*, const FactPosition*> rulePosition;
-        for (const CduRuleName& n : cduLayoutNames(layout)) {
+        for (const CduRuleName& n : CduLayoutNames(layout)) {
             if (const FactPosition* p = factFor(n.name); p && !rulePosition.contains(n.rule))
                 rulePosition[n.rule] = p;
         }
         std::set<std::string_view> seen;
         int checked = 0;
-        for (const CduRuleName& n : cduLayoutNames(layout)) {
+        for (const CduRuleName& n : CduLayoutNames(layout)) {
             if (n.origin != CduRuleOrigin::Page || n.prefix || !seen.insert(n.name).second) continue;
             const CduRule& r = *n.rule;
             bool plain =
@@ -190,13 +190,13 @@ TEST(CduLayoutTable, EveryPageNameLandsWhereTheDisplayShowsIt) {
 }
 
 TEST(CduLayoutTable, PageTitlesStartInColumnOne) {
-    for (const CduLayout& layout : cduLayouts()) {
+    for (const CduLayout& layout : CduLayouts()) {
         std::string title = layout.pageName == std::string_view("PageNameSTARTUPBIT") ? "  @@" : " @@";
         std::vector<Element> elements{{"LowerLeftCornerCDU", std::nullopt}, {layout.pageName, "@@"}};
         if (layout.pageNum != 0) elements.push_back({"PAGE_NUM", std::to_string(layout.pageNum)});
         IndicationList list = makeList(elements);
         CduScreen screen;
-        ASSERT_TRUE(renderCduPage(&list, screen)) << layout.pageName;
+        ASSERT_TRUE(RenderCduPage(&list, screen)) << layout.pageName;
         EXPECT_EQ(test::rowBytes(screen, 0), title + std::string(24 - title.size(), ' ')) << layout.pageName;
     }
 }

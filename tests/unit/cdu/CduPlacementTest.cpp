@@ -45,7 +45,7 @@ TEST(CduPlacement, WritesCharactersIntoCellsOrDropsTheWholeText) {
     for (const PlaceCase& c : cases) {
         SCOPED_TRACE(c.what);
         CduScreen screen = dotted();
-        placeCduText(c.row, c.column, c.text, screen);
+        PlaceCduText(c.row, c.column, c.text, screen);
         for (int r = 0; r < CduScreen::kRows; ++r) {
             EXPECT_EQ(rowBytes(screen, r), r == c.row ? c.expectedRow : dots) << "row " << r;
         }
@@ -54,11 +54,11 @@ TEST(CduPlacement, WritesCharactersIntoCellsOrDropsTheWholeText) {
 
 TEST(CduPlacement, CellValuesKeepTheTwoBytesInTextOrder) {
     CduScreen screen;
-    placeCduText(0, 3, "\xC2\xB0", screen);
+    PlaceCduText(0, 3, "\xC2\xB0", screen);
     EXPECT_EQ(screen.at(0, 3), 0xB0C2);
     EXPECT_EQ(screen.at(0, 4), 0);
-    EXPECT_EQ(cduCharCount("\xC2\xB0"), 1u);
-    EXPECT_EQ(cduCharCount("N41\xC2\xB0"
+    EXPECT_EQ(CduCharCount("\xC2\xB0"), 1u);
+    EXPECT_EQ(CduCharCount("N41\xC2\xB0"
                            "55.938\xD1\x8E"),
               11u);
 }
@@ -67,13 +67,13 @@ TEST(CduPlacement, RowsOutsideTheScreenAndElementsWithoutValueChangeNothing) {
     const CduScreen before = dotted();
     for (int row : {-1, 10, 1000}) {
         CduScreen screen = dotted();
-        placeCduText(row, 0, "ABC", screen);
+        PlaceCduText(row, 0, "ABC", screen);
         EXPECT_EQ(screen.cells, before.cells) << "row " << row;
     }
     IndicationList list;
-    list.append("NoValue");
+    list.Append("NoValue");
     CduScreen screen = dotted();
-    placeCduText(0, 0, list[0], screen);
+    PlaceCduText(0, 0, list[0], screen);
     EXPECT_EQ(screen.cells, before.cells);
 }
 

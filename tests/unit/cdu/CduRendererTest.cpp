@@ -26,7 +26,7 @@ Rendered render(const std::vector<Element>& elements) {
     Rendered r{false, {}};
     r.screen.cells.fill('#');
     IndicationList list = makeList(elements);
-    r.ok = renderCduPage(&list, r.screen);
+    r.ok = RenderCduPage(&list, r.screen);
     return r;
 }
 
@@ -45,7 +45,7 @@ bool isClear(const CduScreen& s) {
 TEST(CduRenderer, WithoutAListTheScreenIsLeftAlone) {
     CduScreen screen;
     screen.cells.fill('#');
-    EXPECT_FALSE(renderCduPage(nullptr, screen));
+    EXPECT_FALSE(RenderCduPage(nullptr, screen));
     EXPECT_EQ(screen.at(5, 5), '#');
 }
 
@@ -251,10 +251,10 @@ TEST(CduRenderer, AirDataValuesLineUpOnTheirFullStops) {
 
 TEST(CduRenderer, RendersUnderTheSharedPageLock) {
     IndicationList list = makeList(page("PageNameSYS", {{"EGI", "EGI"}}));
-    std::unique_lock held(pageRenderLock());
+    std::unique_lock held(PageRenderLock());
     auto done = std::async(std::launch::async, [&] {
         CduScreen screen;
-        return renderCduPage(&list, screen);
+        return RenderCduPage(&list, screen);
     });
     EXPECT_EQ(done.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
     held.unlock();

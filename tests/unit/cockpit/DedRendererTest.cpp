@@ -19,7 +19,7 @@ struct El {
 IndicationList listOf(std::initializer_list<El> elements) {
     IndicationList list;
     for (const El& e : elements) {
-        IndicationElement& added = list.append(e.name);
+        IndicationElement& added = list.Append(e.name);
         if (e.value != nullptr) added.value.emplace().text = e.value;
     }
     return list;
@@ -102,40 +102,40 @@ TEST(DedDispatch, TestsInTheirOrder) {
     for (const DispatchCase& c : cases) {
         IndicationList list;
         for (const El& e : c.elements) {
-            IndicationElement& added = list.append(e.name);
+            IndicationElement& added = list.Append(e.name);
             if (e.value != nullptr) added.value.emplace().text = e.value;
         }
-        EXPECT_EQ(pageName(selectDedPage(list)), pageName(c.page)) << c.what;
+        EXPECT_EQ(pageName(SelectDedPage(list)), pageName(c.page)) << c.what;
     }
 }
 
 TEST(DedRender, NoListLeavesTheScreenUntouched) {
     DedScreen screen;
     screen.set(2, 2, 'Q');
-    EXPECT_FALSE(renderDedPage(nullptr, screen));
+    EXPECT_FALSE(RenderDedPage(nullptr, screen));
     EXPECT_EQ(screen.at(2, 2), 'Q');
 }
 
 TEST(DedRender, UnknownPageClearsTheScreen) {
     DedScreen screen;
     screen.set(2, 2, 'Q');
-    EXPECT_FALSE(renderDedPage(listOf({{"TODO remove lbl", nullptr}}), screen));
+    EXPECT_FALSE(RenderDedPage(listOf({{"TODO remove lbl", nullptr}}), screen));
     EXPECT_EQ(screen.at(2, 2), 0);
 }
 
 TEST(DedRender, PlaceholderPage) {
     DedScreen screen;
-    ASSERT_TRUE(renderDedPage(
+    ASSERT_TRUE(RenderDedPage(
         listOf({{"TODO remove lbl", "MARK"}, {"TODO remove label", "UNDER DEVELOPMENT"}}), screen));
-    EXPECT_EQ(screen.rowText(0), std::string(24, ' '));
-    EXPECT_EQ(screen.rowText(1), "    MARK                ");
-    EXPECT_EQ(screen.rowText(3), "    UNDER DEVELOPMENT   ");
+    EXPECT_EQ(screen.RowText(0), std::string(24, ' '));
+    EXPECT_EQ(screen.RowText(1), "    MARK                ");
+    EXPECT_EQ(screen.RowText(3), "    UNDER DEVELOPMENT   ");
     EXPECT_EQ(screen.at(1, 3), 0) << "cells before the text stay empty";
 }
 
 TEST(DedRender, InverseFieldOverwritesPartOfTheNormalOne) {
     DedScreen screen;
-    ASSERT_TRUE(renderDedPage(
+    ASSERT_TRUE(RenderDedPage(
         listOf({{"COM 1 Mode", "UHF"}, {"Scratchpad", "1234"}, {"Scratchpad_inv", "56"}}), screen));
     EXPECT_EQ(screen.at(2, 14), 0x0100 | '5');
     EXPECT_EQ(screen.at(2, 15), 0x0100 | '6');
@@ -145,7 +145,7 @@ TEST(DedRender, InverseFieldOverwritesPartOfTheNormalOne) {
 
 TEST(DedRender, RulesMatchWholeNamesAndSkipTheRest) {
     DedScreen screen;
-    ASSERT_TRUE(renderDedPage(listOf({{"LIST Label", "LIST"},
+    ASSERT_TRUE(RenderDedPage(listOf({{"LIST Label", "LIST"},
                                       {"List Item 1 Number", "1"},
                                       {"List Item 1 Name", "DEST"},
                                       {"List Item 1", "X"},        // no rule
@@ -153,9 +153,9 @@ TEST(DedRender, RulesMatchWholeNamesAndSkipTheRest) {
                                       {"List Item 0 Number", "0"},
                                       {"List Item 0 Name", "MODE"}}),
                               screen));
-    EXPECT_EQ(screen.rowText(0), "          LIST          ");
-    EXPECT_EQ(screen.rowText(1), "1DEST                   ");
-    EXPECT_EQ(screen.rowText(3), "                  0MODE ");
+    EXPECT_EQ(screen.RowText(0), "          LIST          ");
+    EXPECT_EQ(screen.RowText(1), "1DEST                   ");
+    EXPECT_EQ(screen.RowText(3), "                  0MODE ");
     EXPECT_EQ(screen.at(1, 0), 0x0100 | '1') << "item numbers are inverse";
     EXPECT_EQ(screen.at(1, 1), 'D');
     EXPECT_EQ(screen.at(3, 18), 0x0100 | '0');
@@ -163,20 +163,20 @@ TEST(DedRender, RulesMatchWholeNamesAndSkipTheRest) {
 
 TEST(DedRender, UnlistedInverseFormTakesThePlaceOfItsNormalForm) {
     DedScreen screen;
-    ASSERT_TRUE(renderDedPage(listOf({{"UHF Mode Rotary_placeholder_inv", nullptr},
+    ASSERT_TRUE(RenderDedPage(listOf({{"UHF Mode Rotary_placeholder_inv", nullptr},
                                       {"UHF Mode Rotary_inv", "BTH"},
                                       {"Selected UHF Frequency", "305.00"}}),
                               screen));
-    EXPECT_EQ(screen.rowText(0), " BTH  305.00            ");
+    EXPECT_EQ(screen.RowText(0), " BTH  305.00            ");
     EXPECT_EQ(screen.at(0, 1), 0x0100 | 'B');
     EXPECT_EQ(screen.at(0, 6), '3');
 }
 
 TEST(DedRender, SecureVoiceAheadOfTheRadio) {
     DedScreen screen;
-    ASSERT_TRUE(renderDedPage(
+    ASSERT_TRUE(RenderDedPage(
         listOf({{"Secure Voice", "SEC"}, {"COM 2 Mode", "VHF"}, {"Receiver Power Status", "ON"}}), screen));
-    EXPECT_EQ(screen.rowText(0), " SEC    VHF  ON         ");
+    EXPECT_EQ(screen.RowText(0), " SEC    VHF  ON         ");
 }
 
 struct PlaceCase {
@@ -184,7 +184,7 @@ struct PlaceCase {
     int row;
     int column;
     std::string value;
-    bool hasValue;
+    bool HasValue;
     std::string expectedRow; // row `row` (or row 0 when out of range) after placing over an empty screen
 };
 
@@ -203,13 +203,13 @@ TEST(DedPlace, FitAndBounds) {
     for (const PlaceCase& c : cases) {
         DedScreen screen;
         IndicationElement e{"e", std::nullopt, 0};
-        if (c.hasValue) e.value.emplace().text = c.value;
-        placeDedText(c.row, c.column, e, screen, kDedNormal);
+        if (c.HasValue) e.value.emplace().text = c.value;
+        PlaceDedText(c.row, c.column, e, screen, kDedNormal);
         int row = c.row >= 0 && c.row <= 4 ? c.row : 0;
-        EXPECT_EQ(screen.rowText(row), c.expectedRow) << c.what;
+        EXPECT_EQ(screen.RowText(row), c.expectedRow) << c.what;
         for (int r = 0; r < 5; ++r) {
             if (r != row) {
-                EXPECT_EQ(screen.rowText(r), std::string(24, ' ')) << c.what << " row " << r;
+                EXPECT_EQ(screen.RowText(r), std::string(24, ' ')) << c.what << " row " << r;
             }
         }
     }
@@ -221,8 +221,8 @@ TEST(DedPlace, SpacesAreWrittenAndOverwrite) {
     full.value.emplace().text = "ABCDE";
     IndicationElement blanks{"b", std::nullopt, 0};
     blanks.value.emplace().text = "   ";
-    placeDedText(0, 0, full, screen, kDedInverse);
-    placeDedText(0, 2, blanks, screen, kDedNormal);
+    PlaceDedText(0, 0, full, screen, kDedInverse);
+    PlaceDedText(0, 2, blanks, screen, kDedNormal);
     EXPECT_EQ(screen.at(0, 1), 0x0100 | 'B');
     EXPECT_EQ(screen.at(0, 2), 0x0020);
     EXPECT_EQ(screen.at(0, 4), 0x0020);
@@ -235,19 +235,19 @@ TEST(DedPlace, HighBytePairsCountAsOneCharacterButWriteBothBytes) {
     e.value.emplace().text = "N 43\xC2\xB0"
                              "06.2'";
     DedScreen fits;
-    placeDedText(1, 14, e, fits, kDedNormal); // 10 characters from column 14 fit...
+    PlaceDedText(1, 14, e, fits, kDedNormal); // 10 characters from column 14 fit...
     EXPECT_EQ(fits.at(1, 14), 'N');
     EXPECT_EQ(fits.at(1, 18), 0xC2);
     EXPECT_EQ(fits.at(1, 19), 0xB0);
     EXPECT_EQ(fits.at(1, 23), '2') << "...but the 11 bytes need one cell more: the last one is cut";
     DedScreen dropped;
-    placeDedText(1, 15, e, dropped, kDedNormal); // 10 characters from column 15 do not fit
-    EXPECT_EQ(dropped.rowText(1), std::string(24, ' '));
+    PlaceDedText(1, 15, e, dropped, kDedNormal); // 10 characters from column 15 do not fit
+    EXPECT_EQ(dropped.RowText(1), std::string(24, ' '));
 }
 
 TEST(DedLayouts, EveryRuleFollowsTheAttributeConventions) {
     for (int p = static_cast<int>(DedPage::Placeholder); p <= static_cast<int>(DedPage::Stpt); ++p) {
-        auto rules = ded::pageRules(static_cast<DedPage>(p));
+        auto rules = ded::PageRules(static_cast<DedPage>(p));
         ASSERT_FALSE(rules.empty()) << p;
         for (const ded::Rule& r : rules) {
             std::string_view n = r.name;
@@ -302,7 +302,7 @@ void expectScreen(const DedScreen& screen, const std::string& base, bool withMas
     for (int r = 0; r < 5; ++r) {
         std::string expected = lines[static_cast<std::size_t>(r)];
         expected.resize(24, ' ');
-        std::string got = screen.rowText(r);
+        std::string got = screen.RowText(r);
         for (const Difference& d : knownCharacterDifferences)
             if (d.row == r)
                 got[static_cast<std::size_t>(d.column)] = expected[static_cast<std::size_t>(d.column)];
@@ -320,10 +320,10 @@ void expectScreen(const DedScreen& screen, const std::string& base, bool withMas
 
 DedScreen renderDump(const std::string& file) {
     DedScreen screen;
-    auto list = parseIndicationText(test::ReadFileBytes(test::TestDataPath(file)));
+    auto list = ParseIndicationText(test::ReadFileBytes(test::TestDataPath(file)));
     EXPECT_TRUE(list) << file;
     if (list) {
-        EXPECT_TRUE(renderDedPage(*list, screen)) << file;
+        EXPECT_TRUE(RenderDedPage(*list, screen)) << file;
     }
     return screen;
 }
@@ -352,7 +352,7 @@ TEST(DedCapturedPages, Com1Reconstructed) {
 TEST(DedCapturedPages, OlderIffCapture) {
     // Same page from an older version: the scratchpad is a single normal space.
     DedScreen screen = renderDump("indication/f16c_IFF_MAIN_STAT_dcs2.7.0.46250_pdf.txt");
-    EXPECT_EQ(screen.rowText(0), " IFF  ON    STAT        ");
+    EXPECT_EQ(screen.RowText(0), " IFF  ON    STAT        ");
     EXPECT_EQ(screen.at(1, 18), 0x0020);
     EXPECT_EQ(screen.at(1, 17), 0x0100 | '*');
 }

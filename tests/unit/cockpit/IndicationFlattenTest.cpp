@@ -21,21 +21,21 @@ std::array<std::uint8_t, 28> receivedHeader() {
 
 TEST(IndicationFlatten, NamesValuesAndNull) {
     IndicationList list;
-    list.append("A").value.emplace().text = "1";
-    list.append("B");
-    list.append("C").value.emplace().text = "x\ny";
-    EXPECT_EQ(flattenIndicationText(list), "A,1,B,NULL,C,x\ny");
+    list.Append("A").value.emplace().text = "1";
+    list.Append("B");
+    list.Append("C").value.emplace().text = "x\ny";
+    EXPECT_EQ(FlattenIndicationText(list), "A,1,B,NULL,C,x\ny");
     IndicationList single;
-    single.append("only");
-    EXPECT_EQ(flattenIndicationText(single), "only,NULL");
+    single.Append("only");
+    EXPECT_EQ(FlattenIndicationText(single), "only,NULL");
 }
 
 TEST(IndicationFlatten, MessageCarriesTheReceivedHeaderWithUfcFields) {
     IndicationList list;
-    list.append("A").value.emplace().text = "1";
-    list.append("B");
+    list.Append("A").value.emplace().text = "1";
+    list.Append("B");
     auto h = receivedHeader();
-    std::vector<std::uint8_t> msg = flattenIndication(list, h);
+    std::vector<std::uint8_t> msg = FlattenIndication(list, h);
     const std::string text = "A,1,B,NULL";
     ASSERT_EQ(msg.size(), 28 + text.size());
     std::array<std::uint8_t, 28> expected = h;
@@ -49,10 +49,10 @@ TEST(IndicationFlatten, MessageCarriesTheReceivedHeaderWithUfcFields) {
 }
 
 TEST(IndicationFlatten, ReconstructedUfcPage) {
-    auto list = parseIndicationText(
+    auto list = ParseIndicationText(
         test::ReadFileBytes(test::TestDataPath("indication/reconstructed/fa18c_UFC.reconstructed.txt")));
     ASSERT_TRUE(list);
-    std::string text = flattenIndicationText(*list);
+    std::string text = FlattenIndicationText(*list);
     EXPECT_EQ(text.rfind("UFC_MainDummy,NULL,UFC_mask,NULL,UFC_OptionDisplay1,GRCV,", 0), 0u) << text;
     EXPECT_NE(text.find("UFC_ScratchPadNumberDisplay,257.000,"), std::string::npos) << text;
 }
@@ -68,7 +68,7 @@ TEST(IndicationParser, ParsesOnSeveralThreadsAtOnce) {
         threads.emplace_back([&, t] {
             bool good = true;
             for (int round = 0; round < 200; ++round) {
-                auto list = parseIndicationText(text);
+                auto list = ParseIndicationText(text);
                 good = good && list && list->size() == 50 && (*list)[49].name == "50.WINDTemp";
             }
             ok[t] = good;

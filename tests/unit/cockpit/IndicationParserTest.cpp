@@ -35,7 +35,7 @@ class ParseTable : public ::testing::TestWithParam<ParseCase> {};
 
 TEST_P(ParseTable, YieldsTheElementsInOrder) {
     const ParseCase& c = GetParam();
-    auto list = parseIndicationText(c.text);
+    auto list = ParseIndicationText(c.text);
     if (c.elements.empty()) {
         EXPECT_FALSE(list.has_value()) << c.what;
         return;
@@ -45,8 +45,8 @@ TEST_P(ParseTable, YieldsTheElementsInOrder) {
     for (std::size_t i = 0; i < c.elements.size(); ++i) {
         const IndicationElement& e = (*list)[i];
         EXPECT_EQ(e.name, c.elements[i].name) << c.what << " element " << i;
-        ASSERT_EQ(e.hasValue(), c.elements[i].value.has_value()) << c.what << " element " << i;
-        if (e.hasValue()) {
+        ASSERT_EQ(e.HasValue(), c.elements[i].value.has_value()) << c.what << " element " << i;
+        if (e.HasValue()) {
             EXPECT_EQ(e.value->text, *c.elements[i].value) << c.what << " element " << i;
         }
         EXPECT_EQ(e.depthDelta, c.elements[i].depthDelta) << c.what << " element " << i;
@@ -118,8 +118,8 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST(IndicationParser, EmptyInputYieldsNothing) {
-    EXPECT_FALSE(parseIndicationText("", 0).has_value());
-    EXPECT_FALSE(parseIndicationText(nullptr, 0).has_value());
+    EXPECT_FALSE(ParseIndicationText("", 0).has_value());
+    EXPECT_FALSE(ParseIndicationText(nullptr, 0).has_value());
 }
 
 TEST(IndicationParser, LineEndFlagsRecordLineFeedsOfTheFirstSixteenLines) {
@@ -127,7 +127,7 @@ TEST(IndicationParser, LineEndFlagsRecordLineFeedsOfTheFirstSixteenLines) {
     std::string text = "----\nA\nl1\nl2" + std::string(1, '\0');
     for (int i = 3; i <= 18; ++i)
         text += "l" + std::to_string(i) + "\n";
-    auto list = parseIndicationText(text);
+    auto list = ParseIndicationText(text);
     ASSERT_TRUE(list);
     const IndicationValue& v = *list->front().value;
     EXPECT_EQ(v.lineCount, 18);
@@ -135,14 +135,14 @@ TEST(IndicationParser, LineEndFlagsRecordLineFeedsOfTheFirstSixteenLines) {
     EXPECT_EQ(v.kind, IndicationValue::kTextKind);
     EXPECT_EQ(v.length(), v.text.size());
 
-    auto two = parseIndicationText(lines({"----", "A", "x", "y"}));
+    auto two = ParseIndicationText(lines({"----", "A", "x", "y"}));
     ASSERT_TRUE(two);
     EXPECT_EQ(two->front().value->lineCount, 2);
     EXPECT_EQ(two->front().value->lineEndFlags, 3);
 
     std::string nulEnded = "----\nA\nx";
     nulEnded.push_back('\0');
-    auto one = parseIndicationText(nulEnded);
+    auto one = ParseIndicationText(nulEnded);
     ASSERT_TRUE(one);
     EXPECT_EQ(one->front().value->lineEndFlags, 0);
 }
@@ -150,19 +150,19 @@ TEST(IndicationParser, LineEndFlagsRecordLineFeedsOfTheFirstSixteenLines) {
 TEST(IndicationParser, NumberingStartsAfreshWithEveryParse) {
     std::string text = lines({"----", "WINDTemp", "1", "----", "WINDTemp", "2"});
     for (int round = 0; round < 2; ++round) {
-        auto list = parseIndicationText(text);
+        auto list = ParseIndicationText(text);
         ASSERT_TRUE(list);
         EXPECT_EQ((*list)[1].name, "2.WINDTemp");
     }
 }
 
 TEST(IndicationParser, NameHashIsTheMultiplyBy33Sum) {
-    EXPECT_EQ(nameHash(""), 0u);
-    EXPECT_EQ(nameHash("A"), 65u);
-    EXPECT_EQ(nameHash("Ab"), 65u * 33 + 98);
+    EXPECT_EQ(NameHash(""), 0u);
+    EXPECT_EQ(NameHash("A"), 65u);
+    EXPECT_EQ(NameHash("Ab"), 65u * 33 + 98);
     // Only the first (length mod 65536) bytes count.
-    EXPECT_EQ(nameHash(std::string(65536, 'x')), 0u);
-    EXPECT_EQ(nameHash(std::string(65537, 'x')), 120u);
+    EXPECT_EQ(NameHash(std::string(65536, 'x')), 0u);
+    EXPECT_EQ(NameHash(std::string(65537, 'x')), 120u);
 }
 
 TEST(IndicationParser, RealDumpsParse) {
@@ -178,7 +178,7 @@ TEST(IndicationParser, RealDumpsParse) {
                               DumpCase{"indication/ka50_ind5_parser_edgecase.txt", 8, "#1#"},
                               DumpCase{"indication/ka50_ind7_parser_edgecase.txt", 1, "txt_digits"}}) {
         std::string text = test::ReadFileBytes(test::TestDataPath(d.file));
-        auto list = parseIndicationText(text);
+        auto list = ParseIndicationText(text);
         ASSERT_TRUE(list) << d.file;
         if (d.count != 0) {
             EXPECT_EQ(list->size(), d.count) << d.file;
@@ -189,36 +189,36 @@ TEST(IndicationParser, RealDumpsParse) {
 
 TEST(IndicationParser, NestingOfARealDump) {
     // A placeholder opens a block; the closing brace after its child's value records nothing.
-    auto list = parseIndicationText(test::ReadFileBytes(test::TestDataPath("indication/f16c_COM_2.txt")));
+    auto list = ParseIndicationText(test::ReadFileBytes(test::TestDataPath("indication/f16c_COM_2.txt")));
     ASSERT_TRUE(list);
     ASSERT_EQ((*list)[3].name, "Scratchpad_placeholder");
-    EXPECT_FALSE((*list)[3].hasValue());
+    EXPECT_FALSE((*list)[3].HasValue());
     EXPECT_EQ((*list)[3].depthDelta, 1);
     EXPECT_EQ((*list)[4].name, "Scratchpad");
-    EXPECT_EQ((*list)[4].valueText(), "127.00");
+    EXPECT_EQ((*list)[4].ValueText(), "127.00");
     EXPECT_EQ((*list)[4].depthDelta, 0);
-    EXPECT_EQ((*list)[5].valueText(), "PRE     a");
+    EXPECT_EQ((*list)[5].ValueText(), "PRE     a");
 }
 
 TEST(IndicationParser, GuidNamesAndTrailingSpaces) {
-    auto list = parseIndicationText(
+    auto list = ParseIndicationText(
         test::ReadFileBytes(test::TestDataPath("indication/unknown_HSD_guid_names_parser_edgecase.txt")));
     ASSERT_TRUE(list);
     EXPECT_EQ((*list)[1].name, "{5AF8AEA0-CC0E-4150-B4BC-189706D25839}");
     EXPECT_EQ((*list)[1].depthDelta, 1);
     bool trailingSpaceKept = false;
     for (const IndicationElement& e : *list)
-        trailingSpaceKept |= e.valueText() == "031. ";
+        trailingSpaceKept |= e.ValueText() == "031. ";
     EXPECT_TRUE(trailingSpaceKept);
 }
 
 TEST(IndicationParser, MultilineValueOfARealDump) {
-    auto list = parseIndicationText(
+    auto list = ParseIndicationText(
         test::ReadFileBytes(test::TestDataPath("indication/ka50_ind4_multiline_parser_edgecase.txt")));
     ASSERT_TRUE(list);
     ASSERT_EQ(list->size(), 3u);
-    EXPECT_FALSE((*list)[0].hasValue());
-    EXPECT_FALSE((*list)[1].hasValue());
+    EXPECT_FALSE((*list)[0].HasValue());
+    EXPECT_FALSE((*list)[1].HasValue());
     const IndicationValue& v = *(*list)[2].value;
     EXPECT_EQ(v.lineCount, 4);
     EXPECT_EQ(v.lineEndFlags, 0xF);
@@ -229,13 +229,13 @@ TEST(IndicationParser, ValueOfDashesIsASeparator) {
     // A value line of four or more hyphens reads as a separator; right before the next separator
     // that makes two in a row, and the whole text is refused (the captured CDU page with a
     // 24-hyphen value shows this).
-    EXPECT_FALSE(parseIndicationText(lines({"----", "SKIP", "------------------------", "----", "B"})));
-    EXPECT_FALSE(parseIndicationText(
+    EXPECT_FALSE(ParseIndicationText(lines({"----", "SKIP", "------------------------", "----", "B"})));
+    EXPECT_FALSE(ParseIndicationText(
         test::ReadFileBytes(test::TestDataPath("indication/ch47f_CDU_SUBSET_FPLN_parser_edgecase.txt"))));
     // Three hyphens are an ordinary value.
-    auto list = parseIndicationText(lines({"----", "A", "---"}));
+    auto list = ParseIndicationText(lines({"----", "A", "---"}));
     ASSERT_TRUE(list);
-    EXPECT_EQ(list->front().valueText(), "---");
+    EXPECT_EQ(list->front().ValueText(), "---");
 }
 
 } // namespace

@@ -15,7 +15,7 @@ namespace {
 IndicationList listOf(std::initializer_list<const char*> names) {
     IndicationList list;
     for (const char* n : names)
-        list.append(n);
+        list.Append(n);
     return list;
 }
 
@@ -56,11 +56,11 @@ TEST(PlaneIdentification, SignatureTable) {
     for (const IdCase& c : cases) {
         IndicationList list;
         for (const char* n : c.names)
-            list.append(n);
-        EXPECT_EQ(identifyPlane(list, c.device), c.plane) << "device " << c.device << " first " << c.names[0];
+            list.Append(n);
+        EXPECT_EQ(IdentifyPlane(list, c.device), c.plane) << "device " << c.device << " first " << c.names[0];
     }
-    EXPECT_EQ(identifyPlane(IndicationList{}, 6), 0);
-    EXPECT_EQ(identifyPlane(IndicationList{}, 4), 0);
+    EXPECT_EQ(IdentifyPlane(IndicationList{}, 6), 0);
+    EXPECT_EQ(IdentifyPlane(IndicationList{}, 4), 0);
 }
 
 TEST(PlaneIdentification, RealDumps) {
@@ -73,9 +73,9 @@ TEST(PlaneIdentification, RealDumps) {
                               DumpCase{"indication/reconstructed/fa18c_UFC.reconstructed.txt", 6, 1},
                               DumpCase{"indication/f16c_COM_2.txt", 6, 0},
                               DumpCase{"indication/ka50_ind4_multiline_parser_edgecase.txt", 4, 4}}) {
-        auto list = parseIndicationText(test::ReadFileBytes(test::TestDataPath(d.file)));
+        auto list = ParseIndicationText(test::ReadFileBytes(test::TestDataPath(d.file)));
         ASSERT_TRUE(list) << d.file;
-        EXPECT_EQ(identifyPlane(*list, d.device), d.plane) << d.file;
+        EXPECT_EQ(IdentifyPlane(*list, d.device), d.plane) << d.file;
     }
 }
 
@@ -84,7 +84,7 @@ TEST(PlaneIdentification, FirstUseFromSeveralThreads) {
     std::array<int, 4> got{};
     std::vector<std::thread> threads;
     for (std::size_t i = 0; i < got.size(); ++i)
-        threads.emplace_back([&, i] { got[i] = identifyPlane(list, 3); });
+        threads.emplace_back([&, i] { got[i] = IdentifyPlane(list, 3); });
     for (auto& t : threads)
         t.join();
     for (int g : got)

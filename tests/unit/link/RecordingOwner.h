@@ -1,7 +1,7 @@
 #pragma once
 // A socket owner that records every callback as a line of text, from any thread, and lets a test
 // wait for a line to appear.
-#include "core/net/MessageHeader.h"
+#include "core/protocol/MessageHeader.h"
 #include "core/net/SocketOwner.h"
 
 #include <chrono>

@@ -1,7 +1,7 @@
-#include "core/net/ClientMessageFramer.h"
+#include "core/protocol/ClientMessageFramer.h"
 
-#include "core/net/ClientMessageBuilders.h"
-#include "core/net/MessageBuilders.h"
+#include "core/protocol/ClientMessageBuilders.h"
+#include "core/protocol/MessageBuilders.h"
 
 #include <gtest/gtest.h>
 #include <string>

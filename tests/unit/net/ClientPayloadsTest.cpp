@@ -1,4 +1,4 @@
-#include "core/net/ClientPayloads.h"
+#include "core/protocol/ClientPayloads.h"
 
 #include <gtest/gtest.h>
 #include <string>

@@ -1,4 +1,4 @@
-#include "core/net/MessageBuilders.h"
+#include "core/protocol/MessageBuilders.h"
 
 #include <gtest/gtest.h>
 #include <numeric>

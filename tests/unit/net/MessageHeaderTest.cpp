@@ -1,4 +1,4 @@
-#include "core/net/MessageHeader.h"
+#include "core/protocol/MessageHeader.h"
 
 #include <gtest/gtest.h>
 #include <vector>

@@ -1,6 +1,6 @@
-#include "core/net/PlaneNames.h"
+#include "core/protocol/PlaneNames.h"
 
-#include "core/net/ProtocolCodes.h"
+#include "core/protocol/ProtocolCodes.h"
 
 #include <gtest/gtest.h>
 #include <string>

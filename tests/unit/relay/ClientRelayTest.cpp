@@ -5,7 +5,7 @@
 #include "core/cockpit/IndicationFlatten.h"
 #include "core/cockpit/IndicationParser.h"
 #include "core/net/ClientRegistration.h"
-#include "core/net/MessageBuilders.h"
+#include "core/protocol/MessageBuilders.h"
 
 #include <gtest/gtest.h>
 
@@ -140,7 +140,7 @@ TEST(ClientRelay, PagesGoOnlyToSubscribersOfTheCurrentAircraft) {
 
     // The page sent is the page rendered, and the model holds it.
     CduScreen expected;
-    ASSERT_TRUE(renderCduPage(*parseIndicationText(cdu), expected));
+    ASSERT_TRUE(RenderCduPage(*ParseIndicationText(cdu), expected));
     EXPECT_EQ(rig.relay.Page().Snapshot().cells, expected.cells);
     EXPECT_EQ(rig.relay.Page().LastKind(), PageKind::Cdu);
 
@@ -149,8 +149,8 @@ TEST(ClientRelay, PagesGoOnlyToSubscribersOfTheCurrentAircraft) {
     auto sent = f16->Take();
     ASSERT_EQ(Headers(sent), std::vector<std::string>{"2 2 6 6 480"});
     DedScreen dedScreen;
-    ASSERT_TRUE(renderDedPage(*parseIndicationText(ded), dedScreen));
-    const auto dedPage = dedScreen.pagePayload();
+    ASSERT_TRUE(RenderDedPage(*ParseIndicationText(ded), dedScreen));
+    const auto dedPage = dedScreen.PagePayload();
     EXPECT_EQ(Payload(sent[0]), std::string(dedPage.begin(), dedPage.end()));
     EXPECT_EQ(rig.relay.Page().ReadLine(0)[0], dedScreen.at(0, 0));
     EXPECT_EQ(rig.relay.Page().LastKind(), PageKind::Ded);
@@ -161,7 +161,7 @@ TEST(ClientRelay, PagesGoOnlyToSubscribersOfTheCurrentAircraft) {
     ASSERT_TRUE(rig.Simulator(Dtype::Indication, 1, 6, ufc));
     sent = fa18->Take();
     ASSERT_EQ(sent.size(), 1u);
-    const std::string text = flattenIndicationText(*parseIndicationText(ufc));
+    const std::string text = FlattenIndicationText(*ParseIndicationText(ufc));
     ASSERT_FALSE(text.empty());
     EXPECT_EQ(Headers(sent)[0], "2 2 1 6 " + std::to_string(text.size()));
     EXPECT_EQ(Payload(sent[0]), text);

@@ -1,7 +1,7 @@
-#include "core/net/MessageBuilders.h"
-#include "core/net/ReferenceClientOptions.h"
-#include "core/net/ServerMessageStream.h"
-#include "core/net/ServerMessageText.h"
+#include "core/protocol/MessageBuilders.h"
+#include "client/ReferenceClientOptions.h"
+#include "client/ServerMessageStream.h"
+#include "client/ServerMessageText.h"
 
 #include <gtest/gtest.h>
 

@@ -4,9 +4,9 @@
 #include "core/app/ControllerListener.h"
 #include "core/cockpit/IndicationList.h"
 #include "core/devices/VirtualJoystick.h"
-#include "core/net/ClientMessageBuilders.h"
+#include "core/protocol/ClientMessageBuilders.h"
 #include "core/net/ClientRelay.h"
-#include "core/net/MessageHeader.h"
+#include "core/protocol/MessageHeader.h"
 
 #include <atomic>
 #include <mutex>

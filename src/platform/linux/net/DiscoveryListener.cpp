@@ -1,6 +1,6 @@
 #include "platform/linux/net/DiscoveryListener.h"
 
-#include "core/net/ServerMessageStream.h"
+#include "core/protocol/ServerHeader.h"
 #include "platform/linux/net/SocketSupport.h"
 
 #include <arpa/inet.h>

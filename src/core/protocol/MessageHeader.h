@@ -1,7 +1,7 @@
 #pragma once
 // The header every message of the protocol starts with. On the wire (TCP, discovery) it is 28
 // bytes, little-endian, no padding; the struct itself is never copied to the wire as memory.
-#include "core/net/ProtocolCodes.h"
+#include "core/protocol/ProtocolCodes.h"
 
 #include <array>
 #include <cstdint>

@@ -1,7 +1,7 @@
-#include "core/net/ServerMessageText.h"
+#include "client/ServerMessageText.h"
 
-#include "core/net/MessageBuilders.h"
-#include "core/net/PlaneNames.h"
+#include "core/protocol/MessageBuilders.h"
+#include "core/protocol/PlaneNames.h"
 
 #include <cstdio>
 

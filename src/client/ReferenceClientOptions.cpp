@@ -1,6 +1,6 @@
-#include "core/net/ReferenceClientOptions.h"
+#include "client/ReferenceClientOptions.h"
 
-#include "core/net/ProtocolCodes.h"
+#include "core/protocol/ProtocolCodes.h"
 
 #include <algorithm>
 #include <array>
@@ -164,6 +164,10 @@ ParsedOptions ParseReferenceClientOptions(const std::vector<std::string>& argume
     if (o.host.empty() == !discover) return fail("give either HOST:PORT or --discover");
     if (o.aircraft == 0 && (!o.devices.empty() || !o.list.empty()))
         return fail("--device and --list need --aircraft");
+    // The server forwards input only for the aircraft a client registered, so without one these
+    // would be dropped without a word.
+    if (o.aircraft == 0 && (!o.clicks.empty() || !o.joystick.empty() || o.queryCaution))
+        return fail("--click, --joystick and --query-caution need --aircraft");
     if (!o.list.empty() && !o.devices.empty()) return fail("use either --device or --list");
     if (o.aircraft != 0 && o.devices.empty() && o.list.empty())
         o.devices.push_back(DefaultDevice(o.aircraft));

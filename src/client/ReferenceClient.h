@@ -1,6 +1,6 @@
 #pragma once
 // One session of the reference client on an open connection.
-#include "core/net/ReferenceClientOptions.h"
+#include "client/ReferenceClientOptions.h"
 #include "core/platform/Network.h"
 
 #include <functional>

@@ -1,6 +1,6 @@
 #pragma once
 // Payloads of the messages a companion client sends: subscription lists and joystick input.
-#include "core/net/ProtocolCodes.h"
+#include "core/protocol/ProtocolCodes.h"
 
 #include <array>
 #include <cstdint>

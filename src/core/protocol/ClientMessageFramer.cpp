@@ -1,4 +1,4 @@
-#include "core/net/ClientMessageFramer.h"
+#include "core/protocol/ClientMessageFramer.h"
 
 #include <algorithm>
 

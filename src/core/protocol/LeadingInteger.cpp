@@ -1,4 +1,4 @@
-#include "core/net/LeadingInteger.h"
+#include "core/protocol/LeadingInteger.h"
 
 #include <limits>
 

@@ -1,6 +1,6 @@
-#include "core/net/ClientMessageBuilders.h"
+#include "core/protocol/ClientMessageBuilders.h"
 
-#include "core/net/MessageBuilders.h"
+#include "core/protocol/MessageBuilders.h"
 
 #include <algorithm>
 

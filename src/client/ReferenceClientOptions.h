@@ -1,6 +1,6 @@
 #pragma once
 // Command line of vantrel-client, the reference companion client.
-#include "core/net/ClientPayloads.h"
+#include "core/protocol/ClientPayloads.h"
 
 #include <cstdint>
 #include <optional>

@@ -3,7 +3,7 @@
 // no separator, each 28 + dsize bytes, and TCP may cut the stream anywhere: a read can hold
 // several messages, or a part of one. A message that spans reads is kept here and completed by
 // the following reads.
-#include "core/net/MessageHeader.h"
+#include "core/protocol/MessageHeader.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #pragma once
 // The companion client's side of the stream: splits what the server sends into messages. Like the
 // server's framer it keeps a message that spans reads until it is whole.
-#include "core/net/MessageHeader.h"
+#include "core/protocol/ServerHeader.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -22,9 +22,6 @@ struct ServerMessage {
 
 enum class ServerStreamStep { Message, NeedMore, Bad };
 
-// True for a header the server sends: tag "dcsworld", version_major 2, from the server.
-bool IsValidServerHeader(const MessageHeader& header);
-
 class ServerMessageStream {
 public:
     void Feed(std::span<const std::uint8_t> bytes);
@@ -36,8 +33,5 @@ private:
     std::size_t consumed_ = 0; // bytes of buffer_ already handed out
     bool bad_ = false;
 };
-
-// The TCP port a discovery message announces; nothing when the bytes are not one.
-std::optional<std::uint16_t> ParseDiscoveryMessage(std::span<const std::uint8_t> bytes);
 
 } // namespace vantrel

@@ -1,7 +1,7 @@
 #pragma once
 // Messages as a companion client sends them (used by the reference client and the tests).
-#include "core/net/ClientPayloads.h"
-#include "core/net/MessageHeader.h"
+#include "core/protocol/ClientPayloads.h"
+#include "core/protocol/MessageHeader.h"
 
 #include <array>
 #include <cstdint>

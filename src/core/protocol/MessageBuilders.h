@@ -1,6 +1,6 @@
 #pragma once
 // Binary messages the server sends to companion clients and to the network.
-#include "core/net/MessageHeader.h"
+#include "core/protocol/MessageHeader.h"
 
 #include <array>
 #include <cstdint>

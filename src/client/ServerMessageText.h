@@ -1,7 +1,7 @@
 #pragma once
 // What the reference client prints for each message from the server: readable lines for a person
 // at a terminal, or one JSON object per message for scripts.
-#include "core/net/ServerMessageStream.h"
+#include "client/ServerMessageStream.h"
 
 #include <string>
 #include <vector>

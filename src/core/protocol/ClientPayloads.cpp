@@ -1,6 +1,6 @@
-#include "core/net/ClientPayloads.h"
+#include "core/protocol/ClientPayloads.h"
 
-#include "core/net/LeadingInteger.h"
+#include "core/protocol/LeadingInteger.h"
 
 #include <algorithm>
 

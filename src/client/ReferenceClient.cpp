@@ -1,8 +1,8 @@
-#include "core/net/ReferenceClient.h"
+#include "client/ReferenceClient.h"
 
-#include "core/net/ClientMessageBuilders.h"
-#include "core/net/ServerMessageStream.h"
-#include "core/net/ServerMessageText.h"
+#include "core/protocol/ClientMessageBuilders.h"
+#include "client/ServerMessageStream.h"
+#include "client/ServerMessageText.h"
 #include "core/sim/AtomicFile.h"
 
 #include <vector>
