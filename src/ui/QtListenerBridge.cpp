@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "core/cockpit/IndicationList.h"
-#include "core/net/MessageHeader.h"
+#include "core/protocol/MessageHeader.h"
 #include "core/diag/LogRecords.h"
 #include "ui/CDialogPlaneStatusDebug.h"
 #include "ui/CLogView.h"

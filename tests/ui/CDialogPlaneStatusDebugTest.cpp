@@ -48,7 +48,7 @@ struct Rig {
         dialog.show();
     }
     void Feed(const std::string& text, std::uint16_t device = 6, std::uint16_t plane = 6) {
-        dialog.ShowIndication(device, plane, parseIndicationText(text),
+        dialog.ShowIndication(device, plane, ParseIndicationText(text),
                               QByteArray(text.data(), static_cast<qsizetype>(text.size())));
     }
     bool Red(int row) const {

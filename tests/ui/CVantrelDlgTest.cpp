@@ -7,7 +7,7 @@
 #include "ui/QtListenerBridge.h"
 #include "core/cockpit/IndicationParser.h"
 #include "core/diag/LogRecords.h"
-#include "core/net/MessageHeader.h"
+#include "core/protocol/MessageHeader.h"
 #include "ui/CDialogPlaneStatusDebug.h"
 #include "ui/CLogView.h"
 
@@ -169,7 +169,7 @@ private slots:
                 header.deviceno = 6;
                 header.plane_id = 6;
                 std::string buffer = text;
-                const auto list = parseIndicationText(buffer);
+                const auto list = ParseIndicationText(buffer);
                 rig.bridge.IndicationParsed(header, *list, buffer);
                 buffer.assign(buffer.size(), 'x');  // the datagram thread reuses its buffer at once
             });

@@ -34,7 +34,7 @@ private:
 };
 
 void FillValue(RecorderRow& row, const IndicationElement& element) {
-    row.value = std::string(element.valueText());
+    row.value = std::string(element.ValueText());
     row.hexValue = HexValueText(row.value);
     row.valueCount = ValueCountText(element);
     row.separator = SeparatorText(element);
@@ -111,7 +111,7 @@ std::size_t PlaneStatusRecorder::UpdateInPlace(const IndicationList& list, std::
         }
         RecorderRow& row = rows[i];
         const bool nameDiffers = row.PlainName() != element.name;
-        if (nameDiffers || row.value != element.valueText()) {
+        if (nameDiffers || row.value != element.ValueText()) {
             if (nameDiffers) row.name = indent + element.name;
             FillValue(row, element);
             row.changedTime = now;

@@ -22,7 +22,7 @@ std::string Lines(std::initializer_list<std::string> parts) {
 // Feeds one indication text of the F-16C's DED (device 6, plane 6) to the recorder.
 PlaneStatusRecorder::Outcome Feed(PlaneStatusRecorder& recorder, const std::string& text, std::uint32_t now,
                                   std::uint16_t device = 6, std::uint16_t plane = 6) {
-    const auto list = parseIndicationText(text);
+    const auto list = ParseIndicationText(text);
     return recorder.ShowIndication(device, plane, list ? &*list : nullptr, WithLineEndsZeroed(text), now);
 }
 
@@ -214,7 +214,7 @@ TEST(PlaneStatusRecorder, TheF16cInsPageIsRecordedRowByRow) {
     const std::string text = test::ReadFileBytes(test::TestDataPath("indication/f16c_INS.txt"));
     PlaneStatusRecorder recorder;
     Feed(recorder, text, 100);
-    const auto list = parseIndicationText(text);
+    const auto list = ParseIndicationText(text);
     ASSERT_TRUE(list.has_value());
     ASSERT_EQ(recorder.Rows().size(), list->size());
     EXPECT_EQ(recorder.Rows()[0].name, "INS_SelectedSteerpoint");
