@@ -14,7 +14,7 @@ namespace {
 constexpr int kTileWidth = 500;
 constexpr int kIconSize = 48;
 
-QString Text(int id, Language language) {
+QString Text(StringId id, Language language) {
     std::string_view s = LoadString(id, language);
     return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
 }
@@ -30,7 +30,7 @@ CDialogSelector::CDialogSelector(const std::vector<InstallationSelectorTile>& ti
                                  QWidget* parent)
     : QDialog(parent) {
     setObjectName("CDialogSelector");
-    setWindowTitle(Text(194, language));
+    setWindowTitle(Text(StringId::SelectInstalledGames, language));
     auto* layout = new QVBoxLayout(this);
 
     tiles_ = new QListWidget(this);
@@ -58,8 +58,8 @@ CDialogSelector::CDialogSelector(const std::vector<InstallationSelectorTile>& ti
     layout->addWidget(tiles_);
 
     auto* buttons = new QDialogButtonBox(this);
-    ok_ = buttons->addButton(Text(192, language), QDialogButtonBox::AcceptRole);
-    cancel_ = buttons->addButton(Text(193, language), QDialogButtonBox::RejectRole);
+    ok_ = buttons->addButton(Text(StringId::Ok, language), QDialogButtonBox::AcceptRole);
+    cancel_ = buttons->addButton(Text(StringId::Cancel, language), QDialogButtonBox::RejectRole);
     ok_->setObjectName("button1");
     cancel_->setObjectName("button2");
     ok_->setDefault(true);

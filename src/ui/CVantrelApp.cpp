@@ -14,20 +14,9 @@
 #include "core/app/CVantrelController.h"
 #include "core/app/StringTable.h"
 #include "core/app/VersionInfo.h"
-#include "platform/fake/MemorySettingsStore.h"
 #include "platform/linux/ProgramPaths.h"
-#include "platform/linux/LinuxNetworkAdapters.h"
-#include "platform/linux/NftFirewall.h"
-#include "platform/linux/ProcProcessTable.h"
-#include "platform/linux/XRandrDisplayTopology.h"
-#include "platform/linux/net/LinuxNetworkFactory.h"
-#include "platform/qt/DemoSession.h"
-#include "platform/linux/net/ProcUdpTable.h"
 #include "platform/qt/HeadlessPrinter.h"
-#include "platform/qt/QtScheduler.h"
-#include "platform/qt/QtSettingsStore.h"
-#include "platform/qt/SignalWatcher.h"
-#include "platform/qt/SingleInstance.h"
+#include "platform/qt/ProgramSession.h"
 #include "ui/CVantrelDlg.h"
 #include "ui/QtListenerBridge.h"
 #include "core/diag/LogRecords.h"
@@ -35,9 +24,6 @@
 namespace vantrel {
 
 namespace {
-constexpr int kStringProductName = 130;
-constexpr int kStringCaptionWarning = 186;
-constexpr int kStringAlreadyRunning = 188;
 
 void PrintUsage() {
     std::puts(
@@ -80,7 +66,7 @@ CVantrelApp::~CVantrelApp() {
 int CVantrelApp::Run() {
     for (const std::string& a : args_) {
         if (a == "--version") {
-            std::puts(VersionInfo::OfThisBuild().Text(std::string(LoadString(kStringProductName, Language::English))).c_str());
+            std::puts(VersionInfo::OfThisBuild().Text(std::string(LoadString(StringId::ProductName, Language::English))).c_str());
             return 0;
         }
         if (a == "--help" || a == "-h") {
@@ -96,132 +82,61 @@ int CVantrelApp::Run() {
 }
 
 namespace {
-std::unique_ptr<SettingsStore> MakeSettings(bool demo) {
-    if (demo) return std::make_unique<MemorySettingsStore>();
-    return std::make_unique<QtSettingsStore>();
-}
-
-// The services the controller gets from this machine. The demo keeps to loopback: no
-// firewall change, discovery to 127.0.0.1, clients served on 127.0.0.1, and its own installation.
-struct MachineServices {
-    posix::LinuxNetworkFactory network;
-    posix::ProcUdpTable udpTable;
-    linux_platform::LinuxNetworkAdapters adapters;
-    linux_platform::LoopbackOnlyAdapters loopbackAdapters;
-    linux_platform::NftFirewall firewall;
-    linux_platform::ProcProcessTable processes;
-
-    ControllerEnvironment Environment(DemoSession* demo) {
-        ControllerEnvironment env;
-        env.network = &network;
-        env.udpTable = &udpTable;
-        env.log = [](const std::string& line) {
-            std::fprintf(stderr, "vantrel: %s\n", line.c_str());
-            const auto now = std::chrono::system_clock::now().time_since_epoch();
-            ProgramLogRecords().Append(LogLevel::Info, "sim", line,
-                                       std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
-        };
-        env.monitors = XRandrDisplayTopology().EnumerateMonitors();
-        if (demo) {
-            env.clientBindAddress = kLoopbackAddress;
-            env.adapters = &loopbackAdapters;
-            env.discoveryDestination = kLoopbackAddress;
-            env.processes = demo;
-            env.discovery.home = demo->Installation().home;
-        } else {
-            env.adapters = &adapters;
-            env.firewall = &firewall;
-            env.processes = &processes;
-        }
-        return env;
-    }
-};
-
-Language LanguageOf(const SettingsStore& store) {
-    return AppSettings(const_cast<SettingsStore&>(store)).KoreanLanguage() ? Language::Korean : Language::English;
+ProgramSession::Options SessionOptions(bool headless, bool demo, bool showChangeHistory) {
+    ProgramSession::Options o;
+    o.headless = headless;
+    o.demo = demo;
+    o.showChangeHistory = showChangeHistory;
+    return o;
 }
 }  // namespace
 
 int CVantrelApp::RunHeadless() {
     QCoreApplication app(argc_, argv_);
-    auto settings = MakeSettings(demo_);
-    HeadlessPrinter printer;
-    SingleInstance instance(demo_ ? QStringLiteral("vantrel-demo") : QStringLiteral("vantrel"));
-    if (!instance.Acquire()) {
-        printer.ShowMessage(kStringAlreadyRunning,
-                            std::string(LoadString(kStringAlreadyRunning, LanguageOf(*settings))),
+    HeadlessPrinter printer;  // outlives the session, whose threads may still report
+    ProgramSession session(SessionOptions(true, demo_, showChangeHistory_));
+    if (!session.AcquireInstance()) {
+        printer.ShowMessage(IdNumber(StringId::AlreadyRunning),
+                            std::string(LoadString(StringId::AlreadyRunning, session.StartLanguage())),
                             ControllerListener::MessageIcon::Warning);
-        instance.SignalRunningInstance();
         return 1;
     }
-    QtScheduler scheduler;
-    StartupOptions options;
-    options.showChangeHistory = showChangeHistory_;
-    options.instanceHandle = std::to_string(QCoreApplication::applicationPid());
-    std::unique_ptr<DemoSession> demo;
-    ControllerListener* listener = &printer;
-    if (demo_) {
-        demo = std::make_unique<DemoSession>();
-        demo->SetPresentation(&printer);
-        listener = demo.get();
-    }
-    MachineServices machine;
-    CVantrelController controller(*settings, scheduler, *listener, options, machine.Environment(demo.get()));
-    instance.OnActivation([&controller] { controller.ActivateInstance(); });
-    SignalWatcher signalWatcher;
-    QObject::connect(&signalWatcher, &SignalWatcher::terminationRequested, &app, [&] {
-        controller.Stop();
-        app.quit();
-    });
-    controller.Start();
+    session.Start(printer, [&app] { app.quit(); });
     int rc = app.exec();
-    controller.Stop();
+    session.Stop();
     return rc;
 }
 
 int CVantrelApp::RunWindow() {
     QApplication app(argc_, argv_);
     app.setQuitOnLastWindowClosed(false);
-    auto settings = MakeSettings(demo_);
-    SingleInstance instance(demo_ ? QStringLiteral("vantrel-demo") : QStringLiteral("vantrel"));
-    if (!instance.Acquire()) {
-        Language lang = LanguageOf(*settings);
-        QMessageBox::warning(nullptr, QString::fromUtf8(LoadString(kStringCaptionWarning, lang)),
-                             QString::fromUtf8(LoadString(kStringAlreadyRunning, lang)));
-        instance.SignalRunningInstance();
+    QtListenerBridge bridge;  // outlives the session, whose threads may still report
+    ProgramSession session(SessionOptions(false, demo_, showChangeHistory_));
+    if (!session.AcquireInstance()) {
+        Language lang = session.StartLanguage();
+        QMessageBox::warning(nullptr, QString::fromUtf8(LoadString(StringId::CaptionWarning, lang)),
+                             QString::fromUtf8(LoadString(StringId::AlreadyRunning, lang)));
         return 1;
     }
-    QtScheduler scheduler;
-    QtListenerBridge bridge;
-    StartupOptions options;
-    options.showChangeHistory = showChangeHistory_;
-    options.instanceHandle = std::to_string(QCoreApplication::applicationPid());
-    std::unique_ptr<DemoSession> demo;
-    ControllerListener* listener = &bridge;
-    if (demo_) {
-        demo = std::make_unique<DemoSession>();
-        demo->SetPresentation(&bridge);
-        listener = demo.get();
-    }
-    MachineServices machine;
-    CVantrelController controller(*settings, scheduler, *listener, options, machine.Environment(demo.get()));
-    CVantrelDlg window(controller);
-    bridge.SetWindow(&window);
-    bridge.WatchLog(ProgramLogRecords());
-    instance.OnActivation([&controller] { controller.ActivateInstance(); });
-    SignalWatcher signalWatcher;
-    QObject::connect(&signalWatcher, &SignalWatcher::terminationRequested, &window, [&] {
-        controller.Stop();
-        window.done(QDialog::Rejected);
+    std::unique_ptr<CVantrelDlg> window;
+    // A signal may come while a modal message box runs its own event loop: ending only the
+    // window's loop would leave the process waiting in the box, so the whole application quits.
+    CVantrelController& controller = session.Start(bridge, [&app] {
+        QApplication::closeAllWindows();
+        app.exit(0);
     });
+    window = std::make_unique<CVantrelDlg>(controller);
+    bridge.SetWindow(window.get());
+    bridge.WatchLog(ProgramLogRecords());
     // At logout the session may end the process without a regular exit: take the program's
     // changes out of the simulator's files at once.
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &app,
                      [&controller](QSessionManager&) { controller.OnEndSession(); });
-    window.show();
-    controller.Start();
-    window.exec();
-    controller.Stop();
+    QObject::connect(window.get(), &QDialog::finished, &app, [&app] { app.exit(0); });
+    window->show();
+    app.exec();
+    session.Stop();
+    bridge.SetWindow(nullptr);
     return 0;
 }
 

@@ -133,27 +133,27 @@ QTreeWidget* CVantrelDlg::MakeList(QWidget* parent) {
     return list;
 }
 
-QString CVantrelDlg::Text(int id) const { return QString::fromStdString(controller_.Text(id)); }
+QString CVantrelDlg::Text(StringId id) const { return QString::fromStdString(controller_.Text(id)); }
 
 void CVantrelDlg::ApplyLanguage() {
     bool korean = controller_.CurrentLanguage() == Language::Korean;
     setWindowTitle(QString::fromStdString(controller_.VersionText()));
-    koreanAction_->setText(Text(1302));
-    englishAction_->setText(Text(1303));
-    restoreOptionsAction_->setText(Text(1304));
-    closeAction_->setText(Text(1307));
+    koreanAction_->setText(Text(StringId::MenuKorean));
+    englishAction_->setText(Text(StringId::MenuEnglish));
+    restoreOptionsAction_->setText(Text(StringId::MenuRestoreOptions));
+    closeAction_->setText(Text(StringId::MenuClose));
     koreanAction_->setChecked(korean);
     englishAction_->setChecked(!korean);
-    headerLabel_->setText(Text(134));
-    statusList_->setHeaderLabels({Text(138), Text(139), Text(140)});
-    adaptersLabel_->setText(Text(135));
-    adapterList_->setHeaderLabels({Text(137), Text(141), Text(142)});
-    installationsLabel_->setText(Text(181));
-    installationList_->setHeaderLabels({Text(144), Text(145)});
-    clientsLabel_->setText(Text(182));
-    clientList_->setHeaderLabels({Text(143), Text(141), Text(142)});
-    publicIpButton_->setText(Text(183));
-    manualButton_->setText(Text(204));
+    headerLabel_->setText(Text(StringId::SystemStatus));
+    statusList_->setHeaderLabels({Text(StringId::ColumnItem), Text(StringId::ColumnStatus), Text(StringId::ColumnDescription)});
+    adaptersLabel_->setText(Text(StringId::NetworkAdapters));
+    adapterList_->setHeaderLabels({Text(StringId::ColumnName), Text(StringId::ColumnAddress), Text(StringId::ColumnPort)});
+    installationsLabel_->setText(Text(StringId::InstalledGames));
+    installationList_->setHeaderLabels({Text(StringId::ColumnSavedGames), Text(StringId::ColumnInstalledPath)});
+    clientsLabel_->setText(Text(StringId::RemoteClientStatus));
+    clientList_->setHeaderLabels({Text(StringId::ColumnType), Text(StringId::ColumnAddress), Text(StringId::ColumnPort)});
+    publicIpButton_->setText(Text(StringId::CheckPublicIp));
+    manualButton_->setText(Text(StringId::ManualInput));
 }
 
 void CVantrelDlg::SetStatusRow(int row, int image, const QString& item, const QString& status,
@@ -185,7 +185,7 @@ void CVantrelDlg::ShowMessage(const QString& text, ControllerListener::MessageIc
     QMessageBox::Icon i = icon == ControllerListener::MessageIcon::Error     ? QMessageBox::Critical
                           : icon == ControllerListener::MessageIcon::Warning ? QMessageBox::Warning
                                                                              : QMessageBox::Information;
-    QMessageBox box(i, Text(186), text, QMessageBox::Ok, this);
+    QMessageBox box(i, Text(StringId::CaptionWarning), text, QMessageBox::Ok, this);
     box.exec();
 }
 
@@ -235,7 +235,7 @@ void CVantrelDlg::RestoreOriginalOptions() {
         index = CDialogSelector::Choose(installations.SelectorTiles(), controller_.CurrentLanguage(), this);
         if (index < 0) return;
     }
-    QMessageBox box(QMessageBox::Question, Text(186), Text(187), QMessageBox::Ok | QMessageBox::Cancel, this);
+    QMessageBox box(QMessageBox::Question, Text(StringId::CaptionWarning), Text(StringId::ConfirmRestoreOptions), QMessageBox::Ok | QMessageBox::Cancel, this);
     box.setDefaultButton(QMessageBox::Cancel);
     box.setEscapeButton(QMessageBox::Cancel);
     if (box.exec() != QMessageBox::Ok) return;
@@ -251,7 +251,7 @@ void CVantrelDlg::AddInstallationByHand() {
 }
 
 bool CVantrelDlg::ConfirmExit() {
-    QMessageBox box(QMessageBox::Warning, Text(186), Text(131), QMessageBox::Ok | QMessageBox::Cancel, this);
+    QMessageBox box(QMessageBox::Warning, Text(StringId::CaptionWarning), Text(StringId::ConfirmExit), QMessageBox::Ok | QMessageBox::Cancel, this);
     box.setDefaultButton(QMessageBox::Cancel);
     box.setEscapeButton(QMessageBox::Cancel);
     return box.exec() == QMessageBox::Ok;

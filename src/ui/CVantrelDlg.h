@@ -1,4 +1,5 @@
 #pragma once
+#include "core/app/StringId.h"
 #include <QDialog>
 #include <QLabel>
 #include <QTreeWidget>
@@ -54,7 +55,7 @@ protected:
     void reject() override;
 
 private:
-    QString Text(int id) const;
+    QString Text(StringId id) const;
     static QTreeWidget* MakeList(QWidget* parent);
     // "Manual input": the user points at the simulator's executable.
     void AddInstallationByHand();

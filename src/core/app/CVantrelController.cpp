@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "core/app/ControllerListener.h"
+#include "core/app/StandardServices.h"
 #include "core/app/VersionInfo.h"
 #include "core/net/FirewallRules.h"
 #include "core/protocol/PlaneNames.h"
@@ -20,7 +21,11 @@ CVantrelController::CVantrelController(SettingsStore& settings, Scheduler& sched
                                        ControllerEnvironment environment)
     : settings_(settings), scheduler_(scheduler), listener_(listener), options_(options),
       statusRows_(&listener), environment_(std::move(environment)),
-      installations_(environment_.monitors, settings, environment_.discovery, environment_.log) {
+      logger_(environment_.log ? *environment_.log : NullLog(), "app"),
+      clock_(environment_.clock ? *environment_.clock : SystemClock()),
+      installations_(environment_.monitors, settings, environment_.discovery, logger_.For("sim")) {
+    const Clock& clock = clock_;
+    environment_.linkEnvironment.nowSeconds = [&clock] { return clock.WallSeconds(); };
     capturesPerSecond_ = settings_.CapturesPerSecond();
 
     ClientRelay::Dependencies deps;
@@ -34,6 +39,7 @@ CVantrelController::CVantrelController(SettingsStore& settings, Scheduler& sched
         listener_.IndicationParsed(header, list, text);
     };
     deps.listener = &listener_;
+    deps.nowSeconds = [&clock] { return clock.WallSeconds(); };
     relay_ = std::make_unique<ClientRelay>(std::move(deps));
 
     if (environment_.network && environment_.udpTable) {
@@ -43,6 +49,7 @@ CVantrelController::CVantrelController(SettingsStore& settings, Scheduler& sched
     }
     if (environment_.adapters)
         broadcaster_ = std::make_unique<UdpClientBroadcast>(*environment_.adapters, environment_.discoveryDestination);
+    AddStandardServices(services_, environment_);
     scheduler_.SetTimerHandler([this](int id) { OnTimer(id); });
 }
 
@@ -60,7 +67,7 @@ bool CVantrelController::SendToScript(std::string_view text) {
 }
 
 std::string CVantrelController::VersionText() const {
-    return VersionInfo::OfThisBuild().Text(Text(130));
+    return VersionInfo::OfThisBuild().Text(Text(StringId::ProductName));
 }
 
 void CVantrelController::Start() {
@@ -75,7 +82,7 @@ void CVantrelController::Start() {
     {
         std::lock_guard lock(installationsMutex_);
         if (installations_.DiscoverInstallations(true) == 0)
-            listener_.ShowMessage(206, Text(206), ControllerListener::MessageIcon::Error);
+            listener_.ShowMessage(IdNumber(StringId::NoInstallationFound), Text(StringId::NoInstallationFound), ControllerListener::MessageIcon::Error);
     }
     listener_.InstallationsChanged();
 
@@ -92,7 +99,7 @@ void CVantrelController::Stop() {
         relay_->SendShutdownNotices();
         if (clientServer_) clientServer_->Close(5);
         if (broadcaster_) broadcaster_->Close();
-        if (firewallRulesAdded_ && environment_.firewall) RemoveFirewallRules(*environment_.firewall);
+        for (Service* service : services_.InTeardownOrder()) service->Stop(*this);
         for (int id : {timer_id::kSupervisionStart, timer_id::kFirewall, timer_id::kAdapters,
                        timer_id::kSimulatorServer, timer_id::kClientServer, timer_id::kDetector,
                        timer_id::kFirstRunCheck, timer_id::kScript, timer_id::kJoystick, timer_id::kSerial,
@@ -108,7 +115,7 @@ void CVantrelController::OnEndSession() { UnhookSimulatorFiles(); }
 
 void CVantrelController::UnhookSimulatorFiles() {
     std::lock_guard lock(installationsMutex_);
-    UnhookAndRestoreAll(installations_, environment_.log);
+    UnhookAndRestoreAll(installations_, logger_.For("sim"));
 }
 
 int CVantrelController::SimulatorPort() const {
@@ -180,7 +187,7 @@ bool CVantrelController::ApplyAndInstallScripts() {
     bool installed;
     {
         std::lock_guard lock(installationsMutex_);
-        ApplyAllInstallations(installations_, environment_.log);
+        ApplyAllInstallations(installations_, logger_.For("sim"));
         std::vector<ScriptTarget> targets;
         for (int i = 0; i < installations_.InstallationCount(); ++i)
             targets.push_back(ScriptTargetOf(installations_.GetInstallation(i)));
@@ -189,6 +196,7 @@ bool CVantrelController::ApplyAndInstallScripts() {
         });
     }
     listener_.InstallationsChanged();
+    listener_.ScriptsInstalled(installed);
     return installed;
 }
 
@@ -197,8 +205,9 @@ bool CVantrelController::AddInstallationByExecutable(const std::string& executab
         std::lock_guard lock(installationsMutex_);
         if (!installations_.AddManualInstallation(executablePath)) return false;
     }
-    listener_.ShowMessage(205, Text(205), ControllerListener::MessageIcon::Information);
-    ApplyAndInstallScripts();
+    listener_.ShowMessage(IdNumber(StringId::SimulatorExecutableAdded), Text(StringId::SimulatorExecutableAdded), ControllerListener::MessageIcon::Information);
+    // Row 6 follows what the script installation now finds, not what the first step found.
+    ReportScriptRow(ApplyAndInstallScripts());
     return true;
 }
 
@@ -206,20 +215,40 @@ void CVantrelController::OnTimer(int id) {
     if (!IsRunning()) return;
     switch (id) {
     case timer_id::kSupervisionStart: StepStart(); break;
-    case timer_id::kFirewall: StepFirewall(); break;
+    case timer_id::kFirewall:
+    case timer_id::kAdapters:
+    case timer_id::kSimulatorServer:
+    case timer_id::kClientServer:
+    case timer_id::kDetector:
+    case timer_id::kFirstRunCheck:
+    case timer_id::kScript:
+    case timer_id::kJoystick:
+    case timer_id::kSerial: RunStep(id); break;
+    case timer_id::kRunCheck: RunCheck(); break;
+    case timer_id::kDiscovery: DiscoveryTick(); break;
+    case timer_id::kChangeHistory: scheduler_.Kill(id); break;
+    default:
+        for (Service* service : services_.All())
+            if (service->OnTimer(*this, id)) break;
+        break;
+    }
+}
+
+void CVantrelController::RunStep(int id) {
+    // The services of a step start before the step's own work, in registration order; each
+    // step then arms the next one (timer 10 is the last).
+    if (id != timer_id::kFirstRunCheck) scheduler_.Kill(id);
+    for (Service* service : services_.AtStep(id)) service->Start(*this);
+    switch (id) {
     case timer_id::kAdapters: StepAdapters(); break;
     case timer_id::kSimulatorServer: StepSimulatorServer(); break;
     case timer_id::kClientServer: StepClientServer(); break;
     case timer_id::kDetector: StepDetector(); break;
     case timer_id::kFirstRunCheck: StepFirstRunCheck(); break;
     case timer_id::kScript: StepScript(); break;
-    case timer_id::kJoystick: StepJoystick(); break;
-    case timer_id::kSerial: StepSerial(); break;
-    case timer_id::kRunCheck: RunCheck(); break;
-    case timer_id::kDiscovery: DiscoveryTick(); break;
-    case timer_id::kChangeHistory: scheduler_.Kill(id); break;
     default: break;
     }
+    if (id < timer_id::kSerial) ArmNextStep(id + 1);
 }
 
 void CVantrelController::SetLanguage(Language language) {
@@ -240,105 +269,82 @@ void CVantrelController::SetStatusRow(int row, int image, const std::string& ite
 void CVantrelController::PostPlaneStatus(bool known) {
     scheduler_.Post([this, known] {
         if (!IsRunning()) return;
-        SetStatusRow(status_row::kPlane, known ? status_image::kSuccess : status_image::kNotAvailable, Text(184),
-                     Text(known ? 147 : 148), std::string(PlaneDisplayName(static_cast<uint32_t>(CurrentAircraft()))));
+        SetStatusRow(status_row::kPlane, known ? status_image::kSuccess : status_image::kNotAvailable, Text(StringId::PlaneItem),
+                     Text(known ? StringId::Success : StringId::NotAvailable), std::string(PlaneDisplayName(static_cast<uint32_t>(CurrentAircraft()))));
     });
 }
 
+// A step used to sleep 100 ms after arming the next one; the pause is now part of the delay,
+// so the controller thread never blocks between steps and the timing stays the same.
 void CVantrelController::ArmNextStep(int id) {
-    scheduler_.Arm(id, std::chrono::milliseconds(random_() % 300), false);
-    scheduler_.Sleep(100ms);
+    scheduler_.Arm(id, 100ms + std::chrono::milliseconds(random_() % 300), false);
 }
 
 void CVantrelController::StepStart() {
     scheduler_.Kill(timer_id::kSupervisionStart);
     scheduler_.Arm(timer_id::kFirewall, 300ms, false);
-    scheduler_.Sleep(100ms);
-    scheduler_.Arm(timer_id::kDiscovery, 1500ms, true);
+    scheduler_.Arm(timer_id::kDiscovery, 1600ms, true);
     // The adapter activity animation (timer 1000, every 30 ms) belongs to the window's drawing;
     // until the window animates its adapter rows, the timer is not armed, so an idle program
     // does not wake 33 times a second for nothing.
 }
 
-void CVantrelController::StepFirewall() {
-    scheduler_.Kill(timer_id::kFirewall);
-    bool added = environment_.firewall && AddFirewallRules(*environment_.firewall);
-    SetStatusRow(status_row::kFirewall, added ? status_image::kSuccess : status_image::kNotAvailable, Text(150),
-                 Text(added ? 147 : 148), Text(kFirewallHintId));
-    firewallRulesAdded_ = true;
-    ArmNextStep(timer_id::kAdapters);
-}
-
 void CVantrelController::StepAdapters() {
-    scheduler_.Kill(timer_id::kAdapters);
     size_t count = broadcaster_ ? broadcaster_->AdapterCount() : 0;
     listener_.AdapterRowsChanged();
     if (count > 0) {
         char text[256];
-        std::snprintf(text, sizeof text, Text(164).c_str(), static_cast<int>(count));
-        SetStatusRow(status_row::kAdapters, status_image::kSuccess, Text(152), Text(147), text);
+        std::snprintf(text, sizeof text, Text(StringId::AdaptersDetected).c_str(), static_cast<int>(count));
+        SetStatusRow(status_row::kAdapters, status_image::kSuccess, Text(StringId::AdapterItem), Text(StringId::Success), text);
     } else {
-        SetStatusRow(status_row::kAdapters, status_image::kNotAvailable, Text(152), Text(148), Text(153));
+        SetStatusRow(status_row::kAdapters, status_image::kNotAvailable, Text(StringId::AdapterItem), Text(StringId::NotAvailable), Text(StringId::AdapterNotFound));
     }
-    ArmNextStep(timer_id::kSimulatorServer);
 }
 
 void CVantrelController::StepSimulatorServer() {
-    scheduler_.Kill(timer_id::kSimulatorServer);
     bool open = link_ && (link_->Server().IsRunning() || link_->OpenOnFreePort());
     if (open)
-        SetStatusRow(status_row::kSimulatorServer, status_image::kSuccess, Text(154), Text(147), Text(165));
-    else
-        SetStatusRow(status_row::kSimulatorServer, status_image::kNotAvailable, Text(154), Text(148), Text(155));
-    ArmNextStep(timer_id::kClientServer);
+        SetStatusRow(status_row::kSimulatorServer, status_image::kSuccess, Text(StringId::SimulatorServerItem), Text(StringId::Success), Text(StringId::SimulatorServerOpen));
+    else {
+        SetStatusRow(status_row::kSimulatorServer, status_image::kNotAvailable, Text(StringId::SimulatorServerItem), Text(StringId::NotAvailable), Text(StringId::SimulatorServerFailed));
+        logger_.For("net").Warning("the simulator's UDP server did not open on ports 9100-9110: " +
+                                   (link_ ? link_->Server().LastErrorText() : std::string("no sockets")));
+    }
 }
 
 void CVantrelController::StepClientServer() {
-    scheduler_.Kill(timer_id::kClientServer);
     bool open = clientServer_ && (clientServer_->IsRunning() || clientServer_->OpenOnFreePort());
     if (open) {
         char text[256];
-        std::snprintf(text, sizeof text, Text(166).c_str(), static_cast<int>(clientServer_->Port()));
-        SetStatusRow(status_row::kClientServer, status_image::kSuccess, Text(156), Text(147), text);
+        std::snprintf(text, sizeof text, Text(StringId::ClientServerOpen).c_str(), static_cast<int>(clientServer_->Port()));
+        SetStatusRow(status_row::kClientServer, status_image::kSuccess, Text(StringId::ClientServerItem), Text(StringId::Success), text);
     } else {
-        SetStatusRow(status_row::kClientServer, status_image::kNotAvailable, Text(156), Text(148), Text(157));
+        SetStatusRow(status_row::kClientServer, status_image::kNotAvailable, Text(StringId::ClientServerItem), Text(StringId::NotAvailable), Text(StringId::ClientServerFailed));
+        logger_.For("net").Warning("the client TCP server did not open on ports 9100-9110: " +
+                                   (clientServer_ ? clientServer_->LastErrorText() : std::string("no sockets")));
     }
     listener_.AdapterRowsChanged();
-    ArmNextStep(timer_id::kDetector);
 }
 
 void CVantrelController::StepDetector() {
-    scheduler_.Kill(timer_id::kDetector);
-    SetStatusRow(status_row::kDetector, status_image::kSuccess, Text(167), Text(147), Text(168));
-    ArmNextStep(timer_id::kFirstRunCheck);
+    SetStatusRow(status_row::kDetector, status_image::kSuccess, Text(StringId::DetectorItem), Text(StringId::Success), Text(StringId::DetectorReady));
 }
 
 void CVantrelController::StepFirstRunCheck() {
     RunCheck();
     scheduler_.Kill(timer_id::kFirstRunCheck);
     scheduler_.Arm(timer_id::kRunCheck, 1000ms, true);
-    ArmNextStep(timer_id::kScript);
 }
 
 void CVantrelController::StepScript() {
-    scheduler_.Kill(timer_id::kScript);
-    if (ApplyAndInstallScripts())
-        SetStatusRow(status_row::kScript, status_image::kSuccess, Text(169), Text(149), Text(170));
+    ReportScriptRow(ApplyAndInstallScripts());
+}
+
+void CVantrelController::ReportScriptRow(bool installed) {
+    if (installed)
+        SetStatusRow(status_row::kScript, status_image::kSuccess, Text(StringId::ScriptItem), Text(StringId::StandBy), Text(StringId::ScriptReady));
     else
-        SetStatusRow(status_row::kScript, status_image::kNotAvailable, Text(169), Text(148), Text(171));
-    ArmNextStep(timer_id::kJoystick);
-}
-
-void CVantrelController::StepJoystick() {
-    scheduler_.Kill(timer_id::kJoystick);
-    SetStatusRow(status_row::kJoystick, status_image::kNotAvailable, "vJoy", Text(148), "...");
-    joystickReady_ = false;
-    ArmNextStep(timer_id::kSerial);
-}
-
-void CVantrelController::StepSerial() {
-    scheduler_.Kill(timer_id::kSerial);
-    SetStatusRow(status_row::kIcp, status_image::kNotAvailable, "ICP", Text(148), "...");
+        SetStatusRow(status_row::kScript, status_image::kNotAvailable, Text(StringId::ScriptItem), Text(StringId::NotAvailable), Text(StringId::ScriptFolderFailed));
 }
 
 void CVantrelController::RunCheck() {
@@ -351,11 +357,11 @@ void CVantrelController::RunCheck() {
         if (link_) link_->EvaluateLink(SimulatorLink::kHeartbeatWindowSeconds);
         int state = CurrentLinkState();
         if (state == LinkState::Connected) {
-            SetStatusRow(status_row::kRunCheck, status_image::kSuccess, Text(158), Text(147), Text(159));
+            SetStatusRow(status_row::kRunCheck, status_image::kSuccess, Text(StringId::RunCheckItem), Text(StringId::Success), Text(StringId::SimulatorInCockpit));
         } else if (state == LinkState::Paused) {
-            SetStatusRow(status_row::kRunCheck, status_image::kSuccess, Text(158), Text(147), Text(160));
+            SetStatusRow(status_row::kRunCheck, status_image::kSuccess, Text(StringId::RunCheckItem), Text(StringId::Success), Text(StringId::SimulatorPaused));
         } else {
-            SetStatusRow(status_row::kRunCheck, status_image::kSuccess, Text(158), Text(147), Text(161));
+            SetStatusRow(status_row::kRunCheck, status_image::kSuccess, Text(StringId::RunCheckItem), Text(StringId::Success), Text(StringId::SimulatorWaiting));
             // A simulator that runs but never talks to us may be an installation we do not know:
             // from the third such tick on, add the running one.
             if (++waitingCounter_ >= 3) {
@@ -367,11 +373,15 @@ void CVantrelController::RunCheck() {
         }
     } else if (FindProcessByName(running, "DCS_updater.exe")) {
         processState_.store(2);
-        SetStatusRow(status_row::kRunCheck, status_image::kUpdating, Text(158), Text(149), Text(162));
+        SetStatusRow(status_row::kRunCheck, status_image::kUpdating, Text(StringId::RunCheckItem), Text(StringId::StandBy), Text(StringId::SimulatorUpdating));
     } else {
         processState_.store(0);
-        SetStatusRow(status_row::kRunCheck, status_image::kNotAvailable, Text(158), Text(149), Text(163));
+        SetStatusRow(status_row::kRunCheck, status_image::kNotAvailable, Text(StringId::RunCheckItem), Text(StringId::StandBy), Text(StringId::SimulatorNotRunning));
     }
+    RunCheckTick tick;
+    tick.process = static_cast<RunCheckTick::Process>(processState_.load());
+    if (tick.process == RunCheckTick::Process::Simulator) tick.simulatorPid = simulator;
+    for (Service* service : services_.All()) service->OnRunCheck(*this, tick);
 }
 
 void CVantrelController::DiscoveryTick() {

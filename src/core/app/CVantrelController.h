@@ -7,8 +7,11 @@
 #include <string>
 
 #include "core/app/AppSettings.h"
+#include "core/app/ServiceHost.h"
+#include "core/app/ServiceRegistry.h"
 #include "core/app/StatusRows.h"
 #include "core/app/StringTable.h"
+#include "core/app/SupervisionIds.h"
 #include "core/layout/MonitorInfo.h"
 #include "core/net/ClientRelay.h"
 #include "core/net/SimulatorLink.h"
@@ -21,6 +24,8 @@
 #include "core/platform/UdpTable.h"
 #include "core/sim/InstallationDiscovery.h"
 #include "core/sim/InstallationLog.h"
+#include "core/log/Log.h"
+#include "core/platform/Clock.h"
 
 namespace vantrel {
 
@@ -28,58 +33,15 @@ class ControllerListener;
 class Scheduler;
 class SettingsStore;
 
-// Timer ids of the controller's thread.
-namespace timer_id {
-inline constexpr int kSupervisionStart = 1;
-inline constexpr int kFirewall = 2;
-inline constexpr int kAdapters = 3;
-inline constexpr int kSimulatorServer = 4;
-inline constexpr int kClientServer = 5;
-inline constexpr int kDetector = 6;
-inline constexpr int kFirstRunCheck = 7;
-inline constexpr int kScript = 8;
-inline constexpr int kJoystick = 9;
-inline constexpr int kSerial = 10;
-inline constexpr int kRunCheck = 777;
-inline constexpr int kDiscovery = 999;
-inline constexpr int kAdapterAnimation = 1000;
-inline constexpr int kWindowMonitor = 1003;
-inline constexpr int kHeaderRepaint = 1004;
-inline constexpr int kHelpTour = 1005;
-inline constexpr int kChangeHistory = 3333;
-}  // namespace timer_id
-
-// Linux wording of the firewall hint (the original text names another system's firewall).
-inline constexpr int kFirewallHintId = 1151;
-
-// Status row indices of the status list.
-namespace status_row {
-inline constexpr int kFirewall = 0;
-inline constexpr int kAdapters = 1;
-inline constexpr int kSimulatorServer = 2;
-inline constexpr int kClientServer = 3;
-inline constexpr int kDetector = 4;
-inline constexpr int kRunCheck = 5;
-inline constexpr int kScript = 6;
-inline constexpr int kPlane = 7;
-inline constexpr int kJoystick = 8;
-inline constexpr int kIcp = 9;
-inline constexpr int kCount = 10;
-}  // namespace status_row
-
-// Images of the status list.
-namespace status_image {
-inline constexpr int kNotAvailable = 0;
-inline constexpr int kSuccess = 1;
-inline constexpr int kUpdating = 3;
-}  // namespace status_image
-
 // What the controller is given from outside: where installations are looked for, the
-// monitors, and where it logs what it does to the simulator's files.
+// monitors, the log and the clock.
 struct ControllerEnvironment {
     DiscoveryEnvironment discovery = DiscoveryEnvironment::FromProcess();
     std::vector<MonitorInfo> monitors;
-    InstallationLog log;
+    // The program's log; none: nothing is logged.
+    Log* log = nullptr;
+    // Time for the link and the client list; none: the machine's clock.
+    const Clock* clock = nullptr;
     // Sockets; without a factory the servers report that they could not open.
     NetworkFactory* network = nullptr;
     const UdpTable* udpTable = nullptr;
@@ -104,7 +66,7 @@ struct StartupOptions {
 // The main controller: owns the long-lived services, runs start-up, the timed supervision
 // sequence and the teardown. It runs on the scheduler's thread; socket callbacks come from the
 // servers' threads and return at once once teardown has begun.
-class CVantrelController : public SocketOwner {
+class CVantrelController : public SocketOwner, public ServiceHost {
 public:
     CVantrelController(SettingsStore& settings, Scheduler& scheduler, ControllerListener& listener,
                        StartupOptions options = {}, ControllerEnvironment environment = {});
@@ -116,7 +78,7 @@ public:
     void Start();
     // Teardown, once; safe to call again.
     void Stop();
-    bool IsRunning() const { return running_.load() != 0; }
+    bool IsRunning() const override { return running_.load() != 0; }
 
     // The controller thread's timer entry.
     void OnTimer(int id);
@@ -127,6 +89,7 @@ public:
     std::string Text(int stringId) const;
     // A text command to the export script (false while the link has no simulator address).
     bool SendToScript(std::string_view text);
+    std::string Text(StringId id) const override { return Text(IdNumber(id)); }
     std::string VersionText() const;
 
     // The desktop session is ending: take the program's changes out of the simulator's files now.
@@ -158,7 +121,17 @@ public:
                       const SocketAddress& peer) override;
     void OnClientClosed(const std::shared_ptr<ClientConnection>& client) override;
     const StatusRows& Status() const { return statusRows_; }
-    AppSettings& Settings() { return settings_; }
+    AppSettings& Settings() override { return settings_; }
+    // The services the supervision sequence runs; register more before Start.
+    ServiceRegistry& Services() { return services_; }
+
+    // ServiceHost: what services get from the controller.
+    void SetStatusRow(int row, int image, const std::string& item, const std::string& status,
+                      const std::string& description) override;
+    Scheduler& Timers() override { return scheduler_; }
+    ControllerListener& Listener() override { return listener_; }
+    Logger LoggerFor(std::string_view subsystem) const override { return logger_.For(subsystem); }
+    const Clock& Time() const override { return clock_; }
     int CapturesPerSecond() const { return capturesPerSecond_; }
     const std::string& SerialSetting() const { return serialSetting_; }
     CDCSFrameAndPosition& Installations() { return installations_; }
@@ -169,28 +142,26 @@ public:
     int SimulatorPort() const;
 
 protected:
-    void SetStatusRow(int row, int image, const std::string& item, const std::string& status,
-                      const std::string& description);
+    // Runs the services registered for a step, then the step's own work.
+    void RunStep(int id);
     void PostPlaneStatus(bool known);
     void ArmNextStep(int id);
 
     // Supervision steps, each on its own timer.
     void StepStart();
-    void StepFirewall();
     void StepAdapters();
     void StepSimulatorServer();
     void StepClientServer();
     void StepDetector();
     void StepFirstRunCheck();
     void StepScript();
-    void StepJoystick();
-    void StepSerial();
     void RunCheck();
     void DiscoveryTick();
     // Teardown step that undoes the program's changes to the simulator's files.
     void UnhookSimulatorFiles();
     // Puts the layout and the export script into every installation; true when one got the script.
     bool ApplyAndInstallScripts();
+    void ReportScriptRow(bool installed);
 
     AppSettings settings_;
     Scheduler& scheduler_;
@@ -198,6 +169,9 @@ protected:
     StartupOptions options_;
     StatusRows statusRows_;
     ControllerEnvironment environment_;
+    Logger logger_;
+    const Clock& clock_;
+    ServiceRegistry services_;
     CDCSFrameAndPosition installations_;
     std::mutex installationsMutex_;
 
@@ -209,7 +183,6 @@ protected:
     std::string serialSetting_ = "Off";
     std::atomic<int> processState_{0};
     int waitingCounter_ = 0;
-    bool firewallRulesAdded_ = false;
     std::atomic<bool> joystickReady_{false};
     std::minstd_rand random_{std::random_device{}()};
     std::unique_ptr<UdpClientBroadcast> broadcaster_;

@@ -2,6 +2,8 @@
 #include <span>
 #include <string_view>
 
+#include "core/app/StringId.h"
+
 namespace vantrel {
 
 // User-interface languages, by their Windows language ids.
@@ -16,6 +18,7 @@ enum class Language { English = 1033, Korean = 1042 };
 // on Linux, 1230: the joystick text without a manufacturer); 1300-1311 are the system-menu and
 // help-menu texts.
 std::string_view LoadString(int id, Language lang); // empty view for an unknown id
+inline std::string_view LoadString(StringId id, Language lang) { return LoadString(IdNumber(id), lang); }
 bool HasString(int id);
 std::span<const int> StringIds(); // every id, ascending
 

@@ -6,16 +6,6 @@
 
 namespace vantrel {
 
-std::string_view LogLevelName(LogLevel level) {
-    switch (level) {
-    case LogLevel::Debug: return "DEBUG";
-    case LogLevel::Info: return "INFO";
-    case LogLevel::Warning: return "WARN";
-    case LogLevel::Error: return "ERROR";
-    }
-    return "?";
-}
-
 std::string FormatLogRecord(const LogRecord& record) {
     using namespace std::chrono;
     const sys_time<milliseconds> when{milliseconds(record.unixMillis)};
@@ -35,6 +25,11 @@ std::string FormatLogRecord(const LogRecord& record) {
     line += ": ";
     line += record.text;
     return line;
+}
+
+void LogRecordBuffer::Write(LogLevel level, std::string_view subsystem, std::string_view text) {
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    Append(level, std::string(subsystem), std::string(text), std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
 }
 
 void LogRecordBuffer::SetAppendedCallback(std::function<void()> callback) {

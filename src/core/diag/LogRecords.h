@@ -8,11 +8,10 @@
 #include <string_view>
 #include <vector>
 
+#include "core/log/Log.h"
+
 namespace vantrel {
 
-enum class LogLevel { Debug = 0, Info = 1, Warning = 2, Error = 3 };
-
-std::string_view LogLevelName(LogLevel level);
 
 // One line of the program's log as the log view shows it.
 struct LogRecord {
@@ -29,13 +28,15 @@ std::string FormatLogRecord(const LogRecord& record);
 // The most recent log records, shared by the threads that log and the one that shows them.
 // Appending never blocks on the reader beyond a short lock; the oldest records are dropped
 // past the capacity.
-class LogRecordBuffer {
+class LogRecordBuffer final : public Log {
 public:
     explicit LogRecordBuffer(std::size_t capacity = 5000) : capacity_(capacity == 0 ? 1 : capacity) {}
 
     // Called (outside the lock, on the appending thread) after each append.
     void SetAppendedCallback(std::function<void()> callback);
     void Append(LogLevel level, std::string subsystem, std::string text, std::int64_t unixMillis);
+    // As a sink of the program's log: stamped with the current time.
+    void Write(LogLevel level, std::string_view subsystem, std::string_view text) override;
     // Records with a sequence above `after`, oldest first.
     std::vector<LogRecord> Since(std::uint64_t after) const;
     // Subsystem names seen so far, sorted.

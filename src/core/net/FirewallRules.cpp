@@ -9,7 +9,7 @@ namespace {
 
 std::string FailureLine(const char* what, std::uint32_t code) {
     char line[96];
-    std::snprintf(line, sizeof line, "%s failed: 0x%08lx\n", what, static_cast<unsigned long>(code));
+    std::snprintf(line, sizeof line, "%s failed: 0x%08lx", what, static_cast<unsigned long>(code));
     return line;
 }
 
@@ -25,40 +25,35 @@ const std::array<FirewallRule, 4>& ProgramFirewallRules() {
     return rules;
 }
 
-void WriteLineToStandardOutput(const std::string& line) {
-    std::fputs(line.c_str(), stdout);
-    std::fflush(stdout);
-}
-
-bool AddFirewallRules(Firewall& firewall, const FirewallLineSink& sink) {
+bool AddFirewallRules(Firewall& firewall, const Logger& log) {
     std::uint32_t error = 0;
     if (!firewall.Open(error)) {
-        sink(FailureLine("CoCreateInstance for INetFwPolicy2", error));
+        log.Warning(FailureLine("CoCreateInstance for INetFwPolicy2", error));
         return false;
     }
     for (const auto& rule : ProgramFirewallRules()) {
         auto names = firewall.RuleNames(error);
         if (!names) {
-            sink(FailureLine("get_Rules", error));
+            log.Warning(FailureLine("get_Rules", error));
             continue;
         }
         if (std::find(names->begin(), names->end(), rule.name) != names->end()) continue;
-        if (!firewall.AddRule(rule, error)) sink(FailureLine("Firewall Rule Add", error));
+        if (!firewall.AddRule(rule, error)) log.Warning(FailureLine("Firewall Rule Add", error));
     }
     firewall.Close();
     return true;
 }
 
-bool RemoveFirewallRules(Firewall& firewall, const FirewallLineSink& sink) {
+bool RemoveFirewallRules(Firewall& firewall, const Logger& log) {
     std::uint32_t error = 0;
     if (!firewall.Open(error)) {
-        sink(FailureLine("CoCreateInstance for INetFwPolicy2", error));
+        log.Warning(FailureLine("CoCreateInstance for INetFwPolicy2", error));
         return false;
     }
     for (const auto& rule : ProgramFirewallRules()) {
         auto names = firewall.RuleNames(error);
         if (!names) {
-            sink(FailureLine("get_Rules", error));
+            log.Warning(FailureLine("get_Rules", error));
             continue;
         }
         if (std::find(names->begin(), names->end(), rule.name) == names->end()) continue;

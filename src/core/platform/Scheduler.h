@@ -22,8 +22,6 @@ public:
     virtual void Post(std::function<void()> task) = 0;
     // Pauses the controller thread (virtual time in tests advances instead of sleeping).
     virtual void Sleep(Duration duration) = 0;
-    // Milliseconds on a monotonic clock (virtual in tests).
-    virtual int64_t NowMs() const = 0;
 };
 
 }  // namespace vantrel

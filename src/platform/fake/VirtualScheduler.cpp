@@ -9,7 +9,7 @@ void VirtualScheduler::SetTimerHandler(TimerHandler handler) {
 
 void VirtualScheduler::Arm(int id, Duration delay, bool repeating) {
     std::lock_guard lock(mutex_);
-    timers_[id] = Timer{now_ + delay.count(), repeating ? std::max<int64_t>(1, delay.count()) : 0, ++generation_};
+    timers_[id] = Timer{clock_.MonotonicMs() + delay.count(), repeating ? std::max<int64_t>(1, delay.count()) : 0, ++generation_};
 }
 
 void VirtualScheduler::Kill(int id) {
@@ -29,12 +29,7 @@ void VirtualScheduler::Post(std::function<void()> task) {
 
 void VirtualScheduler::Sleep(Duration duration) {
     std::lock_guard lock(mutex_);
-    now_ += duration.count();
-}
-
-int64_t VirtualScheduler::NowMs() const {
-    std::lock_guard lock(mutex_);
-    return now_;
+    clock_.Advance(duration);
 }
 
 int64_t VirtualScheduler::DeadlineOf(int id) const {
@@ -70,10 +65,11 @@ bool VirtualScheduler::FireNextDue(int64_t until) {
                 next = it;
         if (next == timers_.end()) return false;
         id = next->first;
-        if (next->second.deadline > now_) now_ = next->second.deadline;
+        clock_.AdvanceTo(next->second.deadline);
+        const int64_t now = clock_.MonotonicMs();
         if (next->second.period > 0) {
             next->second.deadline += next->second.period;
-            if (next->second.deadline <= now_) next->second.deadline = now_ + next->second.period;
+            if (next->second.deadline <= now) next->second.deadline = now + next->second.period;
         } else {
             timers_.erase(next);
         }
@@ -87,14 +83,13 @@ void VirtualScheduler::AdvanceBy(Duration duration) {
     int64_t until;
     {
         std::lock_guard lock(mutex_);
-        until = now_ + duration.count();
+        until = clock_.MonotonicMs() + duration.count();
     }
     RunPosted();
     // A handler that sleeps moves the clock on; the target stays the one asked for unless a
     // sleep carried the clock past it.
     while (FireNextDue(until)) RunPosted();
-    std::lock_guard lock(mutex_);
-    if (now_ < until) now_ = until;
+    clock_.AdvanceTo(until);
 }
 
 }  // namespace vantrel

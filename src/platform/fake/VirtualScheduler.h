@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "core/platform/Scheduler.h"
+#include "platform/fake/VirtualClock.h"
 
 namespace vantrel {
 
@@ -18,7 +19,9 @@ public:
     bool IsArmed(int id) const override;
     void Post(std::function<void()> task) override;
     void Sleep(Duration duration) override;
-    int64_t NowMs() const override;
+    // The scheduler's virtual time; hand it to whatever the test wants on the same clock.
+    VirtualClock& Time() { return clock_; }
+    int64_t NowMs() const { return clock_.MonotonicMs(); }
 
     // Runs posted tasks and every timer due up to now + duration, in time order.
     void AdvanceBy(Duration duration);
@@ -39,7 +42,7 @@ private:
     TimerHandler handler_;
     std::map<int, Timer> timers_;
     std::deque<std::function<void()>> posted_;
-    int64_t now_ = 0;
+    VirtualClock clock_;
     uint64_t generation_ = 0;
 };
 

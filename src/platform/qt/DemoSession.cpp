@@ -8,16 +8,10 @@
 
 #include <csignal>
 
-#include <cstdio>
 
 namespace vantrel {
 
-namespace {
-constexpr int kScriptRow = 6;
-constexpr int kSuccessImage = 1;
-}  // namespace
-
-DemoSession::DemoSession(QObject* parent) : QObject(parent) {
+DemoSession::DemoSession(Log& log, QObject* parent) : QObject(parent), log_(log, "demo") {
     if (folder_.isValid())
         ready_ = DemoInstallation::Create(std::filesystem::path(folder_.path().toStdString()) / "pilot", installation_);
 }
@@ -60,8 +54,7 @@ void DemoSession::StartFlight() {
             if (flight_->waitForStarted(5000))
                 flightPid_.store(static_cast<std::uint32_t>(flight_->processId()));
             else
-                std::fprintf(stderr, "vantrel: the demo flight could not start (lua5.1 with cockpit-sim in %s)\n",
-                             qPrintable(tools));
+                log_.Error("the demo flight could not start (lua5.1 with cockpit-sim in " + tools.toStdString() + ")");
         },
         Qt::QueuedConnection);
 }
@@ -69,7 +62,11 @@ void DemoSession::StartFlight() {
 void DemoSession::StatusRowChanged(int row, int image, const std::string& item, const std::string& status,
                                    const std::string& description) {
     if (presentation_) presentation_->StatusRowChanged(row, image, item, status, description);
-    if (row == kScriptRow && image == kSuccessImage) std::call_once(started_, [this] { StartFlight(); });
+}
+
+void DemoSession::ScriptsInstalled(bool anyInstalled) {
+    if (presentation_) presentation_->ScriptsInstalled(anyInstalled);
+    if (anyInstalled) std::call_once(started_, [this] { StartFlight(); });
 }
 
 void DemoSession::ClientAdded(const std::string& a, int p) {

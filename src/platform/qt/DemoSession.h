@@ -8,6 +8,7 @@
 
 #include "core/app/ControllerListener.h"
 #include "core/app/DemoInstallation.h"
+#include "core/log/Log.h"
 #include "core/platform/ProcessTable.h"
 
 namespace vantrel {
@@ -18,14 +19,15 @@ namespace vantrel {
 class DemoSession : public QObject, public ControllerListener, public ProcessTable {
     Q_OBJECT
 public:
-    explicit DemoSession(QObject* parent = nullptr);
+    explicit DemoSession(Log& log, QObject* parent = nullptr);
     ~DemoSession() override;
 
     bool Ready() const { return ready_; }
     const DemoInstallation& Installation() const { return installation_; }
     void SetPresentation(ControllerListener* presentation) { presentation_ = presentation; }
 
-    // ControllerListener: everything goes on to the presentation; the script row starts the flight.
+    // ControllerListener: everything goes on to the presentation; the script, once installed,
+    // starts the flight.
     void StatusRowChanged(int row, int image, const std::string& item, const std::string& status,
                           const std::string& description) override;
     void ClientAdded(const std::string& address, int port) override;
@@ -38,6 +40,7 @@ public:
     void InstallationsChanged() override;
     void LanguageChanged() override;
     void IndicationParsed(const MessageHeader& header, const IndicationList& list, std::string_view text) override;
+    void ScriptsInstalled(bool anyInstalled) override;
 
     // ProcessTable: while the stand-in flies, it is the simulator's process.
     std::vector<ProcessEntry> List() const override;
@@ -49,6 +52,7 @@ public:
 private:
     void StartFlight();
 
+    Logger log_;
     QTemporaryDir folder_;
     DemoInstallation installation_;
     bool ready_ = false;

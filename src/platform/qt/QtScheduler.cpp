@@ -44,12 +44,6 @@ void QtScheduler::Post(std::function<void()> task) {
 
 void QtScheduler::Sleep(Duration duration) { QThread::msleep(static_cast<unsigned long>(duration.count())); }
 
-int64_t QtScheduler::NowMs() const {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
 void QtScheduler::Fire(int id) {
     TimerHandler handler;
     {

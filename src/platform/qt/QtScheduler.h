@@ -22,7 +22,6 @@ public:
     bool IsArmed(int id) const override;
     void Post(std::function<void()> task) override;
     void Sleep(Duration duration) override;
-    int64_t NowMs() const override;
 
 private:
     void Fire(int id);

@@ -42,10 +42,12 @@ TestXServer::TestXServer(int width, int height) {
     }
     // -displayfd: the server picks a free display number and writes it to standard output.
     // Only the file-system socket: no TCP, and no abstract socket shared across the namespace.
+    // -nolock: in a PID namespace the lock files of other servers name processes this one
+    // cannot see, and it would take them for stale and remove them.
     server_ = std::make_unique<ChildProcess>(
         std::vector<std::string>{*xvfb, "-displayfd", "1", "-screen", "0",
                                  std::to_string(width) + "x" + std::to_string(height) + "x24", "-nolisten",
-                                 "tcp", "-nolisten", "local"});
+                                 "tcp", "-nolisten", "local", "-nolock"});
     std::optional<std::string> number = server_->Started() ? server_->ReadLine(20s) : std::nullopt;
     if (!number || number->empty()) {
         why_ = "Xvfb did not report its display";

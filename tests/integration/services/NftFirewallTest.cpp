@@ -6,6 +6,8 @@
 #include "platform/linux/CommandRunner.h"
 
 #include <gtest/gtest.h>
+
+#include "platform/fake/RecordingLog.h"
 #include <map>
 
 namespace vantrel {
@@ -54,8 +56,8 @@ protected:
     }
 
     test::NetnsThread ns;
-    std::vector<std::string> lines;
-    FirewallLineSink sink = [this](const std::string& line) { lines.push_back(line); };
+    RecordingLog recorded;
+    Logger sink{recorded, "firewall"};
 };
 
 TEST_F(NftFirewallTest, OneOfEachAfterRepeatedStartsAndNoneAfterExit) {
@@ -69,12 +71,12 @@ TEST_F(NftFirewallTest, OneOfEachAfterRepeatedStartsAndNoneAfterExit) {
         {"Vantrel (UDP-Out)", "output: udp dport 9100-9110 accept"},
     };
     EXPECT_EQ(Table(), expected);
-    EXPECT_TRUE(lines.empty());
+    EXPECT_TRUE(recorded.Texts().empty());
 
     ASSERT_TRUE(Remove(firewall));
     EXPECT_EQ(Table(), std::nullopt) << "the emptied table stays behind";
     ASSERT_TRUE(Remove(firewall)); // nothing left to remove is not a failure
-    EXPECT_TRUE(lines.empty());
+    EXPECT_TRUE(recorded.Texts().empty());
 }
 
 TEST_F(NftFirewallTest, ForeignRulesAreLeftAlone) {
@@ -104,14 +106,14 @@ TEST_F(NftFirewallTest, WithoutTheRightNothingChanges) {
         NftFirewall* firewall;
         const char* line;
     } cases[] = {
-        {"no CAP_NET_ADMIN", &unprivileged, "CoCreateInstance for INetFwPolicy2 failed: 0x80070005\n"},
-        {"no nft", &missing, "CoCreateInstance for INetFwPolicy2 failed: 0x80040154\n"},
+        {"no CAP_NET_ADMIN", &unprivileged, "CoCreateInstance for INetFwPolicy2 failed: 0x80070005"},
+        {"no nft", &missing, "CoCreateInstance for INetFwPolicy2 failed: 0x80040154"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        lines.clear();
+        recorded.Clear();
         EXPECT_FALSE(Add(*c.firewall));
-        EXPECT_EQ(lines, std::vector<std::string>{c.line});
+        EXPECT_EQ(recorded.Texts(), std::vector<std::string>{c.line});
         EXPECT_EQ(Table(), std::nullopt);
         EXPECT_FALSE(Remove(*c.firewall));
     }

@@ -103,7 +103,7 @@ struct Supervision : ::testing::Test {
         env.firewall = &firewall;
         env.processes = &processes;
         // The link judges heartbeats by the same virtual clock the timers run on.
-        env.linkEnvironment.nowSeconds = [this] { return 1700000000 + scheduler.NowMs() / 1000; };
+        env.clock = &scheduler.Time();
         env.linkEnvironment.sleep = [](std::chrono::milliseconds) {};
         controller = std::make_unique<CVantrelController>(settings, scheduler, recorder, StartupOptions{}, env);
     }
@@ -189,6 +189,7 @@ TEST_F(Supervision, ASimulatorThatNeverTalksIsAddedAsAnInstallationOnTheThirdWai
     controller->Start();
     scheduler.AdvanceBy(4000ms);
     ASSERT_EQ(controller->Installations().InstallationCount(), 0);
+    EXPECT_EQ(Row(status_row::kScript).status, "N/A");
 
     processes.Add(5000, "DCS.exe", (install.installPath / "bin/DCS.exe").string());
     scheduler.AdvanceBy(2000ms);
@@ -198,6 +199,9 @@ TEST_F(Supervision, ASimulatorThatNeverTalksIsAddedAsAnInstallationOnTheThirdWai
     EXPECT_EQ(controller->Installations().InstallationCount(), 1);
     EXPECT_TRUE(recorder.Has("message 205"));
     EXPECT_TRUE(scheduler.IsArmed(timer_id::kRunCheck));
+    // The script went into the added installation, and row 6 says so.
+    EXPECT_EQ(Row(status_row::kScript).status, "StandBy");
+    EXPECT_EQ(Row(status_row::kScript).image, status_image::kSuccess);
 }
 
 TEST_F(Supervision, LanguageChangeRelabelsRowsWithoutReopeningTheServers) {

@@ -3,6 +3,8 @@
 #include "platform/fake/FakeFirewall.h"
 
 #include <gtest/gtest.h>
+
+#include "platform/fake/RecordingLog.h"
 #include <string>
 #include <vector>
 
@@ -22,8 +24,8 @@ std::vector<std::string> NamesOf(const std::vector<FirewallRule>& rules) {
 class FirewallRulesTest : public ::testing::Test {
 protected:
     FakeFirewall firewall;
-    std::vector<std::string> lines;
-    FirewallLineSink sink = [this](const std::string& line) { lines.push_back(line); };
+    RecordingLog recorded;
+    Logger sink{recorded, "firewall"};
 };
 
 TEST_F(FirewallRulesTest, RulesDescribeThePortsBothWays) {
@@ -43,12 +45,12 @@ TEST_F(FirewallRulesTest, AddingTwiceKeepsOneOfEach) {
     EXPECT_TRUE(AddFirewallRules(firewall, sink));
     EXPECT_TRUE(AddFirewallRules(firewall, sink));
     EXPECT_EQ(NamesOf(firewall.Rules()), kNames);
-    EXPECT_TRUE(lines.empty());
+    EXPECT_TRUE(recorded.Texts().empty());
     EXPECT_FALSE(firewall.IsOpen());
 
     EXPECT_TRUE(RemoveFirewallRules(firewall, sink));
     EXPECT_TRUE(firewall.Rules().empty());
-    EXPECT_TRUE(lines.empty());
+    EXPECT_TRUE(recorded.Texts().empty());
 }
 
 TEST_F(FirewallRulesTest, RuleOfTheSameNameIsLeftAlone) {
@@ -75,25 +77,25 @@ TEST_F(FirewallRulesTest, FailuresPrintTheirLine) {
         {"no right to the firewall",
          {firewall_error::kAccessDenied, 0, 0, 0},
          false,
-         {"CoCreateInstance for INetFwPolicy2 failed: 0x80070005\n"}},
+         {"CoCreateInstance for INetFwPolicy2 failed: 0x80070005"}},
         {"rules unreadable",
          {0, firewall_error::kFailed, 0, 0},
          true,
-         std::vector<std::string>(4, "get_Rules failed: 0x80004005\n")},
+         std::vector<std::string>(4, "get_Rules failed: 0x80004005")},
         {"rule refused",
          {0, 0, firewall_error::kInvalidArgument, 0},
          true,
-         std::vector<std::string>(4, "Firewall Rule Add failed: 0x80070057\n")},
+         std::vector<std::string>(4, "Firewall Rule Add failed: 0x80070057")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         FakeFirewall failing;
         failing.SetFailures(c.failures);
-        lines.clear();
+        recorded.Clear();
         EXPECT_EQ(AddFirewallRules(failing, sink), c.reached);
-        EXPECT_EQ(lines, c.addLines);
+        EXPECT_EQ(recorded.Texts(), c.addLines);
         EXPECT_TRUE(failing.Rules().empty());
-        lines.clear();
+        recorded.Clear();
         EXPECT_EQ(RemoveFirewallRules(failing, sink), c.reached);
     }
 }

@@ -1,0 +1,126 @@
+#include "platform/qt/ProgramSession.h"
+
+#include "core/diag/LogRecords.h"
+
+#include <QCoreApplication>
+
+#include "core/app/AppSettings.h"
+#include "core/app/CVantrelController.h"
+#include "platform/fake/MemorySettingsStore.h"
+#include "platform/linux/FileLog.h"
+#include "platform/linux/LinuxNetworkAdapters.h"
+#include "platform/linux/NftFirewall.h"
+#include "platform/linux/ProcProcessTable.h"
+#include "platform/linux/XRandrDisplayTopology.h"
+#include "platform/linux/net/LinuxNetworkFactory.h"
+#include "platform/linux/net/ProcUdpTable.h"
+#include "platform/qt/DemoSession.h"
+#include "platform/qt/QtScheduler.h"
+#include "platform/qt/QtSettingsStore.h"
+#include "platform/qt/SignalWatcher.h"
+#include "platform/qt/SingleInstance.h"
+
+namespace vantrel {
+
+// The services the controller gets from this machine. The demo keeps to loopback: no
+// firewall change, discovery to 127.0.0.1, clients served on 127.0.0.1, and its own installation.
+struct ProgramSession::Machine {
+    explicit Machine(bool demoRun, Log& log)
+        : instance(demoRun ? QStringLiteral("vantrel-demo") : QStringLiteral("vantrel")) {
+        if (demoRun) demo = std::make_unique<DemoSession>(log);
+    }
+
+    ControllerEnvironment Environment(Log& log) {
+        ControllerEnvironment env;
+        env.network = &network;
+        env.udpTable = &udpTable;
+        env.log = &log;
+        env.monitors = XRandrDisplayTopology().EnumerateMonitors();
+        if (demo) {
+            env.clientBindAddress = kLoopbackAddress;
+            env.adapters = &loopbackAdapters;
+            env.discoveryDestination = kLoopbackAddress;
+            env.processes = demo.get();
+            env.discovery.home = demo->Installation().home;
+        } else {
+            env.adapters = &adapters;
+            env.firewall = &firewall;
+            env.processes = &processes;
+        }
+        return env;
+    }
+
+    SingleInstance instance;
+    QtScheduler scheduler;
+    posix::LinuxNetworkFactory network;
+    posix::ProcUdpTable udpTable;
+    linux_platform::LinuxNetworkAdapters adapters;
+    linux_platform::LoopbackOnlyAdapters loopbackAdapters;
+    linux_platform::NftFirewall firewall;
+    linux_platform::ProcProcessTable processes;
+    std::unique_ptr<DemoSession> demo;
+    SignalWatcher signalWatcher;
+    // Last: destroyed first, before everything it was given.
+    std::unique_ptr<CVantrelController> controller;
+};
+
+ProgramSession::ProgramSession(Options options, QObject* parent) : QObject(parent), options_(options) {
+    if (options_.demo)
+        settings_ = std::make_unique<MemorySettingsStore>();
+    else
+        settings_ = std::make_unique<QtSettingsStore>();
+    file_ = std::make_unique<linux_platform::FileLog>(linux_platform::FileLog::DefaultPath());
+    log_.Add(*file_);
+    log_.Add(recent_);
+    log_.Add(ProgramLogRecords());  // what the log view shows
+    if (options_.headless) {
+        stderr_ = std::make_unique<linux_platform::StderrLog>();
+        log_.Add(*stderr_);
+    }
+    machine_ = std::make_unique<Machine>(options_.demo, log_);
+}
+
+ProgramSession::~ProgramSession() {
+    Stop();
+    machine_.reset();
+}
+
+Language ProgramSession::StartLanguage() const {
+    return AppSettings(*settings_).KoreanLanguage() ? Language::Korean : Language::English;
+}
+
+bool ProgramSession::AcquireInstance() {
+    if (machine_->instance.Acquire()) return true;
+    machine_->instance.SignalRunningInstance();
+    return false;
+}
+
+CVantrelController& ProgramSession::Start(ControllerListener& presentation, std::function<void()> quit) {
+    Machine& m = *machine_;
+    StartupOptions startup;
+    startup.showChangeHistory = options_.showChangeHistory;
+    startup.instanceHandle = std::to_string(QCoreApplication::applicationPid());
+    ControllerListener* listener = &presentation;
+    if (m.demo) {
+        m.demo->SetPresentation(&presentation);
+        listener = m.demo.get();
+    }
+    m.controller = std::make_unique<CVantrelController>(*settings_, m.scheduler, *listener, startup,
+                                                        m.Environment(log_));
+    CVantrelController* controller = m.controller.get();
+    m.instance.OnActivation([controller] { controller->ActivateInstance(); });
+    QObject::connect(&m.signalWatcher, &SignalWatcher::terminationRequested, this,
+                     [this, quit = std::move(quit)](int signalNumber) {
+                         Logger(log_, "app").Info("signal " + std::to_string(signalNumber) + ": ending");
+                         Stop();
+                         if (quit) quit();
+                     });
+    controller->Start();
+    return *controller;
+}
+
+void ProgramSession::Stop() {
+    if (machine_ && machine_->controller) machine_->controller->Stop();
+}
+
+}  // namespace vantrel
