@@ -23,6 +23,7 @@
 #include "ui/CVantrelDlg.h"
 #include "ui/ProgramUpdate.h"
 #include "ui/QtListenerBridge.h"
+#include "core/diag/LogRecords.h"
 
 namespace vantrel {
 
@@ -160,6 +161,7 @@ int CVantrelApp::RunWindow() {
     CVantrelController& controller = session.Start(bridge, [&app] { app.exit(0); });
     window = std::make_unique<CVantrelDlg>(controller);
     bridge.SetWindow(window.get());
+    bridge.WatchLog(ProgramLogRecords());
     // At logout the session may end the process without a regular exit: take the program's
     // changes out of the simulator's files at once.
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &app,

@@ -18,7 +18,10 @@
 #include "core/app/CVantrelController.h"
 #include "core/app/StringTable.h"
 #include "core/sim/OptionsPatcher.h"
+#include "ui/CDialogPlaneStatusDebug.h"
 #include "ui/CDialogSelector.h"
+#include "ui/CLogView.h"
+#include "core/diag/LogRecords.h"
 
 namespace vantrel {
 
@@ -47,6 +50,22 @@ CVantrelDlg::CVantrelDlg(CVantrelController& controller, QWidget* parent) : QDia
     connect(restoreOptionsAction_, &QAction::triggered, this, &CVantrelDlg::RestoreOriginalOptions);
     checkUpdatesAction_ = menu->addAction(QString());
     connect(checkUpdatesAction_, &QAction::triggered, this, &CVantrelDlg::checkForUpdatesRequested);
+    menu->addSeparator();
+    planeStatusDebugAction_ = menu->addAction(QStringLiteral("Plane status debug"));
+    planeStatusDebugAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D));
+    planeStatusDebugAction_->setShortcutContext(Qt::WindowShortcut);
+    addAction(planeStatusDebugAction_);
+    connect(planeStatusDebugAction_, &QAction::triggered, this, &CVantrelDlg::ShowPlaneStatusDebug);
+    planeStatusDebug_ = new CDialogPlaneStatusDebug(
+        [this](std::string_view text) { return controller_.SendToScript(text); }, this);
+    logViewAction_ = menu->addAction(QStringLiteral("Log"));
+    logView_ = new CLogView(ProgramLogRecords(), this);
+    connect(logViewAction_, &QAction::triggered, this, [this] {
+        logView_->Refresh();
+        logView_->show();
+        logView_->raise();
+        logView_->activateWindow();
+    });
     menu->addSeparator();
     closeAction_ = menu->addAction(QString());
     QAction* closeAction = closeAction_;
@@ -205,6 +224,12 @@ void CVantrelDlg::Activate() {
     activateWindow();
     // Flash the task bar entry three times.
     QApplication::alert(this, 3 * 500);
+}
+
+void CVantrelDlg::ShowPlaneStatusDebug() {
+    planeStatusDebug_->show();
+    planeStatusDebug_->raise();
+    planeStatusDebug_->activateWindow();
 }
 
 void CVantrelDlg::RefreshAdapters() {

@@ -13,6 +13,8 @@ class QMenu;
 
 namespace vantrel {
 
+class CDialogPlaneStatusDebug;
+class CLogView;
 class CVantrelController;
 
 // The main window: header label, the status list and the adapter, installation and client
@@ -37,6 +39,13 @@ public:
     QTreeWidget* InstallationList() const { return installationList_; }
     QTreeWidget* ClientList() const { return clientList_; }
     QLabel* HeaderLabel() const { return headerLabel_; }
+    // The plane status recorder, created hidden with the window.
+    CDialogPlaneStatusDebug* PlaneStatusDebug() const { return planeStatusDebug_; }
+    void ShowPlaneStatusDebug();
+    QAction* PlaneStatusDebugAction() const { return planeStatusDebugAction_; }
+    // The program's log, in a window of its own.
+    CLogView* LogView() const { return logView_; }
+    QAction* LogViewAction() const { return logViewAction_; }
 
     // Asks string 131 with Cancel as the default; true when the user confirms.
     bool ConfirmExit();
@@ -68,6 +77,10 @@ private:
     QAction* restoreOptionsAction_ = nullptr;
     QAction* checkUpdatesAction_ = nullptr;
     QAction* closeAction_ = nullptr;
+    QAction* planeStatusDebugAction_ = nullptr;
+    CDialogPlaneStatusDebug* planeStatusDebug_ = nullptr;
+    QAction* logViewAction_ = nullptr;
+    CLogView* logView_ = nullptr;
     QLabel* headerLabel_ = nullptr;
     QLabel* adaptersLabel_ = nullptr;
     QLabel* installationsLabel_ = nullptr;

@@ -1,7 +1,15 @@
 #include "ui/QtListenerBridge.h"
 
+#include <QByteArray>
+#include <QEvent>
 #include <QMetaObject>
+#include <optional>
 
+#include "core/cockpit/IndicationList.h"
+#include "core/protocol/MessageHeader.h"
+#include "core/diag/LogRecords.h"
+#include "ui/CDialogPlaneStatusDebug.h"
+#include "ui/CLogView.h"
 #include "ui/CVantrelDlg.h"
 
 namespace vantrel {
@@ -14,6 +22,46 @@ void QtListenerBridge::OnGuiThread(F&& f) {
             if (window_) f(*window_);
         },
         Qt::QueuedConnection);
+}
+
+QtListenerBridge::~QtListenerBridge() {
+    if (log_) log_->SetAppendedCallback(nullptr);
+}
+
+void QtListenerBridge::WatchLog(LogRecordBuffer& log) {
+    log_ = &log;
+    log.SetAppendedCallback([this] {
+        if (logRefreshQueued_.exchange(true)) return;
+        OnGuiThread([this](CVantrelDlg& w) {
+            logRefreshQueued_.store(false);
+            w.LogView()->Refresh();
+        });
+    });
+}
+
+void QtListenerBridge::SetWindow(CVantrelDlg* window) {
+    window_ = window;
+    if (window == nullptr) return;
+    window->PlaneStatusDebug()->installEventFilter(this);
+    recorderShown_.store(window->PlaneStatusDebug()->isVisible());
+}
+
+bool QtListenerBridge::eventFilter(QObject* watched, QEvent* event) {
+    if (window_ && watched == window_->PlaneStatusDebug()) {
+        if (event->type() == QEvent::Show) recorderShown_.store(true);
+        else if (event->type() == QEvent::Hide) recorderShown_.store(false);
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void QtListenerBridge::IndicationParsed(const MessageHeader& header, const IndicationList& list,
+                                        std::string_view text) {
+    if (!recorderShown_.load()) return;
+    // The recorder gets its own copy: nothing of the datagram thread's message is shared.
+    std::optional<IndicationList> copy = list;
+    QByteArray raw(text.data(), static_cast<qsizetype>(text.size()));
+    OnGuiThread([device = header.deviceno, plane = header.plane_id, copy = std::move(copy),
+                 raw = std::move(raw)](CVantrelDlg& w) { w.PlaneStatusDebug()->ShowIndication(device, plane, copy, raw); });
 }
 
 void QtListenerBridge::StatusRowChanged(int row, int image, const std::string& item, const std::string& status,

@@ -5,6 +5,14 @@
 #include "platform/fake/MemorySettingsStore.h"
 #include "platform/fake/VirtualScheduler.h"
 #include "ui/QtListenerBridge.h"
+#include "core/cockpit/IndicationParser.h"
+#include "core/diag/LogRecords.h"
+#include "core/protocol/MessageHeader.h"
+#include "ui/CDialogPlaneStatusDebug.h"
+#include "ui/CLogView.h"
+
+#include <QTableView>
+#include <thread>
 
 #include <QAbstractButton>
 #include <QAction>
@@ -129,6 +137,66 @@ QAction* MenuAction(CVantrelDlg& w, const QString& text) {
 class CVantrelDlgTest : public QObject {
     Q_OBJECT
 private slots:
+    void thePlaneStatusRecorderOpensFromTheMenuAndByKeys() {
+        Rig rig;
+        rig.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(rig.window.get()));
+        CDialogPlaneStatusDebug* recorder = rig.window->PlaneStatusDebug();
+        QVERIFY(recorder->isHidden());
+        QAction* item = MenuAction(*rig.window, QStringLiteral("Plane status debug"));
+        QVERIFY(item);
+        QCOMPARE(item->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+D")));
+        item->trigger();
+        QVERIFY(recorder->isVisible());
+        QCOMPARE(recorder->windowTitle(), QStringLiteral("Plane Status Debug"));
+        recorder->hide();
+        rig.window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(rig.window.get()));
+        QTest::keyClick(rig.window.get(), Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
+        QVERIFY(recorder->isVisible());
+    }
+
+    // Indications arrive on the datagram thread; the recorder sees copies on its own thread,
+    // and only while it is shown.
+    void indicationsFromAnotherThreadReachTheShownRecorder() {
+        Rig rig;
+        rig.window->show();
+        CDialogPlaneStatusDebug* recorder = rig.window->PlaneStatusDebug();
+        const std::string sep(41, '-');
+        auto deliver = [&](const std::string& text) {
+            std::thread datagrams([&] {
+                MessageHeader header;
+                header.deviceno = 6;
+                header.plane_id = 6;
+                std::string buffer = text;
+                const auto list = ParseIndicationText(buffer);
+                rig.bridge.IndicationParsed(header, *list, buffer);
+                buffer.assign(buffer.size(), 'x');  // the datagram thread reuses its buffer at once
+            });
+            datagrams.join();
+            QCoreApplication::processEvents();
+        };
+        deliver(sep + "\nA\n1\n");
+        QCOMPARE(recorder->ElementList()->model()->rowCount(), 0);
+        rig.window->ShowPlaneStatusDebug();
+        deliver(sep + "\nA\n1\n" + sep + "\nB\n2\n");
+        QCOMPARE(recorder->ElementList()->model()->rowCount(), 2);
+        using namespace std::string_literals;
+        QCOMPARE(recorder->Recorder().Raw(), sep + "\0A\0"s + "1\0"s + sep + "\0B\0"s + "2\0"s);
+    }
+
+    void theLogViewShowsTheProgramsLog() {
+        Rig rig;
+        QAction* item = MenuAction(*rig.window, QStringLiteral("Log"));
+        QVERIFY(item);
+        rig.bridge.WatchLog(ProgramLogRecords());
+        std::thread other([] { ProgramLogRecords().Append(LogLevel::Warning, "sim", "from another thread", 0); });
+        other.join();
+        item->trigger();
+        QTRY_VERIFY(rig.window->LogView()->ShownLines().join('\n').contains("WARN  sim: from another thread"));
+        ProgramLogRecords().SetAppendedCallback(nullptr);
+    }
+
     void enterDoesNothing() {
         Rig rig;
         rig.window->show();

@@ -40,6 +40,8 @@ CVantrelController::CVantrelController(SettingsStore& settings, Scheduler& sched
     relay.linkEnvironment = environment_.linkEnvironment;
     relay.relay.joystickReady = [this] { return joystickService_ && joystickService_->Ready(); };
     relay.relay.joystick = environment_.joystick;
+    relay.relay.indicationSeen = [this](const MessageHeader& header, const IndicationList& list,
+                                        std::string_view text) { listener_.IndicationParsed(header, list, text); };
     relay.relay.listener = &listener_;
     relay.relay.nowSeconds = [&clock] { return clock.WallSeconds(); };
     relayService_ = std::make_unique<RelayService>(std::move(relay), static_cast<RelayEvents&>(*this));
@@ -106,6 +108,10 @@ FalconReader* CVantrelController::Falcon() { return falconService_ ? &falconServ
 
 std::string CVantrelController::Text(int stringId) const {
     return std::string(LoadString(stringId, language_.load()));
+}
+
+bool CVantrelController::SendToScript(std::string_view text) {
+    return link_ && link_->SendTo(text);
 }
 
 std::string CVantrelController::VersionText() const {

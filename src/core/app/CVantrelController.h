@@ -111,6 +111,8 @@ public:
     Language CurrentLanguage() const { return language_.load(); }
     void SetLanguage(Language language);
     std::string Text(int stringId) const;
+    // A text command to the export script (false while the link has no simulator address).
+    bool SendToScript(std::string_view text);
     std::string Text(StringId id) const override { return Text(IdNumber(id)); }
     std::string VersionText() const;
 

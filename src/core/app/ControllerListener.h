@@ -1,7 +1,11 @@
 #pragma once
 #include <string>
+#include <string_view>
 
 namespace vantrel {
+
+class IndicationList;
+struct MessageHeader;
 
 // What the controller tells its presentation (the window, or the headless printer). Calls
 // come from any thread; a presentation marshals them onto its own thread.
@@ -28,6 +32,8 @@ public:
     virtual void InstallationsChanged() {}
     // The language of the user interface changed.
     virtual void LanguageChanged() {}
+    // A parsed indication message and its text (datagram thread; the references end with the call).
+    virtual void IndicationParsed(const MessageHeader&, const IndicationList&, std::string_view) {}
     // The export script was put into the known installations; true when at least one has it.
     virtual void ScriptsInstalled(bool anyInstalled) {}
 };

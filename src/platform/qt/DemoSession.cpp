@@ -146,6 +146,10 @@ void DemoSession::LanguageChanged() {
     if (presentation_) presentation_->LanguageChanged();
 }
 
+void DemoSession::IndicationParsed(const MessageHeader& header, const IndicationList& list, std::string_view text) {
+    if (presentation_) presentation_->IndicationParsed(header, list, text);
+}
+
 std::vector<ProcessEntry> DemoSession::List() const {
     std::uint32_t pid = flightPid_.load();
     if (pid == 0) return {};

@@ -39,6 +39,7 @@ public:
     void AdapterRowsChanged() override;
     void InstallationsChanged() override;
     void LanguageChanged() override;
+    void IndicationParsed(const MessageHeader& header, const IndicationList& list, std::string_view text) override;
     void ScriptsInstalled(bool anyInstalled) override;
 
     // ProcessTable: while the stand-in flies, it is the simulator's process.

@@ -1,5 +1,7 @@
 #include "platform/qt/ProgramSession.h"
 
+#include "core/diag/LogRecords.h"
+
 #include <QCoreApplication>
 #include <QSocketNotifier>
 
@@ -98,6 +100,7 @@ ProgramSession::ProgramSession(Options options, QObject* parent) : QObject(paren
     file_ = std::make_unique<linux_platform::FileLog>(linux_platform::FileLog::DefaultPath());
     log_.Add(*file_);
     log_.Add(recent_);
+    log_.Add(ProgramLogRecords());  // what the log view shows
     if (options_.headless) {
         stderr_ = std::make_unique<linux_platform::StderrLog>();
         log_.Add(*stderr_);
