@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
 #include "core/app/ControllerListener.h"
 #include "core/app/StandardServices.h"
@@ -72,6 +73,18 @@ CVantrelController::CVantrelController(SettingsStore& settings, Scheduler& sched
         DedScreen ded;
         std::copy_n(page.cells.begin(), ded.cells.size(), ded.cells.begin());
         return ded;
+    };
+    icp.bmsLine = [this](int n) -> std::optional<BmsDedLine> {
+        if (n < 0 || n >= static_cast<int>(FalconMirror::kLines) || !falconMirror_.HasContent()) return std::nullopt;
+        // A whole snapshot of the mirror, so the line's text and marks come from one DED state.
+        const FalconMirror::Buffer mirror = falconMirror_.Snapshot();
+        const std::size_t row = static_cast<std::size_t>(n) * FalconMirror::kLineLength;
+        BmsDedLine line;
+        std::copy_n(mirror.begin() + static_cast<std::ptrdiff_t>(FalconMirror::kTextOffset + row), line.text.size(),
+                    line.text.begin());
+        std::copy_n(mirror.begin() + static_cast<std::ptrdiff_t>(FalconMirror::kMarksOffset + row),
+                    line.marks.size(), line.marks.begin());
+        return line;
     };
     icp.sendToSimulator = [this](std::string_view text) {
         SimulatorLink* link = relayService_->Link();
