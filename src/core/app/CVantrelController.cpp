@@ -124,7 +124,8 @@ std::string CVantrelController::Text(int stringId) const {
 }
 
 bool CVantrelController::SendToScript(std::string_view text) {
-    return link_ && link_->SendTo(text);
+    SimulatorLink* link = relayService_->Link();
+    return link && link->SendTo(text);
 }
 
 std::string CVantrelController::VersionText() const {
