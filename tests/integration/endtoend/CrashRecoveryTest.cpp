@@ -29,7 +29,7 @@ TEST(CrashRecovery, KilledRunIsUndoneByTheNextRunsExit) {
     const auto env = ProgramEnvironment(home.path(), install.home);
     {
         ChildProcess first({VANTREL_PROGRAM, "--headless"}, env);
-        ASSERT_TRUE(first.WaitForLine("STATUS 6 ", 20s));
+        ASSERT_TRUE(first.WaitForLine("STATUS 6 Script Check", 20s));
         ASSERT_NE(ReadFileBytes(options), optionsBefore);
         first.Signal(SIGKILL);
         first.Wait(10s);
@@ -37,7 +37,7 @@ TEST(CrashRecovery, KilledRunIsUndoneByTheNextRunsExit) {
     EXPECT_NE(ReadFileBytes(options), optionsBefore);
 
     ChildProcess second({VANTREL_PROGRAM, "--headless"}, env);
-    ASSERT_TRUE(second.WaitForLine("STATUS 6 ", 20s));
+    ASSERT_TRUE(second.WaitForLine("STATUS 6 Script Check", 20s));
     second.Signal(SIGTERM);
     EXPECT_EQ(second.Wait(20s), 0);
     EXPECT_EQ(ReadFileBytes(options), optionsBefore);

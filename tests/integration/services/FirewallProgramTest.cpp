@@ -79,12 +79,11 @@ TEST_F(FirewallProgramTest, WithoutTheRightTheProgramRunsAndSaysWhatToOpen) {
     const std::string row = program->Lines().back();
     EXPECT_EQ(row.rfind("STATUS 0 Firewall | N/A | ", 0), 0u) << row;
     EXPECT_NE(row.find("9100-9110"), std::string::npos) << row;
-    bool reported = false;
-    for (const auto& line : program->Lines()) {
-        reported = reported || line == "CoCreateInstance for INetFwPolicy2 failed: 0x80070005";
-    }
-    EXPECT_TRUE(reported);
     ASSERT_TRUE(program->WaitForLine("STATUS 9 ", 15s)) << "the start-up goes on";
+    // The failure line goes to the program's log, not among the event lines.
+    const std::string log = test::ReadFileBytes(home.path() / ".local/state/Morvane/vantrel.log");
+    EXPECT_NE(log.find("firewall: CoCreateInstance for INetFwPolicy2 failed: 0x80070005"), std::string::npos) << log;
+    for (const auto& line : program->Lines()) EXPECT_EQ(line.find("CoCreateInstance"), std::string::npos) << line;
     EXPECT_EQ(Rules(), std::nullopt);
     program->Signal(SIGINT);
     EXPECT_EQ(program->Wait(15s), 0);
