@@ -1,3 +1,4 @@
+#include <fstream>
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -56,6 +57,10 @@ TEST(WindowProgram, EndsOnSigtermWhileAMessageBoxIsOpen) {
     if (!x.Running()) GTEST_SKIP() << x.Why();
     TempDir home;
     auto env = ProgramEnvironment(home.path(), home.path());
+    // No update check first: this machine has no way out, and the check's dialog would come
+    // before the message box.
+    std::filesystem::create_directories(home.path() / "config/Morvane");
+    std::ofstream(home.path() / "config/Morvane/Vantrel.conf") << "[Settings]\nAutoUpdate=0\n";
     env["DISPLAY"] = x.Name();
     env["QT_QPA_PLATFORM"] = "xcb";
     ChildProcess program({VANTREL_PROGRAM}, env);
