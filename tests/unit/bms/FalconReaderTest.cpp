@@ -47,6 +47,11 @@ public:
         const int target = checks_ + more;
         changed_.wait(lock, [&] { return checks_ >= target; });
     }
+    // Until total checks were made since the start: the reader may have made them already.
+    void WaitForTotalChecks(int total) {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return checks_ >= total; });
+    }
     int Closes() {
         std::lock_guard lock(mutex_);
         return closes_;
@@ -130,7 +135,7 @@ TEST(FalconReader, StopEndsTheThreadInTheMiddleOfItsPause) {
         PlaneLog log;
         FalconReader reader(falcon, mirror, log.Callback(), FalconReaderTiming{1h, 1h});
         ASSERT_TRUE(reader.StartFalconReader());
-        falcon.WaitForChecks(1);
+        falcon.WaitForTotalChecks(1);
         reader.StopFalconReader();
         EXPECT_FALSE(reader.IsReaderRunning());
         EXPECT_EQ(log.Get().size(), 1u) << running;
