@@ -62,6 +62,7 @@ TEST(WindowProgram, EndsOnSigtermWhileAMessageBoxIsOpen) {
     std::filesystem::create_directories(home.path() / "config/Morvane");
     std::ofstream(home.path() / "config/Morvane/Vantrel.conf") << "[Settings]\nAutoUpdate=0\n";
     env["DISPLAY"] = x.Name();
+    env["LSAN_OPTIONS"] = "suppressions=" VANTREL_SOURCE_DIR "/tests/lsan.supp";
     env["QT_QPA_PLATFORM"] = "xcb";
     ChildProcess program({VANTREL_PROGRAM}, env);
     ASSERT_TRUE(program.Started());
