@@ -3,6 +3,7 @@
 // files that show what was drawn and change over time.
 #if defined(VANTREL_PROGRAM)
 #include "ChildProcess.h"
+#include "PrivateNetwork.h"
 #include "ProgramEnvironment.h"
 #include "ScreenPainter.h"
 #include "TestSupport.h"
@@ -25,6 +26,9 @@ bool ReadPicture(const std::filesystem::path& path, DecodedPicture& picture, std
 }
 
 TEST(DemoFrames, BothDisplaysArriveAsTheSimulatorDrewThemAndKeepChanging) {
+    // A network of its own: another demo running beside it would answer the client's discovery.
+    std::string why;
+    if (!EnterPrivateNetwork(&why)) GTEST_SKIP() << why;
     TestXServer server(1920, 1080);
     if (!server.Running()) GTEST_SKIP() << server.Why();
     TempDir home;

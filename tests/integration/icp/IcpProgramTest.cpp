@@ -171,7 +171,9 @@ TEST(IcpProgram, FormsOfTheSerialSetting) {
         ASSERT_TRUE(program.Start(c.setting)) << c.setting;
         EXPECT_NE(program.IcpRow().find(c.row), std::string::npos) << c.setting << ": " << program.IcpRow();
         ASSERT_TRUE(pty.Send("@4LCD2"));
-        EXPECT_EQ(pty.Receive(24, 1500ms), c.connects ? "          OR            " : "") << c.setting;
+        // An answer may be slow under a sanitizer; silence is judged after a shorter wait.
+        EXPECT_EQ(pty.Receive(24, c.connects ? 10s : 1500ms), c.connects ? "          OR            " : "")
+            << c.setting;
         tcflush(pty.Master(), TCIOFLUSH);
     }
 }
