@@ -35,6 +35,8 @@ public:
     void InstallationsChanged() override;
     void LanguageChanged() override;
     void IndicationParsed(const MessageHeader& header, const IndicationList& list, std::string_view text) override;
+    void RestartNoticeRequested(Language language) override;
+    void ChangeHistoryRequested(Language language) override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
