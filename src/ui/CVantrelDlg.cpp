@@ -50,6 +50,9 @@ CVantrelDlg::CVantrelDlg(CVantrelController& controller, QWidget* parent) : QDia
     connect(restoreOptionsAction_, &QAction::triggered, this, &CVantrelDlg::RestoreOriginalOptions);
     checkUpdatesAction_ = menu->addAction(QString());
     connect(checkUpdatesAction_, &QAction::triggered, this, &CVantrelDlg::checkForUpdatesRequested);
+    connect(menu->addAction(Text(StringId::ExportSetting)), &QAction::triggered, this, [this] {
+        emit exportSettingsRequested(QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ControlModifier));
+    });
     menu->addSeparator();
     planeStatusDebugAction_ = menu->addAction(QStringLiteral("Plane status debug"));
     planeStatusDebugAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D));

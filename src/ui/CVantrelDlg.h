@@ -55,6 +55,7 @@ public:
 
 signals:
     void checkForUpdatesRequested();
+    void exportSettingsRequested(bool extended);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
