@@ -100,6 +100,10 @@ void QtListenerBridge::InstallationsChanged() {
     OnGuiThread([](CVantrelDlg& w) { w.RefreshInstallations(); });
 }
 
+void QtListenerBridge::AdapterActivityStarted() {
+    OnGuiThread([](CVantrelDlg& w) { w.StartAdapterAnimation(); });
+}
+
 void QtListenerBridge::LanguageChanged() {
     OnGuiThread([](CVantrelDlg& w) { w.ApplyLanguage(); });
 }

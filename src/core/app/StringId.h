@@ -104,6 +104,10 @@ enum class StringId : int {
     MenuClose = 1307,
     StoreLinkTip = 1310,
     ManualLinkTip = 1311,
+    StoreAndroid = 1312,
+    StoreIos = 1313,
+    ManualPdf = 1314,
+    ManualVideo = 1315,
     // The update dialog and "--check-update".
     UpdateCaption = 1700,
     UpdateLater = 1701,
