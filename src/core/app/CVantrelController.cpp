@@ -46,6 +46,9 @@ CVantrelController::CVantrelController(SettingsStore& settings, Scheduler& sched
                                         std::string_view text) { listener_.IndicationParsed(header, list, text); };
     relay.relay.listener = &listener_;
     relay.relay.nowSeconds = [&clock] { return clock.WallSeconds(); };
+    relay.relay.receiveActivity = [this] {
+        if (adapterActivity_.ReceiveStart()) listener_.AdapterActivityStarted();
+    };
     relayService_ = std::make_unique<RelayService>(std::move(relay), static_cast<RelayEvents&>(*this));
 
     frameSink_ = std::make_unique<RelayFrameSink>(relayService_->Relay());
@@ -394,8 +397,8 @@ void CVantrelController::StepStart() {
     scheduler_.Kill(timer_id::kSupervisionStart);
     scheduler_.Arm(timer_id::kFirewall, 300ms, false);
     scheduler_.Arm(timer_id::kDiscovery, 1600ms, true);
-    // The adapter activity animation (timer 1000, every 30 ms) belongs to the window's drawing;
-    // until the window animates its adapter rows, the timer is not armed, so an idle program
+    // The adapter activity animation (timer 1000, every 30 ms) is the window's: it ticks
+    // Activity() only while shown and while the animation runs, so an idle or hidden program
     // does not wake 33 times a second for nothing.
 }
 
@@ -495,7 +498,10 @@ void CVantrelController::RunCheck() {
 }
 
 void CVantrelController::DiscoveryTick() {
-    if (relayService_->Announceable() && broadcaster_) broadcaster_->SendDiscovery(ClientServer()->Port());
+    if (relayService_->Announceable() && broadcaster_) {
+        broadcaster_->SendDiscovery(ClientServer()->Port());
+        if (adapterActivity_.SendStart()) listener_.AdapterActivityStarted();
+    }
     relayService_->Relay().RefreshClientList();
 }
 

@@ -105,6 +105,10 @@ enum class StringId : int {
     MenuClose = 1307,
     StoreLinkTip = 1310,
     ManualLinkTip = 1311,
+    StoreAndroid = 1312,
+    StoreIos = 1313,
+    ManualPdf = 1314,
+    ManualVideo = 1315,
     // The export settings dialog's lists, drawing and help tour.
     ColumnNumber = 1400,
     ColumnPrimary = 1401,

@@ -140,6 +140,10 @@ constexpr std::array kEntries{
     Entry{1307, "Close\tALT+F4", "종료\tALT+F4"},
     Entry{1310, "Click to open the store link.", "클릭하시면 스토어 링크가 열립니다."},
     Entry{1311, "Click to open the manual.", "클릭하시면 매뉴얼이 열립니다."},
+    Entry{1312, "Android (Google Play)", "안드로이드 (Google Play)"},
+    Entry{1313, "iOS (App Store)", "iOS (앱 스토어)"},
+    Entry{1314, "Manual (PDF)", "매뉴얼 (PDF)"},
+    Entry{1315, "Manual (video)", "매뉴얼 (동영상)"},
     // The export settings dialog's lists, drawing and help tour.
     Entry{1400, "No.", "번호"},
     Entry{1401, "Primary", "주 모니터"},
