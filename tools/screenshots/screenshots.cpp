@@ -226,6 +226,7 @@ int Run(int argc, char** argv) {
             ++failures;
         } else {
             std::printf("%s\n", qPrintable(file));
+            std::fflush(stdout);
         }
         if (widget && widget != &window) widget->hide();
         context.owned.clear();

@@ -27,6 +27,8 @@ TEST(Screenshots, EveryWindowIsRenderedInKorean) {
     env["DISPLAY"] = display;
     env["TMPDIR"] = scratch.path().string();
     env["VANTREL_DEMO_ICP_QUIET"] = "1";
+    // Leaks inside D-Bus, which Qt's platform plugin loads, are not the program's.
+    env["LSAN_OPTIONS"] = "suppressions=" VANTREL_SOURCE_DIR "/tests/lsan.supp";
     ChildProcess tool({VANTREL_SCREENSHOTS_PROGRAM, "--out", out.string(), "--language", "ko"}, env);
     ASSERT_TRUE(tool.Started());
     std::vector<std::string> files;
