@@ -86,10 +86,7 @@ CVantrelController::CVantrelController(SettingsStore& settings, Scheduler& sched
                     line.marks.size(), line.marks.begin());
         return line;
     };
-    icp.sendToSimulator = [this](std::string_view text) {
-        SimulatorLink* link = relayService_->Link();
-        return link && link->SendTo(text);
-    };
+    icp.sendToSimulator = [this](std::string_view text) { return SendToScript(text); };
     icp.showRow = [this](bool standBy, const std::string& detail) {
         SetStatusRow(status_row::kIcp, standBy ? status_image::kSuccess : status_image::kNotAvailable, "ICP",
                      Text(standBy ? StringId::StandBy : StringId::NotAvailable), detail);
