@@ -115,6 +115,10 @@ void QtListenerBridge::ChangeHistoryRequested(Language language) {
     OnGuiThread([language](CVantrelDlg& w) { ShowChangeHistory(language, &w); });
 }
 
+void QtListenerBridge::AdapterActivityStarted() {
+    OnGuiThread([](CVantrelDlg& w) { w.StartAdapterAnimation(); });
+}
+
 void QtListenerBridge::LanguageChanged() {
     OnGuiThread([](CVantrelDlg& w) { w.ApplyLanguage(); });
 }

@@ -13,6 +13,7 @@
 #include "core/platform/Scheduler.h"
 #include "core/sim/InstallationApply.h"
 #include "core/sim/InstallationChecks.h"
+#include "core/sim/ConfirmedLayout.h"
 #include "core/layout/TextCase.h"
 #include "core/sim/ProcessLookup.h"
 
@@ -45,6 +46,9 @@ CVantrelController::CVantrelController(SettingsStore& settings, Scheduler& sched
                                         std::string_view text) { listener_.IndicationParsed(header, list, text); };
     relay.relay.listener = &listener_;
     relay.relay.nowSeconds = [&clock] { return clock.WallSeconds(); };
+    relay.relay.receiveActivity = [this] {
+        if (adapterActivity_.ReceiveStart()) listener_.AdapterActivityStarted();
+    };
     relayService_ = std::make_unique<RelayService>(std::move(relay), static_cast<RelayEvents&>(*this));
 
     frameSink_ = std::make_unique<RelayFrameSink>(relayService_->Relay());
@@ -252,6 +256,37 @@ bool CVantrelController::AddInstallationByExecutable(const std::string& executab
     return true;
 }
 
+bool CVantrelController::ApplyExportSettings(int index, const Layout& edited) {
+    bool hooked = false;
+    bool installed = false;
+    {
+        std::lock_guard lock(installationsMutex_);
+        if (index < 0 || index >= installations_.InstallationCount()) return false;
+        InstallationEntry& entry = installations_.GetInstallation(index);
+        ApplyConfirmedLayout(entry, edited, logger_.For("sim"));
+        hooked = IsExportHooked(ScriptTargetOf(entry));
+    }
+    if (hooked)
+        StartMfcdCapture();
+    else
+        StopMfcdCapture();
+    {
+        std::lock_guard lock(installationsMutex_);
+        std::vector<ScriptTarget> targets;
+        for (int i = 0; i < installations_.InstallationCount(); ++i)
+            targets.push_back(ScriptTargetOf(installations_.GetInstallation(i)));
+        installed = InstallScriptsAndRefreshList(targets, SimulatorPort(), [this](size_t i, const ScriptTarget& t) {
+            installations_.GetInstallation(static_cast<int>(i)).hooked = t.hooked;
+        });
+    }
+    listener_.InstallationsChanged();
+    listener_.ScriptsInstalled(installed);
+    // Options take effect only when the simulator starts again: its open window is left alone.
+    if (!environment_.windows || !environment_.windows->FindSimulatorWindow()) return false;
+    if (windowPlacement_) windowPlacement_->RememberStartupWindow();
+    return true;
+}
+
 void CVantrelController::OnTimer(int id) {
     if (!IsRunning()) return;
     switch (id) {
@@ -362,8 +397,8 @@ void CVantrelController::StepStart() {
     scheduler_.Kill(timer_id::kSupervisionStart);
     scheduler_.Arm(timer_id::kFirewall, 300ms, false);
     scheduler_.Arm(timer_id::kDiscovery, 1600ms, true);
-    // The adapter activity animation (timer 1000, every 30 ms) belongs to the window's drawing;
-    // until the window animates its adapter rows, the timer is not armed, so an idle program
+    // The adapter activity animation (timer 1000, every 30 ms) is the window's: it ticks
+    // Activity() only while shown and while the animation runs, so an idle or hidden program
     // does not wake 33 times a second for nothing.
 }
 
@@ -463,7 +498,10 @@ void CVantrelController::RunCheck() {
 }
 
 void CVantrelController::DiscoveryTick() {
-    if (relayService_->Announceable() && broadcaster_) broadcaster_->SendDiscovery(ClientServer()->Port());
+    if (relayService_->Announceable() && broadcaster_) {
+        broadcaster_->SendDiscovery(ClientServer()->Port());
+        if (adapterActivity_.SendStart()) listener_.AdapterActivityStarted();
+    }
     relayService_->Relay().RefreshClientList();
 }
 

@@ -36,6 +36,8 @@ public:
     virtual void LanguageChanged() {}
     // A parsed indication message and its text (datagram thread; the references end with the call).
     virtual void IndicationParsed(const MessageHeader&, const IndicationList&, std::string_view) {}
+    // The adapter activity animation went from idle to running (any thread).
+    virtual void AdapterActivityStarted() {}
     // The export script was put into the known installations; true when at least one has it.
     virtual void ScriptsInstalled(bool anyInstalled) {}
     // The simulator's window was already open at start-up: what the program changes in its
