@@ -30,6 +30,8 @@ QTreeWidget* MakeList(QWidget* parent, const QStringList& columns, const QList<i
     list->setHeaderLabels(columns);
     for (int c = 0; c < widths.size(); ++c)
         list->setColumnWidth(c, widths[c]);
+    // Room for the five panel rows (and as many monitors) without scrolling.
+    list->setMinimumHeight(list->fontMetrics().height() * 10);
     return list;
 }
 
