@@ -10,8 +10,13 @@
 #include "platform/fake/VirtualScheduler.h"
 #include "ui/CMonitorDCS.h"
 #include "ui/ExportSettingsFlow.h"
+#include "platform/linux/X11SimulatorWindows.h"
+
+#include "ChildProcess.h"
+#include "TestXServer.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTreeWidget>
@@ -81,6 +86,60 @@ std::string ReadFile(const std::filesystem::path& path) {
     std::ostringstream out;
     out << in.rdbuf();
     return out.str();
+}
+
+struct SilentListener : ControllerListener {
+    void StatusRowChanged(int, int, const std::string&, const std::string&, const std::string&) override {}
+    void ClientAdded(const std::string&, int) override {}
+    void ClientRemoved(const std::string&, int) override {}
+    void PlaneChanged(int, const std::string&) override {}
+    void LinkStateChanged(int) override {}
+    void ShowMessage(int, const std::string&, MessageIcon) override {}
+    void ActivateRequested() override {}
+};
+
+// A controller over the demo's fixture installation (a Steam library in a home of its own).
+struct FlowRig {
+    explicit FlowRig(SimulatorWindows* windows = nullptr) {
+        DemoInstallation::Create(home.path().toStdString(), demo);
+        ControllerEnvironment env;
+        env.discovery.home = demo.home;
+        env.discovery.userName = "pilot";
+        env.monitors = TwoMonitors();
+        env.windows = windows;
+        controller = std::make_unique<CVantrelController>(settings, scheduler, listener, StartupOptions{}, env);
+        controller->Installations().DiscoverInstallations(true);
+    }
+    const InstallationEntry& Entry() { return controller->Installations().GetInstallation(0); }
+
+    QTemporaryDir home;
+    DemoInstallation demo;
+    MemorySettingsStore settings;
+    VirtualScheduler scheduler;
+    SilentListener listener;
+    std::unique_ptr<CVantrelController> controller;
+};
+
+// Confirms the export settings dialog unchanged; true when a notice followed it (and was closed).
+bool ConfirmAndSeeNotice(CVantrelController& controller, QString& noticeText) {
+    ModalDriver dialogDriver;
+    ModalDriver noticeDriver;
+    dialogDriver.Arm([&](QWidget* w) {
+        noticeDriver.Arm(
+            [&](QWidget* notice) {
+                for (QLabel* label : notice->findChildren<QLabel*>())
+                    noticeText += label->text();
+                notice->close();
+            },
+            w, 1000);
+        if (auto* dialog = qobject_cast<CDialogSetup*>(w))
+            dialog->OkButton()->click();
+        else
+            w->close();
+    });
+    // A notice is shown before the flow returns.
+    RunExportSettings(controller, nullptr, false);
+    return dialogDriver.Acted() && noticeDriver.Acted();
 }
 
 } // namespace
@@ -205,27 +264,10 @@ private slots:
 
     void confirmedDialogChangesTheSimulatorFilesAndCancelDoesNot() {
         QFETCH(bool, confirm);
-        QTemporaryDir home;
-        DemoInstallation demo;
-        QVERIFY(DemoInstallation::Create(home.path().toStdString(), demo));
-        MemorySettingsStore settings;
-        VirtualScheduler scheduler;
-        struct : ControllerListener {
-            void StatusRowChanged(int, int, const std::string&, const std::string&, const std::string&) override {}
-            void ClientAdded(const std::string&, int) override {}
-            void ClientRemoved(const std::string&, int) override {}
-            void PlaneChanged(int, const std::string&) override {}
-            void LinkStateChanged(int) override {}
-            void ShowMessage(int, const std::string&, MessageIcon) override {}
-            void ActivateRequested() override {}
-        } listener;
-        ControllerEnvironment env;
-        env.discovery.home = demo.home;
-        env.discovery.userName = "pilot";
-        env.monitors = TwoMonitors();
-        CVantrelController controller(settings, scheduler, listener, StartupOptions{}, env);
-        QCOMPARE(controller.Installations().DiscoverInstallations(true), 1);
-        const InstallationEntry& entry = controller.Installations().GetInstallation(0);
+        FlowRig rig;
+        CVantrelController& controller = *rig.controller;
+        QCOMPARE(controller.Installations().InstallationCount(), 1);
+        const InstallationEntry& entry = rig.Entry();
         const std::string optionsBefore = ReadFile(entry.optionsPath);
 
         ModalDriver driver;
@@ -261,6 +303,23 @@ private slots:
         QVERIFY2(monitorSetup.find("x = 2160;") != std::string::npos, monitorSetup.c_str());
         controller.Stop();
         QCOMPARE(ReadFile(entry.optionsPath), optionsBefore); // put back at exit
+    }
+
+    // The layout takes effect when the simulator starts again: while its window is open, the
+    // user is told so after OK.
+    void restartNoticeOnlyWhileTheSimulatorWindowIsOpen() {
+        test::TestXServer server(1280, 720);
+        if (!server.Running()) QSKIP(server.Why().c_str());
+        X11SimulatorWindows windows(server.Name());
+        FlowRig rig(&windows);
+        QString notice;
+        QVERIFY(!ConfirmAndSeeNotice(*rig.controller, notice));
+
+        test::ChildProcess window({VANTREL_SIM_WINDOW, "--display", server.Name(), "--size", "640x360"},
+                                  {{"DISPLAY", server.Name()}});
+        QVERIFY(window.WaitForLine("WINDOW", std::chrono::seconds(10)));
+        QVERIFY(ConfirmAndSeeNotice(*rig.controller, notice));
+        QVERIFY2(notice.contains(Str(190, Language::English).trimmed().left(40)), qPrintable(notice));
     }
 };
 
