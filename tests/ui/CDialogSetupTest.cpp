@@ -182,6 +182,27 @@ private slots:
         QVERIFY(!dialog.KneeboardCheck()->isChecked());
     }
 
+    // A stored block of a wrong size (a damaged or foreign file) opens with the drawing's own
+    // positions, and OK hands over whole blocks.
+    void damagedBlocksOpenWithTheDrawingsPositions() {
+        const auto monitors = TwoMonitors();
+        Layout damaged = NewLayout(monitors);
+        damaged.frames.size = 0;
+        damaged.frames.screenResolution = {5, 5, 6, 6};
+        damaged.options.size = 0;
+        damaged.options.useMfcd1 = 0;
+        CDialogSetup dialog(damaged, monitors, Language::English, false);
+        QCOMPARE(Column(dialog.PanelList(), 1).mid(0, 3),
+                 QStringList({"(0, 0) - (1920 X 1080)", "(0, 0) - (1920 X 1080)", "(1494, 0) - (426 X 461)"}));
+        QVERIFY(dialog.Mfcd1Check()->isChecked());
+        dialog.accept();
+        const Layout result = dialog.Result();
+        QCOMPARE(result.frames.size, FramePositions::kSize);
+        QCOMPARE(result.options.size, ExportOptions::kSize);
+        QCOMPARE(result.frames.screenMfcd, (RectF{1494, 0, 1920, 922}));
+        QCOMPARE(result.options.useMfcd1, 1);
+    }
+
     // Real mouse events on the canvas: cursors, handle and area drags, the panel rows following,
     // the switches, Reset.
     void mouseEditsTheLayoutAndThePanelsFollow() {
