@@ -239,6 +239,31 @@ private slots:
         QCOMPARE(dialog.PanelList()->topLevelItem(2)->text(1), QStringLiteral("(1494, 0) - (426 X 461)"));
     }
 
+    // Use MFCD2 off: the lower half of the pair stays filled but loses its outline and label;
+    // nothing else of the drawing changes.
+    void switchedOffHalfIsFilledButNeitherOutlinedNorLabelled() {
+        const auto monitors = TwoMonitors();
+        CDialogSetup dialog(NewLayout(monitors), monitors, Language::English, false);
+        CMonitorDCS* canvas = dialog.Canvas();
+        const QImage both = canvas->grab().toImage();
+        dialog.Mfcd2Check()->setChecked(false);
+        const QImage one = canvas->grab().toImage();
+        // The pair is portrait: half 2 is the lower half of the MFCD area.
+        const QRect area = canvas->HitRect(CanvasRegion::Mfcd);
+        const QRect lower(area.left(), area.center().y() + 1, area.width(), area.height() / 2);
+        int changed = 0; // (two pixels of slack for the smoothed outline of fractional edges)
+        for (int y = 0; y < both.height(); ++y)
+            for (int x = 0; x < both.width(); ++x) {
+                if (both.pixel(x, y) == one.pixel(x, y)) continue;
+                ++changed;
+                QVERIFY2(lower.adjusted(-2, -2, 2, 2).contains(x, y), qPrintable(QStringLiteral("%1,%2").arg(x).arg(y)));
+            }
+        QVERIFY(changed > 20);
+        // Inside the half, away from its edges and label, the fill is the same.
+        const QPoint inside = lower.topLeft() + QPoint(4, 4);
+        QCOMPARE(one.pixel(inside), both.pixel(inside));
+    }
+
     // The advanced options, when offered: after they were changed, OK asks to be pressed.
     void advancedOptionsReplaceTheItemsAndMarkOk() {
         const auto monitors = TwoMonitors();
