@@ -46,6 +46,9 @@ CVantrelController::CVantrelController(SettingsStore& settings, Scheduler& sched
                                         std::string_view text) { listener_.IndicationParsed(header, list, text); };
     relay.relay.listener = &listener_;
     relay.relay.nowSeconds = [&clock] { return clock.WallSeconds(); };
+    relay.relay.receiveActivity = [this] {
+        if (adapterActivity_.ReceiveStart()) listener_.AdapterActivityStarted();
+    };
     relayService_ = std::make_unique<RelayService>(std::move(relay), static_cast<RelayEvents&>(*this));
 
     frameSink_ = std::make_unique<RelayFrameSink>(relayService_->Relay());
@@ -151,7 +154,7 @@ void CVantrelController::Start() {
     if (installations_.InstallationCount() > 0) {
         SetCaptureRate(capturesPerSecond_);
         if (windowPlacement_) {
-            windowPlacement_->RememberStartupWindow();
+            if (windowPlacement_->RememberStartupWindow()) listener_.RestartNoticeRequested(CurrentLanguage());
             scheduler_.Arm(timer_id::kWindowMonitor, 1000ms, true);
         }
     }
@@ -299,7 +302,10 @@ void CVantrelController::OnTimer(int id) {
     case timer_id::kSerial: RunStep(id); break;
     case timer_id::kRunCheck: RunCheck(); break;
     case timer_id::kDiscovery: DiscoveryTick(); break;
-    case timer_id::kChangeHistory: scheduler_.Kill(id); break;
+    case timer_id::kChangeHistory:
+        scheduler_.Kill(id);
+        listener_.ChangeHistoryRequested(CurrentLanguage());
+        break;
     case timer_id::kWindowMonitor:
         if (windowPlacement_) {
             std::lock_guard lock(installationsMutex_);
@@ -391,8 +397,8 @@ void CVantrelController::StepStart() {
     scheduler_.Kill(timer_id::kSupervisionStart);
     scheduler_.Arm(timer_id::kFirewall, 300ms, false);
     scheduler_.Arm(timer_id::kDiscovery, 1600ms, true);
-    // The adapter activity animation (timer 1000, every 30 ms) belongs to the window's drawing;
-    // until the window animates its adapter rows, the timer is not armed, so an idle program
+    // The adapter activity animation (timer 1000, every 30 ms) is the window's: it ticks
+    // Activity() only while shown and while the animation runs, so an idle or hidden program
     // does not wake 33 times a second for nothing.
 }
 
@@ -492,7 +498,10 @@ void CVantrelController::RunCheck() {
 }
 
 void CVantrelController::DiscoveryTick() {
-    if (relayService_->Announceable() && broadcaster_) broadcaster_->SendDiscovery(ClientServer()->Port());
+    if (relayService_->Announceable() && broadcaster_) {
+        broadcaster_->SendDiscovery(ClientServer()->Port());
+        if (adapterActivity_.SendStart()) listener_.AdapterActivityStarted();
+    }
     relayService_->Relay().RefreshClientList();
 }
 

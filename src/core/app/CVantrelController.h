@@ -6,6 +6,7 @@
 #include <random>
 #include <string>
 
+#include "core/app/AdapterActivity.h"
 #include "core/app/AppSettings.h"
 #include "core/app/ServiceHost.h"
 #include "core/app/ServiceRegistry.h"
@@ -132,6 +133,8 @@ public:
     // The adapters found at start-up (the adapter list of the window).
     std::vector<AdapterView> Adapters() const;
     int ProcessState() const { return processState_.load(); }
+    // The adapter rows' activity animation, started by messages and discovery broadcasts.
+    AdapterActivity& Activity() { return adapterActivity_; }
 
     const StatusRows& Status() const { return statusRows_; }
     AppSettings& Settings() override { return settings_; }
@@ -221,6 +224,7 @@ protected:
     int waitingCounter_ = 0;
     std::minstd_rand random_{std::random_device{}()};
     std::unique_ptr<UdpClientBroadcast> broadcaster_;
+    AdapterActivity adapterActivity_;
 
     // Stopped first in Stop(), so no callback of its threads acts while the members go.
     std::unique_ptr<RelayService> relayService_;

@@ -109,6 +109,10 @@ const std::vector<StringId> kUsedIds = {
     StringId::MenuClose,
     StringId::StoreLinkTip,
     StringId::ManualLinkTip,
+    StringId::StoreAndroid,
+    StringId::StoreIos,
+    StringId::ManualPdf,
+    StringId::ManualVideo,
     StringId::ColumnNumber,
     StringId::ColumnPrimary,
     StringId::ColumnPositionAndSize,
@@ -141,6 +145,11 @@ const std::vector<StringId> kUsedIds = {
     StringId::UpdateDownloadFailed,
     StringId::UpdateComplete,
     StringId::UpdateThroughPackageManager,
+    StringId::AdvancedHowToUse,
+    StringId::AdvancedCustomItems,
+    StringId::ItemAdd,
+    StringId::ItemModify,
+    StringId::ItemDelete,
 };
 
 // Texts that read the same in both languages: the product name, device names, axis letters and
