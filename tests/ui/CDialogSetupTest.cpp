@@ -8,6 +8,8 @@
 #include "core/layout/LayoutGeometry.h"
 #include "platform/fake/MemorySettingsStore.h"
 #include "platform/fake/VirtualScheduler.h"
+#include "ui/CDialogAdvancedOptions.h"
+#include "ui/CDialogChangeSettings.h"
 #include "ui/CMonitorDCS.h"
 #include "ui/ExportSettingsFlow.h"
 #include "platform/linux/X11SimulatorWindows.h"
@@ -16,6 +18,8 @@
 #include "TestXServer.h"
 
 #include <QCheckBox>
+#include <QLineEdit>
+#include <QSpinBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -129,7 +133,11 @@ bool ConfirmAndSeeNotice(CVantrelController& controller, QString& noticeText) {
             [&](QWidget* notice) {
                 for (QLabel* label : notice->findChildren<QLabel*>())
                     noticeText += label->text();
-                notice->close();
+                // The notice ends only with OK.
+                if (auto* restart = qobject_cast<CDialogChangeSettings*>(notice))
+                    restart->OkButton()->click();
+                else
+                    notice->close();
             },
             w, 1000);
         if (auto* dialog = qobject_cast<CDialogSetup*>(w))
@@ -139,6 +147,8 @@ bool ConfirmAndSeeNotice(CVantrelController& controller, QString& noticeText) {
     });
     // A notice is shown before the flow returns.
     RunExportSettings(controller, nullptr, false);
+    if (noticeDriver.Acted() && std::string_view(noticeDriver.SeenClass()) != "vantrel::CDialogChangeSettings")
+        qWarning("the notice was a %s", noticeDriver.SeenClass());
     return dialogDriver.Acted() && noticeDriver.Acted();
 }
 
@@ -349,6 +359,51 @@ private slots:
         QVERIFY2(monitorSetup.find("x = 2160;") != std::string::npos, monitorSetup.c_str());
         controller.Stop();
         QCOMPARE(ReadFile(entry.optionsPath), optionsBefore); // put back at exit
+    }
+
+    // A Ctrl-click opens the advanced options: an item added there asks for OK, which stores it
+    // with the layout and writes it into the monitor-setup script.
+    void advancedOptionsReachTheLayoutFileThroughTheFlow() {
+        FlowRig rig;
+        QString okCaption;
+        ModalDriver setupDriver;
+        ModalDriver advancedDriver;
+        setupDriver.Arm([&](QWidget* w) {
+            auto* dialog = qobject_cast<CDialogSetup*>(w);
+            if (!dialog) {
+                w->close();
+                return;
+            }
+            advancedDriver.Arm(
+                [&](QWidget* a) {
+                    auto* advanced = qobject_cast<CDialogAdvancedOptions*>(a);
+                    if (!advanced) {
+                        a->close();
+                        return;
+                    }
+                    advanced->NameEdit()->setText(QStringLiteral("left_mfcd"));
+                    advanced->NumberEdit(CustomItemField::X)->setValue(10);
+                    advanced->NumberEdit(CustomItemField::Y)->setValue(20);
+                    advanced->NumberEdit(CustomItemField::Width)->setValue(300);
+                    advanced->NumberEdit(CustomItemField::Height)->setValue(400);
+                    advanced->AddButton()->click();
+                    advanced->OkButton()->click();
+                },
+                dialog);
+            QVERIFY(dialog->AdvancedButton()->isVisible());
+            dialog->AdvancedButton()->click();
+            okCaption = dialog->OkButton()->text();
+            dialog->OkButton()->click();
+        });
+        RunExportSettings(*rig.controller, nullptr, true);
+        QVERIFY(advancedDriver.Acted());
+        QCOMPARE(okCaption, Str(229, Language::English));
+        const Layout stored = LoadLayoutFile(rig.Entry().layoutFilePath);
+        QCOMPARE(stored.items.size(), size_t{1});
+        QCOMPARE(stored.items[0].name, std::string("LEFT_MFCD"));
+        QCOMPARE(stored.items[0].rect, (RectF{10, 20, 310, 420}));
+        QCOMPARE(rig.Entry().layout.defaults.leftMfcd, 0);
+        QVERIFY(ReadFile(rig.Entry().monitorSetupPath).find("LEFT_MFCD") != std::string::npos);
     }
 
     // The layout takes effect when the simulator starts again: while its window is open, the
