@@ -10,6 +10,19 @@
 #include "core/protocol/MessageHeader.h"
 #include "ui/CDialogPlaneStatusDebug.h"
 #include "ui/CLogView.h"
+#include "ui/Artwork.h"
+#include "ui/CVantrelHeader.h"
+#include "ui/CVantrelTray.h"
+#include "ui/HelpTour.h"
+#include "core/app/DemoInstallation.h"
+#include "core/app/StatusLook.h"
+
+#include <QDesktopServices>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QScrollBar>
+#include <QToolButton>
 
 #include <QTableView>
 #include <thread>
@@ -61,9 +74,25 @@ struct ForwardingListener : ControllerListener {
 
 // A controller without network or installations, presented by the window under test.
 struct Rig {
-    explicit Rig(bool forwardMessages = false, bool korean = false) {
+    explicit Rig(bool forwardMessages = false, bool korean = false, bool installation = false, int scale = 100) {
         if (korean) settings.WriteInt("LANGUAGE", "MENU", 1);
         ControllerEnvironment env;
+        if (installation) {
+            DemoInstallation demo;
+            if (!DemoInstallation::Create(home.path().toStdString(), demo)) qFatal("no fixture installation");
+            installFolder = QString::fromStdString(demo.installPath.string());
+            savedGames = QString::fromStdString(demo.savedGames.string());
+        }
+        if (scale != 100) {
+            MonitorInfo primary;
+            primary.monitorRect = {0, 0, 1920, 1080};
+            primary.workRect = primary.monitorRect;
+            primary.flags = MonitorInfo::kPrimaryFlag;
+            primary.primary = 1;
+            primary.deviceName = "DP-1";
+            primary.scalePercent = scale;
+            env.monitors.push_back(primary);
+        }
         env.discovery.home = home.path().toStdString();
         env.discovery.userName = "pilot";
         env.discovery.now = [] { return uint64_t{1700000000}; };
@@ -84,6 +113,8 @@ struct Rig {
     }
 
     QTemporaryDir home;
+    QString installFolder;
+    QString savedGames;
     MemorySettingsStore settings;
     VirtualScheduler scheduler;
     QtListenerBridge bridge;
@@ -106,8 +137,37 @@ QStringList Texts(std::initializer_list<int> ids, Language language) {
     return texts;
 }
 
+QString LabelText(CVantrelDlg& w, const char* name) {
+    auto* label = w.findChild<QLabel*>(name);
+    return label ? label->text() : QStringLiteral("<missing %1>").arg(name);
+}
+
+QString ButtonText(CVantrelDlg& w, const char* name) {
+    auto* button = w.findChild<QPushButton*>(name);
+    return button ? button->text() : QStringLiteral("<missing %1>").arg(name);
+}
+
+QStringList MenuTexts(QMenu* menu) {
+    QStringList texts;
+    for (QAction* a : menu->actions())
+        if (!a->isSeparator()) texts << a->text();
+    return texts;
+}
+
+// Every text of the window in one language: labels, buttons, column headers, window menu and
+// notification-icon menu.
 void ExpectLanguage(CVantrelDlg& w, Language lang) {
     QCOMPARE(w.HeaderLabel()->text(), Str(134, lang));
+    QCOMPARE(LabelText(w, "label1059"), Str(135, lang));
+    QCOMPARE(LabelText(w, "label1061"), Str(181, lang));
+    QCOMPARE(LabelText(w, "label1062"), Str(182, lang));
+    QCOMPARE(ButtonText(w, "button1053"), Str(183, lang));
+    QCOMPARE(ButtonText(w, "button1071"), Str(204, lang));
+    QStringList menu = Texts({1301, 1302, 1303, 1304, 1305, 1306}, lang);
+    menu << "Plane status debug" << "Log" << Str(1307, lang);
+    QCOMPARE(MenuTexts(w.WindowMenu()), menu);
+    QCOMPARE(MenuTexts(w.Tray()->Menu()), Texts({200, 201}, lang));
+    QVERIFY((lang == Language::Korean ? w.WindowMenu()->actions()[2] : w.WindowMenu()->actions()[3])->isChecked());
     QCOMPARE(HeaderTexts(w.StatusList()), Texts({138, 139, 140}, lang));
     QCOMPARE(HeaderTexts(w.AdapterList()), Texts({137, 141, 142}, lang));
     QCOMPARE(HeaderTexts(w.InstallationList()), Texts({144, 145}, lang));
@@ -131,6 +191,23 @@ QAction* MenuAction(CVantrelDlg& w, const QString& text) {
         if (a->text() == text) return a;
     return nullptr;
 }
+
+// A mouse move without buttons, straight to the widget (as the window system would deliver it).
+void MoveMouse(QWidget* widget, const QPoint& at) {
+    QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(widget->mapToGlobal(at)), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(widget, &move);
+}
+
+// Takes the addresses QDesktopServices would open.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public slots:
+    void Open(const QUrl& url) { urls << url; }
+
+public:
+    QList<QUrl> urls;
+};
 
 } // namespace
 
@@ -380,6 +457,327 @@ private slots:
                          englishDetector,
                      !korean);
         }
+    }
+
+    // The language already in use stays checked when chosen again; only one item is checked.
+    void choosingTheCurrentLanguageKeepsItChecked() {
+        Rig rig;
+        rig.controller->Start();
+        rig.RunSupervision();
+        QAction* english = MenuAction(*rig.window, "English");
+        QAction* korean = MenuAction(*rig.window, "Korean");
+        QVERIFY(english && korean);
+        for (int i = 0; i < 2; ++i) {
+            english->trigger();
+            rig.RunSupervision();
+            QVERIFY(english->isChecked());
+            QVERIFY(!korean->isChecked());
+        }
+        korean->trigger();
+        rig.RunSupervision();
+        QVERIFY(korean->isChecked());
+        QVERIFY(!english->isChecked());
+        QCOMPARE(rig.controller->CurrentLanguage(), Language::Korean);
+    }
+
+    // In both languages, every label of the status list shows whole and all ten rows fit
+    // without scrolling; the scaled widths follow the display scale, shown on label 1002.
+    void statusListShowsEveryRowWhole_data() {
+        QTest::addColumn<int>("scale");
+        QTest::newRow("100 %") << 100;
+        QTest::newRow("150 %") << 150;
+    }
+
+    void statusListShowsEveryRowWhole() {
+        QFETCH(int, scale);
+        Rig rig(false, false, false, scale);
+        rig.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(rig.window.get()));
+        rig.controller->Start();
+        QTreeWidget* list = rig.window->StatusList();
+        for (Language lang : {Language::English, Language::Korean, Language::English}) {
+            rig.controller->SetLanguage(lang);
+            rig.RunSupervision();
+            QCOMPARE(list->topLevelItemCount(), status_row::kCount);
+            const QString suffix = scale == 100 ? QString() : QStringLiteral(" - %1 %").arg(scale);
+            QCOMPARE(rig.window->HeaderLabel()->text(), Str(134, lang) + suffix);
+            // What the delegate needs for the widest item and status, against what it got.
+            QVERIFY2(list->QAbstractItemView::sizeHintForColumn(0) <= list->columnWidth(0), "an item label is cut");
+            QVERIFY2(list->QAbstractItemView::sizeHintForColumn(1) <= list->columnWidth(1), "a status is cut");
+            QVERIFY(list->columnWidth(0) >= 100 * scale / 100);
+            QVERIFY(list->columnWidth(1) >= 60 * scale / 100);
+            QCOMPARE(rig.window->AdapterList()->columnWidth(1), 90 * scale / 100);
+            QCOMPARE(rig.window->ClientList()->columnWidth(0), 70);
+            list->scrollToTop();
+            const QRect last = list->visualItemRect(list->topLevelItem(status_row::kIcp));
+            QVERIFY2(last.isValid() && last.bottom() < list->viewport()->height(), "row 9 needs scrolling");
+            QCOMPARE(list->verticalScrollBar()->maximum(), 0);
+        }
+    }
+
+    // Ordinary idle states read as idle or waiting; only a service that could not start reads
+    // as a failure.
+    void idleRowsDoNotLookLikeFailures() {
+        Rig rig;
+        rig.controller->Start();
+        rig.RunSupervision();
+        auto looks = [](QTreeWidgetItem* item, StatusLook look) {
+            return item->icon(0).pixmap(16).toImage() == artwork::StatusIcon(look).pixmap(16).toImage();
+        };
+        QTreeWidget* list = rig.window->StatusList();
+        // No simulator running: "StandBy" / "DCS not running." waits.
+        QTreeWidgetItem* runCheck = list->topLevelItem(status_row::kRunCheck);
+        QCOMPARE(runCheck->text(2), Str(163, Language::English));
+        QVERIFY(looks(runCheck, StatusLook::Waiting));
+        for (int row : {status_row::kPlane, status_row::kJoystick, status_row::kIcp})
+            QVERIFY2(looks(list->topLevelItem(row), StatusLook::Idle), qPrintable(QString::number(row)));
+        // This rig has no network: the servers could not open, which is a failure.
+        QCOMPARE(list->topLevelItem(status_row::kSimulatorServer)->text(2), Str(155, Language::English));
+        QVERIFY(looks(list->topLevelItem(status_row::kSimulatorServer), StatusLook::Failed));
+        QVERIFY(looks(list->topLevelItem(status_row::kDetector), StatusLook::Success));
+    }
+
+    // Without an installation the export icon does nothing and keeps the default pointer; with
+    // one it takes the hand pointer and a click asks for the export settings, extended while the
+    // left Ctrl key is held.
+    void exportIconNeedsAnInstallation() {
+        for (bool installed : {false, true}) {
+            Rig rig(false, false, installed);
+            rig.controller->Start();
+            rig.window->show();
+            QVERIFY(QTest::qWaitForWindowExposed(rig.window.get()));
+            CVantrelHeader* header = rig.window->Header();
+            QSignalSpy clicks(rig.window.get(), &CVantrelDlg::exportSettingsRequested);
+            const QPoint icon = header->ExportIconRect().center();
+            MoveMouse(header, icon);
+            QTRY_COMPARE(header->HoverState(), 2);
+            QCOMPARE(header->testAttribute(Qt::WA_SetCursor), installed);
+            if (installed) QCOMPARE(header->cursor().shape(), Qt::PointingHandCursor);
+            QTest::mouseClick(header, Qt::LeftButton, Qt::NoModifier, icon);
+            QTest::keyPress(rig.window.get(), Qt::Key_Control);
+            QTest::mouseClick(header, Qt::LeftButton, Qt::ControlModifier, icon);
+            QTest::keyRelease(rig.window.get(), Qt::Key_Control);
+            if (!installed) {
+                QCOMPARE(clicks.count(), 0);
+                continue;
+            }
+            QCOMPARE(clicks.count(), 2);
+            QCOMPARE(clicks[0][0].toBool(), false);
+            QCOMPARE(clicks[1][0].toBool(), true);
+            // Elsewhere on the header: hover state 1, the default pointer, and a click does nothing.
+            MoveMouse(header, QPoint(header->width() / 2, header->height() - 5));
+            QTRY_COMPARE(header->HoverState(), 1);
+            QVERIFY(!header->testAttribute(Qt::WA_SetCursor));
+            QTest::mouseClick(header, Qt::LeftButton, Qt::NoModifier, QPoint(header->width() / 2, header->height() - 5));
+            QCOMPARE(clicks.count(), 2);
+            // Over a help icon the hand again.
+            MoveMouse(header, header->HelpIconRect(2).center());
+            QTRY_VERIFY(header->testAttribute(Qt::WA_SetCursor));
+        }
+    }
+
+    // Held left Ctrl turns the icon red until released; the right Ctrl key does not.
+    void leftCtrlTurnsTheExportIconRed() {
+        Rig rig(false, false, true);
+        rig.controller->Start();
+        rig.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(rig.window.get()));
+        CVantrelHeader* header = rig.window->Header();
+        MoveMouse(header, header->ExportIconRect().center());  // hovered: full opacity
+        QTRY_COMPARE(header->HoverState(), 2);
+        // A spot of the badge's tile between its border and the monitor drawing.
+        const QRect r = header->ExportIconRect();
+        const QPoint tile(r.left() + r.width() / 2, r.top() + r.height() * 88 / 100);
+        auto colourAt = [&] { return header->grab().toImage().pixelColor(tile * header->devicePixelRatioF()); };
+        const QColor amber = artwork::ExportTileColor();
+        auto near = [](const QColor& a, const QColor& b) {
+            return std::abs(a.red() - b.red()) < 12 && std::abs(a.green() - b.green()) < 12 && std::abs(a.blue() - b.blue()) < 12;
+        };
+        QVERIFY2(near(colourAt(), amber), qPrintable(colourAt().name()));
+
+        auto sendKey = [&](QEvent::Type type, quint32 keysym) {
+            QKeyEvent key(type, Qt::Key_Control, type == QEvent::KeyPress ? Qt::ControlModifier : Qt::NoModifier, 0, keysym, 0);
+            QApplication::sendEvent(rig.window.get(), &key);
+        };
+        sendKey(QEvent::KeyPress, CVantrelHeader::kRightControlKeysym);
+        QVERIFY(!header->LeftCtrlHeld());
+        QVERIFY(near(colourAt(), amber));
+        sendKey(QEvent::KeyRelease, CVantrelHeader::kRightControlKeysym);
+
+        sendKey(QEvent::KeyPress, CVantrelHeader::kLeftControlKeysym);
+        QVERIFY(header->LeftCtrlHeld());
+        QVERIFY2(near(colourAt(), QColor(amber.red(), 0, 0)), qPrintable(colourAt().name()));
+        sendKey(QEvent::KeyRelease, CVantrelHeader::kLeftControlKeysym);
+        QVERIFY(!header->LeftCtrlHeld());
+        QVERIFY(near(colourAt(), amber));
+    }
+
+    // 11 captures per second shows the rate in red, 10 in dark grey; the up-down steps the rate.
+    void captureRateColourFollowsTheRate() {
+        Rig rig;
+        rig.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(rig.window.get()));
+        CVantrelHeader* header = rig.window->Header();
+        auto textColours = [&] {
+            const QImage image = header->grab().toImage();
+            const QRect area(header->CaptureRateRect().topLeft() * header->devicePixelRatioF(),
+                             header->CaptureRateRect().size() * header->devicePixelRatioF());
+            int red = 0, grey = 0;
+            for (int y = area.top(); y <= area.bottom(); ++y)
+                for (int x = area.left(); x <= area.right(); ++x) {
+                    const QColor c = image.pixelColor(x, y);
+                    if (c.red() > 200 && c.green() < 80 && c.blue() < 80) ++red;
+                    // Dark grey, and grey on its antialiased edges: dark and without a tint.
+                    if (c.red() < 0x90 && std::abs(c.red() - c.green()) < 12 && std::abs(c.green() - c.blue()) < 12) ++grey;
+                }
+            return std::pair{red, grey};
+        };
+        rig.controller->SetCaptureRate(10);
+        header->repaint();
+        QCOMPARE(header->CaptureRateColor(), QColor(0x42, 0x42, 0x42));
+        QVERIFY(header->CaptureRateText().startsWith("Screen Capture Per Second : 10("));
+        auto [red10, grey10] = textColours();
+        QCOMPARE(red10, 0);
+        QVERIFY(grey10 > 10);
+
+        header->UpButton()->click();
+        QCOMPARE(rig.controller->CapturesPerSecond(), 11);
+        QCOMPARE(rig.settings.ReadInt("Settings", "SCPS", 0), 11);
+        QCOMPARE(header->CaptureRateColor(), QColor(0xff, 0, 0));
+        auto [red11, grey11] = textColours();
+        QVERIFY(red11 > 10);
+        QCOMPARE(grey11, 0);
+        header->DownButton()->click();
+        QCOMPARE(rig.controller->CapturesPerSecond(), 10);
+    }
+
+    // The 50 ms pulse runs only while the window is on screen: minimised or hidden in the
+    // notification area nothing repaints, and the adapter animation does not tick either.
+    void pulseStopsWhileTheWindowIsAway() {
+        Rig rig(false, false, true);
+        rig.controller->Start();
+        CVantrelHeader* header = rig.window->Header();
+        QVERIFY(!header->PulseRunning());
+        rig.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(rig.window.get()));
+        QVERIFY(header->PulseRunning());
+        const int before = header->PulsePosition();
+        QTRY_VERIFY(header->PulsePosition() != before);
+
+        rig.window->MinimizeToTray();
+        QTRY_VERIFY(!header->PulseRunning());
+        rig.window->hide();  // what the notification area does 150 ms later
+        QVERIFY(!header->PulseRunning());
+        rig.controller->Activity().SendStart();
+        rig.window->StartAdapterAnimation();
+        QVERIFY(!rig.window->AdapterAnimationRunning());
+        const int hiddenAt = header->PulsePosition();
+        QTest::qWait(300);
+        QCOMPARE(header->PulsePosition(), hiddenAt);
+
+        rig.window->RestoreFromTray();
+        QTRY_VERIFY(header->PulseRunning());
+        QVERIFY(rig.window->AdapterAnimationRunning());
+        // The animation stops by itself once it has run through.
+        QTRY_VERIFY(!rig.window->AdapterAnimationRunning());
+    }
+
+    // The help icons' menus: a disabled first line, then two web addresses; the fourth
+    // aircraft's items are disabled, the fifth icon is the manual.
+    void helpMenusOpenTheirAddresses() {
+        Rig rig;
+        UrlCatcher catcher;
+        QDesktopServices::setUrlHandler("https", &catcher, "Open");
+        CVantrelHeader* header = rig.window->Header();
+        for (int k = 0; k < CVantrelHeader::kHelpIcons; ++k) {
+            std::unique_ptr<QMenu> menu(header->BuildHelpMenu(k));
+            const QList<QAction*> actions = menu->actions();
+            QCOMPARE(actions.size(), 4);
+            QCOMPARE(actions[0]->text(), Str(k == 4 ? 1311 : 1310, Language::English));
+            QVERIFY(!actions[0]->isEnabled());
+            QVERIFY(actions[1]->isSeparator());
+            for (int i = 2; i < 4; ++i) {
+                const QUrl url(actions[i]->data().toString());
+                QCOMPARE(url.host(), QStringLiteral("vantrel.example"));
+                QCOMPARE(actions[i]->isEnabled(), k != 3);
+                if (!actions[i]->isEnabled()) continue;
+                actions[i]->trigger();
+                QCOMPARE(catcher.urls.last(), url);
+            }
+        }
+        QCOMPARE(catcher.urls.size(), 8);
+        QDesktopServices::unsetUrlHandler("https");
+    }
+
+    // Double-click on an installation row: column 0 opens its Saved Games folder, column 1
+    // the installation folder.
+    void installationRowsOpenTheirFolders() {
+        Rig rig(false, false, true);
+        rig.controller->Start();
+        rig.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(rig.window.get()));
+        UrlCatcher catcher;
+        QDesktopServices::setUrlHandler("file", &catcher, "Open");
+        QTreeWidget* list = rig.window->InstallationList();
+        QCOMPARE(list->topLevelItemCount(), 1);
+        QTreeWidgetItem* row = list->topLevelItem(0);
+        QCOMPARE(row->data(0, CVantrelDlg::kImageRole).toInt(), 3);  // both MFCDs exported
+        for (int column : {0, 1}) {
+            const QPoint at = list->visualItemRect(row).topLeft() + QPoint(list->header()->sectionPosition(column) + 8, 4);
+            MoveMouse(list->viewport(), at);
+            QTRY_VERIFY(list->viewport()->testAttribute(Qt::WA_SetCursor));
+            QCOMPARE(list->viewport()->cursor().pixmap().toImage(), rig.window->DoubleClickCursor().pixmap().toImage());
+            QCOMPARE(list->itemAt(at), row);
+            QCOMPARE(list->indexAt(at).column(), column);
+            emit list->itemDoubleClicked(row, column);
+        }
+        QDesktopServices::unsetUrlHandler("file");
+        QCOMPARE(catcher.urls.size(), 2);
+        QCOMPARE(QDir(catcher.urls[0].toLocalFile()).canonicalPath(), QDir(rig.savedGames).canonicalPath());
+        QCOMPARE(QDir(catcher.urls[1].toLocalFile()).canonicalPath(), QDir(rig.installFolder).canonicalPath());
+        // Below the rows: no hint.
+        MoveMouse(list->viewport(), QPoint(10, list->viewport()->height() - 3));
+        QTRY_VERIFY(!list->viewport()->testAttribute(Qt::WA_SetCursor));
+    }
+
+    // F1 starts the tour (tips step by step); Esc stops it, and answering Cancel keeps the
+    // program running with the tour stopped.
+    void helpTourRunsOnF1AndEscStopsIt() {
+        Rig rig;
+        rig.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(rig.window.get()));
+        QVERIFY(QTest::qWaitForWindowActive(rig.window.get()));
+        QSignalSpy steps(rig.window->Tour(), &HelpTour::stepShown);
+        QTest::keyClick(rig.window.get(), Qt::Key_F1);
+        QVERIFY(rig.window->Tour()->Running());
+        QTRY_COMPARE_WITH_TIMEOUT(steps.count(), 2, 2500);
+        QCOMPARE(rig.window->Tour()->ShownTip(), QStringLiteral("Export setting"));
+        QVERIFY(!rig.window->WindowMenu()->isVisible());
+        ModalDriver driver;
+        driver.Arm([](QWidget* w) { QTest::keyClick(w, Qt::Key_Escape); }, rig.window.get());
+        QTest::keyClick(rig.window.get(), Qt::Key_Escape);
+        QVERIFY(driver.Acted());
+        QVERIFY(!rig.window->Tour()->Running());
+        QVERIFY(rig.window->isVisible());
+        QTest::qWait(1700);
+        QCOMPARE(steps.count(), 2);
+    }
+
+    // The notification icon's Exit ends the window without the exit question; its tip is the
+    // version text.
+    void trayExitEndsWithoutAsking() {
+        Rig rig;
+        rig.window->show();
+        QCOMPARE(rig.window->Tray()->Icon().toolTip().toStdString(), rig.controller->VersionText());
+        QSignalSpy finished(rig.window.get(), &QDialog::finished);
+        ModalDriver driver;
+        driver.Arm([](QWidget* w) { w->close(); }, rig.window.get(), 300);
+        rig.window->Tray()->ExitAction()->trigger();
+        QCOMPARE(finished.count(), 1);
+        QVERIFY(!rig.window->isVisible());
+        QVERIFY(!rig.window->Tray()->IsShown());
+        QTest::qWait(400);
+        QVERIFY(!driver.Acted());
     }
 
     // A language stored in the settings shows from the first moment, headers included.

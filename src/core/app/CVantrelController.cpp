@@ -11,8 +11,11 @@
 #include "core/protocol/PlaneNames.h"
 #include "core/platform/Scheduler.h"
 #include "core/serial/IcpService.h"
+#include "core/sim/ScriptService.h"
+#include "core/sim/SimulatorWindowService.h"
 #include "core/sim/InstallationApply.h"
 #include "core/sim/InstallationChecks.h"
+#include "core/sim/ConfirmedLayout.h"
 #include "core/layout/TextCase.h"
 
 namespace vantrel {
@@ -112,6 +115,10 @@ void CVantrelController::WithInstallations(const std::function<void(CDCSFrameAnd
     work(installations_);
 }
 
+void CVantrelController::AdapterTraffic(bool outgoing) {
+    if (outgoing ? adapterActivity_.SendStart() : adapterActivity_.ReceiveStart()) listener_.AdapterActivityStarted();
+}
+
 void CVantrelController::RunCheckDone(const RunCheckTick& tick) {
     for (Service* service : services_.All()) service->OnRunCheck(*this, tick);
 }
@@ -152,6 +159,28 @@ bool CVantrelController::AddInstallationByExecutable(const std::string& executab
     return true;
 }
 
+bool CVantrelController::ApplyExportSettings(int index, const Layout& edited) {
+    bool hooked = false;
+    {
+        std::lock_guard lock(installationsMutex_);
+        if (index < 0 || index >= installations_.InstallationCount()) return false;
+        InstallationEntry& entry = installations_.GetInstallation(index);
+        ApplyConfirmedLayout(entry, edited, logger_.For("sim"));
+        hooked = IsExportHooked(ScriptTargetOf(entry));
+    }
+    if (FrameService* frames = services_.Find<FrameService>()) {
+        if (hooked)
+            frames->StartCapture(*this);
+        else
+            frames->StopCapture();
+    }
+    if (ScriptService* script = services_.Find<ScriptService>()) script->InstallScripts(*this, false);
+    // Options take effect only when the simulator starts again: its open window is left alone.
+    if (!environment_.windows || !environment_.windows->FindSimulatorWindow()) return false;
+    if (SimulatorWindowService* window = services_.Find<SimulatorWindowService>()) window->RememberStartupWindow();
+    return true;
+}
+
 void CVantrelController::OnTimer(int id) {
     if (!IsRunning()) return;
     switch (id) {
@@ -165,7 +194,10 @@ void CVantrelController::OnTimer(int id) {
     case timer_id::kScript:
     case timer_id::kJoystick:
     case timer_id::kSerial: RunStep(id); break;
-    case timer_id::kChangeHistory: scheduler_.Kill(id); break;
+    case timer_id::kChangeHistory:
+        scheduler_.Kill(id);
+        listener_.ChangeHistoryRequested(CurrentLanguage());
+        break;
     default:
         // The run check (777), discovery (999), the window monitor (1003) and the services' own.
         for (Service* service : services_.All())
@@ -186,6 +218,11 @@ void CVantrelController::RunStep(int id) {
 int CVantrelController::CapturesPerSecond() const {
     const FrameService* frames = services_.Find<FrameService>();
     return frames ? frames->CapturesPerSecond() : settings_.CapturesPerSecond();
+}
+
+std::uint32_t CVantrelController::FrameTicksInLastSecond() const {
+    const FrameService* frames = services_.Find<FrameService>();
+    return frames ? frames->TicksInLastSecond() : 0;
 }
 
 void CVantrelController::SetCaptureRate(int rate) {
@@ -217,8 +254,8 @@ void CVantrelController::StepStart() {
     scheduler_.Kill(timer_id::kSupervisionStart);
     scheduler_.Arm(timer_id::kFirewall, 300ms, false);
     scheduler_.Arm(timer_id::kDiscovery, 1600ms, true);
-    // The adapter activity animation (timer 1000, every 30 ms) belongs to the window's drawing;
-    // until the window animates its adapter rows, the timer is not armed, so an idle program
+    // The adapter activity animation (timer 1000, every 30 ms) is the window's: it ticks
+    // Activity() only while shown and while the animation runs, so an idle or hidden program
     // does not wake 33 times a second for nothing.
 }
 

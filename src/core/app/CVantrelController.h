@@ -7,6 +7,7 @@
 #include <vector>
 #include <string>
 
+#include "core/app/AdapterActivity.h"
 #include "core/app/AppSettings.h"
 #include "core/app/ServiceHost.h"
 #include "core/app/ServiceRegistry.h"
@@ -106,7 +107,7 @@ public:
     void OnTimer(int id);
 
     // Language of the user interface; switching re-runs the supervision sequence.
-    Language CurrentLanguage() const { return language_.load(); }
+    Language CurrentLanguage() const override { return language_.load(); }
     void SetLanguage(Language language);
     std::string Text(int stringId) const;
     // A text command to the export script (false while the link has no simulator address).
@@ -126,6 +127,8 @@ public:
     int ClientPort() const;
     // The adapters found at start-up (the adapter list of the window).
     std::vector<AdapterView> Adapters() const;
+    // The adapter rows' activity animation, started by messages and discovery broadcasts.
+    AdapterActivity& Activity() { return adapterActivity_; }
 
     const StatusRows& Status() const { return statusRows_; }
     AppSettings& Settings() override { return settings_; }
@@ -144,8 +147,11 @@ public:
     const Clock& Time() const override { return clock_; }
     void WithInstallations(const std::function<void(CDCSFrameAndPosition&)>& work) override;
     void RunCheckDone(const RunCheckTick& tick) override;
+    void AdapterTraffic(bool outgoing) override;
 
     int CapturesPerSecond() const;
+    // Frames captured in the last whole second (the header's rate text).
+    std::uint32_t FrameTicksInLastSecond() const;
     // Clamps to 1..30, stores the rate and restarts the frame pacing at it.
     void SetCaptureRate(int rate);
     std::string SerialSetting() const { return settings_.Serial(); }
@@ -160,6 +166,10 @@ public:
     bool AddInstallationByExecutable(const std::string& executablePath) override;
     // The UDP port the export script is told to send to.
     int SimulatorPort() const;
+    // The export settings were confirmed for installation `index`: stores and applies the edited
+    // layout, follows it with capturing and refreshes the scripts. True when the simulator's
+    // window is open, so the user must restart the simulator for the layout to take effect.
+    bool ApplyExportSettings(int index, const Layout& edited);
 
 protected:
     // Runs the services registered for a step and arms the next one.
@@ -186,6 +196,7 @@ protected:
     std::atomic<Language> language_{Language::English};
     std::once_flag stopOnce_;
     std::minstd_rand random_{std::random_device{}()};
+    AdapterActivity adapterActivity_;
 
     // Destroyed first, last registered first; the relay service was registered early, so the
     // services that use it go before it.

@@ -2,6 +2,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/app/StringTable.h"
+
 namespace vantrel {
 
 class IndicationList;
@@ -34,8 +36,15 @@ public:
     virtual void LanguageChanged() {}
     // A parsed indication message and its text (datagram thread; the references end with the call).
     virtual void IndicationParsed(const MessageHeader&, const IndicationList&, std::string_view) {}
+    // The adapter activity animation went from idle to running (any thread).
+    virtual void AdapterActivityStarted() {}
     // The export script was put into the known installations; true when at least one has it.
     virtual void ScriptsInstalled(bool anyInstalled) {}
+    // The simulator's window was already open at start-up: what the program changes in its
+    // files takes effect only after the simulator restarts (the restart notice).
+    virtual void RestartNoticeRequested(Language) {}
+    // Timer 3333 of a start with "skip": the change history.
+    virtual void ChangeHistoryRequested(Language) {}
 };
 
 }  // namespace vantrel

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "core/app/StringId.h"
+#include "core/app/StringTable.h"
 #include "core/log/Log.h"
 
 namespace vantrel {
@@ -24,6 +25,7 @@ public:
     virtual ~ServiceHost() = default;
 
     virtual std::string Text(StringId id) const = 0;
+    virtual Language CurrentLanguage() const = 0;
     virtual void SetStatusRow(int row, int image, const std::string& item, const std::string& status,
                               const std::string& description) = 0;
     // How many rows the status list has (rows are never removed).
@@ -45,6 +47,9 @@ public:
     virtual bool AddInstallationByExecutable(const std::string& executablePath) = 0;
     // The run check's result of this tick, handed on to every service's OnRunCheck.
     virtual void RunCheckDone(const RunCheckTick& tick) = 0;
+    // A message came in through the adapters (any thread) or discovery went out through them:
+    // the adapter rows' activity animation starts.
+    virtual void AdapterTraffic(bool outgoing) = 0;
 };
 
 }  // namespace vantrel

@@ -41,6 +41,7 @@ RelayService::Setup RelaySetup(const ControllerEnvironment& environment, Service
                                              std::string_view text) { listener.IndicationParsed(header, list, text); };
     relay.relay.listener = &listener;
     relay.relay.nowSeconds = [&clock] { return clock.WallSeconds(); };
+    relay.relay.receiveActivity = [&host] { host.AdapterTraffic(false); };
     return relay;
 }
 

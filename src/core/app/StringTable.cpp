@@ -140,6 +140,26 @@ constexpr std::array kEntries{
     Entry{1307, "Close\tALT+F4", "종료\tALT+F4"},
     Entry{1310, "Click to open the store link.", "클릭하시면 스토어 링크가 열립니다."},
     Entry{1311, "Click to open the manual.", "클릭하시면 매뉴얼이 열립니다."},
+    Entry{1312, "Android (Google Play)", "안드로이드 (Google Play)"},
+    Entry{1313, "iOS (App Store)", "iOS (앱 스토어)"},
+    Entry{1314, "Manual (PDF)", "매뉴얼 (PDF)"},
+    Entry{1315, "Manual (video)", "매뉴얼 (동영상)"},
+    // The export settings dialog's lists, drawing and help tour.
+    Entry{1400, "No.", "번호"},
+    Entry{1401, "Primary", "주 모니터"},
+    Entry{1402, "Position and size", "위치 및 크기"},
+    Entry{1403, "Yes", "예"},
+    Entry{1404, "No", "아니요"},
+    Entry{1405, "(default position)", "(기본 위치)"},
+    Entry{1406, "Change resolution width", "해상도 너비 변경"},
+    Entry{1407, "Change resolution height", "해상도 높이 변경"},
+    Entry{1408, "Change viewport width", "뷰포트 너비 변경"},
+    Entry{1409, "Change viewport height", "뷰포트 높이 변경"},
+    Entry{1410, "Rotate MFCD", "MFCD 회전"},
+    Entry{1411, "Move MFCD", "MFCD 이동"},
+    Entry{1412, "PRIMARY MONITOR", "주 모니터"},
+    Entry{1413, "MFCD %d", "MFCD %d"},
+    Entry{1414, "Knee\nBoard", "니\n보드"},
     // The update dialog and "--check-update".
     Entry{1700, "Update", "업데이트"},
     Entry{1701, "Later", "나중에"},
@@ -159,6 +179,12 @@ constexpr std::array kEntries{
     Entry{1715, "Update complete.", "업데이트가 완료되었습니다."},
     Entry{1716, "New version [%s] found. The package manager installed this program: update it there.",
           "새 버전 [%s]이(가) 있습니다. 이 프로그램은 패키지 관리자로 설치되었으니 패키지 관리자로 업데이트해 주세요."},
+    // The advanced options dialog.
+    Entry{1820, "How to use", "사용 방법"},
+    Entry{1821, "User custom items (Export only )", "사용자 지정 항목 (내보내기 전용 )"},
+    Entry{1822, "Add", "추가"},
+    Entry{1823, "Modify", "수정"},
+    Entry{1824, "Delete", "삭제"},
 };
 
 constexpr bool StrictlyAscending() {

@@ -48,11 +48,11 @@ int FrameService::SetCaptureRate(int rate) {
 }
 
 void FrameService::OnLinkChanged(ServiceHost& host, int linkState) {
-    if (linkState == LinkState::Connected) StartMfcdCapture(host);
-    if (linkState == LinkState::None) frames_.Stop();
+    if (linkState == LinkState::Connected) StartCapture(host);
+    if (linkState == LinkState::None) StopCapture();
 }
 
-void FrameService::StartMfcdCapture(ServiceHost& host) {
+void FrameService::StartCapture(ServiceHost& host) {
     frames_.DisableDisplays();
     if (!processes_) return;
     const std::string running = GetProcessPathByName(*processes_, "DCS.exe");

@@ -33,9 +33,12 @@ public:
     // Clamps to 1..30, stores the rate and restarts the pacing at it; returns the rate in use.
     int SetCaptureRate(int rate);
     int CapturesPerSecond() const { return capturesPerSecond_; }
+    std::uint32_t TicksInLastSecond() const { return frames_.TicksInLastSecond(); }
+    // Points capturing at the MFCD area of the running simulator's installation, or stops it.
+    void StartCapture(ServiceHost& host);
+    void StopCapture() { frames_.Stop(); }
 
 private:
-    void StartMfcdCapture(ServiceHost& host);
 
     const ProcessTable* processes_;
     AppSettings& settings_;

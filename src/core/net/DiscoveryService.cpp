@@ -45,9 +45,12 @@ void DiscoveryService::StartStep(ServiceHost& host, int step) {
     }
 }
 
-bool DiscoveryService::OnTimer(ServiceHost&, int id) {
+bool DiscoveryService::OnTimer(ServiceHost& host, int id) {
     if (id != timer_id::kDiscovery) return false;
-    if (broadcaster_ && relay_.Announceable()) broadcaster_->SendDiscovery(relay_.ClientPort());
+    if (broadcaster_ && relay_.Announceable()) {
+        broadcaster_->SendDiscovery(relay_.ClientPort());
+        host.AdapterTraffic(true);
+    }
     relay_.Relay().RefreshClientList();
     return true;
 }

@@ -14,11 +14,11 @@ namespace vantrel {
 
 int ScriptService::Step() const { return timer_id::kScript; }
 
-void ScriptService::Install(ServiceHost& host) {
+bool ScriptService::InstallScripts(ServiceHost& host, bool applyLayouts) {
     bool installed = false;
     const int port = relay_.SimulatorPort();
     host.WithInstallations([&](CDCSFrameAndPosition& installations) {
-        ApplyAllInstallations(installations, host.LoggerFor("sim"));
+        if (applyLayouts) ApplyAllInstallations(installations, host.LoggerFor("sim"));
         std::vector<ScriptTarget> targets;
         for (int i = 0; i < installations.InstallationCount(); ++i)
             targets.push_back(ScriptTargetOf(installations.GetInstallation(i)));
@@ -28,7 +28,11 @@ void ScriptService::Install(ServiceHost& host) {
     });
     host.Listener().InstallationsChanged();
     host.Listener().ScriptsInstalled(installed);
-    if (installed)
+    return installed;
+}
+
+void ScriptService::Install(ServiceHost& host) {
+    if (InstallScripts(host, true))
         host.SetStatusRow(status_row::kScript, status_image::kSuccess, host.Text(StringId::ScriptItem),
                           host.Text(StringId::StandBy), host.Text(StringId::ScriptReady));
     else

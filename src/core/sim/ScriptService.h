@@ -17,6 +17,10 @@ public:
     void Start(ServiceHost& host) override { Install(host); }
     void OnInstallationAdded(ServiceHost& host) override { Install(host); }
 
+    // Puts the export script into every known installation (the layouts first when `applyLayouts`)
+    // and tells the presentation; true when one has it. Row 6 is left as it is.
+    bool InstallScripts(ServiceHost& host, bool applyLayouts);
+
 private:
     void Install(ServiceHost& host);
 

@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "core/app/ControllerListener.h"
 #include "core/app/ServiceHost.h"
 #include "core/app/SupervisionIds.h"
 #include "core/platform/Scheduler.h"
@@ -24,7 +25,8 @@ void SimulatorWindowService::OnStartup(ServiceHost& host) {
     bool any = false;
     host.WithInstallations([&any](CDCSFrameAndPosition& installations) { any = installations.InstallationCount() > 0; });
     if (!any) return;
-    placement_->RememberStartupWindow();
+    // The simulator already runs: its options take effect only after a restart.
+    if (placement_->RememberStartupWindow()) host.Listener().RestartNoticeRequested(host.CurrentLanguage());
     host.Timers().Arm(timer_id::kWindowMonitor, 1000ms, true);
 }
 
@@ -40,6 +42,8 @@ bool SimulatorWindowService::OnTimer(ServiceHost& host, int id) {
         });
     return true;
 }
+
+bool SimulatorWindowService::RememberStartupWindow() { return placement_ && placement_->RememberStartupWindow(); }
 
 void SimulatorWindowService::Stop(ServiceHost&) {
     if (placement_) placement_->RestoreCaptionAtExit();

@@ -26,6 +26,9 @@ public:
     int TeardownOrder() const override { return teardown_order::kSimulatorWindow; }
     void Stop(ServiceHost& host) override;
 
+    // Takes the simulator's current window as the one to follow; true when one is open.
+    bool RememberStartupWindow();
+
 private:
     std::unique_ptr<SimulatorWindowPlacement> placement_;
     const ProcessTable* processes_;

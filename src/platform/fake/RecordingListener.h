@@ -13,7 +13,7 @@ namespace vantrel {
 // A presentation that writes down what the controller tells it, for tests. Calls may come from
 // any thread. Events read as lines: "+ <addr>:<port>", "- <addr>:<port>", "plane <code>",
 // "link <state>", "message <string id>", "activate"; status rows are kept apart, the last
-// texts of each row.
+// texts of each row, and so are the dialogs asked for.
 class RecordingListener : public ControllerListener {
 public:
     struct Row {
@@ -43,6 +43,14 @@ public:
         Add("message " + std::to_string(stringId));
     }
     void ActivateRequested() override { Add("activate"); }
+    void RestartNoticeRequested(Language language) override {
+        std::lock_guard lock(mutex_);
+        restartNotices_.push_back(language);
+    }
+    void ChangeHistoryRequested(Language language) override {
+        std::lock_guard lock(mutex_);
+        changeHistories_.push_back(language);
+    }
 
     std::vector<std::string> Events() const {
         std::lock_guard lock(mutex_);
@@ -51,6 +59,8 @@ public:
     // The events since the last Take.
     std::vector<std::string> Take() {
         std::lock_guard lock(mutex_);
+        restartNotices_.clear();
+        changeHistories_.clear();
         return std::exchange(events_, {});
     }
     bool Has(const std::string& event) const {
@@ -65,6 +75,15 @@ public:
     std::map<int, Row> Rows() const {
         std::lock_guard lock(mutex_);
         return rows_;
+    }
+    // The dialogs asked for, each in the language it is to be shown in; Take clears them too.
+    std::vector<Language> RestartNotices() const {
+        std::lock_guard lock(mutex_);
+        return restartNotices_;
+    }
+    std::vector<Language> ChangeHistories() const {
+        std::lock_guard lock(mutex_);
+        return changeHistories_;
     }
     // How many status row changes arrived in all.
     std::size_t RowChanges() const {
@@ -83,6 +102,8 @@ private:
     std::size_t rowChanges_ = 0;
     std::vector<int> planes_;
     std::vector<std::string> events_;
+    std::vector<Language> restartNotices_;
+    std::vector<Language> changeHistories_;
 };
 
 }  // namespace vantrel
