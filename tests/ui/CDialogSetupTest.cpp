@@ -7,6 +7,7 @@
 #include "core/layout/LayoutFile.h"
 #include "core/layout/LayoutGeometry.h"
 #include "platform/fake/MemorySettingsStore.h"
+#include "platform/fake/RecordingListener.h"
 #include "platform/fake/VirtualScheduler.h"
 #include "ui/CDialogAdvancedOptions.h"
 #include "ui/CDialogChangeSettings.h"
@@ -92,16 +93,6 @@ std::string ReadFile(const std::filesystem::path& path) {
     return out.str();
 }
 
-struct SilentListener : ControllerListener {
-    void StatusRowChanged(int, int, const std::string&, const std::string&, const std::string&) override {}
-    void ClientAdded(const std::string&, int) override {}
-    void ClientRemoved(const std::string&, int) override {}
-    void PlaneChanged(int, const std::string&) override {}
-    void LinkStateChanged(int) override {}
-    void ShowMessage(int, const std::string&, MessageIcon) override {}
-    void ActivateRequested() override {}
-};
-
 // A controller over the demo's fixture installation (a Steam library in a home of its own).
 struct FlowRig {
     explicit FlowRig(SimulatorWindows* windows = nullptr) {
@@ -120,7 +111,7 @@ struct FlowRig {
     DemoInstallation demo;
     MemorySettingsStore settings;
     VirtualScheduler scheduler;
-    SilentListener listener;
+    RecordingListener listener;
     std::unique_ptr<CVantrelController> controller;
 };
 

@@ -1,7 +1,7 @@
 // The client server under load, each test in network namespaces of its own: many idle clients on
 // the one network thread, the connection limit, a client that stops reading, frames that replace
 // each other, and keepalive dropping a peer that vanished.
-#include "../../unit/link/RecordingOwner.h"
+#include "RecordingOwner.h"
 #include "../services/NetnsThread.h"
 #include "RawSockets.h"
 #include "ThreadCount.h"
