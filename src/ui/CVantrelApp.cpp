@@ -21,6 +21,7 @@
 #include "platform/qt/ProgramSession.h"
 #include "platform/qt/QtSettingsStore.h"
 #include "ui/CVantrelDlg.h"
+#include "ui/DialogLanguage.h"
 #include "ui/ProgramUpdate.h"
 #include "ui/QtListenerBridge.h"
 #include "core/diag/LogRecords.h"
@@ -159,6 +160,9 @@ int CVantrelApp::RunWindow() {
     // window's loop would leave the process waiting in the box. QApplication::exit ends every
     // loop, the boxes' too. (Closing the windows instead would ask the exit question first.)
     CVantrelController& controller = session.Start(bridge, [&app] { app.exit(0); });
+    // Dialogs opened without a language (the restart notice after the export settings, ...)
+    // follow the controller's.
+    DialogLanguageSource dialogLanguage([&controller] { return controller.CurrentLanguage(); });
     window = std::make_unique<CVantrelDlg>(controller);
     bridge.SetWindow(window.get());
     bridge.WatchLog(ProgramLogRecords());

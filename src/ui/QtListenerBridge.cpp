@@ -8,6 +8,8 @@
 #include "core/cockpit/IndicationList.h"
 #include "core/protocol/MessageHeader.h"
 #include "core/diag/LogRecords.h"
+#include "ui/CDialogChangeSettings.h"
+#include "ui/CDialogNotify.h"
 #include "ui/CDialogPlaneStatusDebug.h"
 #include "ui/CLogView.h"
 #include "ui/CVantrelDlg.h"
@@ -102,6 +104,19 @@ void QtListenerBridge::InstallationsChanged() {
 
 void QtListenerBridge::AdapterActivityStarted() {
     OnGuiThread([](CVantrelDlg& w) { w.StartAdapterAnimation(); });
+}
+
+void QtListenerBridge::RestartNoticeRequested(Language language) {
+    OnGuiThread([language](CVantrelDlg& w) {
+        // On the heap: the window (its parent) may go while the notice runs its own loop.
+        QPointer<CDialogChangeSettings> notice = new CDialogChangeSettings(language, &w);
+        notice->exec();
+        delete notice.data();
+    });
+}
+
+void QtListenerBridge::ChangeHistoryRequested(Language language) {
+    OnGuiThread([language](CVantrelDlg& w) { ShowChangeHistory(language, &w); });
 }
 
 void QtListenerBridge::LanguageChanged() {

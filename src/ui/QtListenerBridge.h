@@ -36,6 +36,8 @@ public:
     void LanguageChanged() override;
     void AdapterActivityStarted() override;
     void IndicationParsed(const MessageHeader& header, const IndicationList& list, std::string_view text) override;
+    void RestartNoticeRequested(Language language) override;
+    void ChangeHistoryRequested(Language language) override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -153,7 +153,7 @@ void CVantrelController::Start() {
     if (installations_.InstallationCount() > 0) {
         SetCaptureRate(capturesPerSecond_);
         if (windowPlacement_) {
-            windowPlacement_->RememberStartupWindow();
+            if (windowPlacement_->RememberStartupWindow()) listener_.RestartNoticeRequested(CurrentLanguage());
             scheduler_.Arm(timer_id::kWindowMonitor, 1000ms, true);
         }
     }
@@ -270,7 +270,10 @@ void CVantrelController::OnTimer(int id) {
     case timer_id::kSerial: RunStep(id); break;
     case timer_id::kRunCheck: RunCheck(); break;
     case timer_id::kDiscovery: DiscoveryTick(); break;
-    case timer_id::kChangeHistory: scheduler_.Kill(id); break;
+    case timer_id::kChangeHistory:
+        scheduler_.Kill(id);
+        listener_.ChangeHistoryRequested(CurrentLanguage());
+        break;
     case timer_id::kWindowMonitor:
         if (windowPlacement_) {
             std::lock_guard lock(installationsMutex_);

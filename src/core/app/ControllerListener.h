@@ -2,6 +2,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/app/StringTable.h"
+
 namespace vantrel {
 
 class IndicationList;
@@ -38,6 +40,11 @@ public:
     virtual void AdapterActivityStarted() {}
     // The export script was put into the known installations; true when at least one has it.
     virtual void ScriptsInstalled(bool anyInstalled) {}
+    // The simulator's window was already open at start-up: what the program changes in its
+    // files takes effect only after the simulator restarts (the restart notice).
+    virtual void RestartNoticeRequested(Language) {}
+    // Timer 3333 of a start with "skip": the change history.
+    virtual void ChangeHistoryRequested(Language) {}
 };
 
 }  // namespace vantrel

@@ -4,7 +4,8 @@ namespace vantrel {
 
 // The ids of the user-interface texts (StringTable). Ids below 1000 are the resource ids the
 // program has always used; 1000 + n is a platform or fallback variant of text n; 1300 and up
-// are the system-menu and help-menu texts; 1700 and up the update dialog's.
+// are the system-menu and help-menu texts; 1700 and up the update dialog's; 1820 and up the advanced
+// options dialog's.
 enum class StringId : int {
     ProductName = 130,
     ConfirmExit = 131,
@@ -126,6 +127,12 @@ enum class StringId : int {
     UpdateDownloadFailed = 1714,
     UpdateComplete = 1715,
     UpdateThroughPackageManager = 1716,
+    // The advanced options dialog's group boxes and buttons.
+    AdvancedHowToUse = 1820,
+    AdvancedCustomItems = 1821,
+    ItemAdd = 1822,
+    ItemModify = 1823,
+    ItemDelete = 1824,
 };
 
 constexpr int IdNumber(StringId id) { return static_cast<int>(id); }

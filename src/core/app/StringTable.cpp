@@ -163,6 +163,12 @@ constexpr std::array kEntries{
     Entry{1715, "Update complete.", "업데이트가 완료되었습니다."},
     Entry{1716, "New version [%s] found. The package manager installed this program: update it there.",
           "새 버전 [%s]이(가) 있습니다. 이 프로그램은 패키지 관리자로 설치되었으니 패키지 관리자로 업데이트해 주세요."},
+    // The advanced options dialog.
+    Entry{1820, "How to use", "사용 방법"},
+    Entry{1821, "User custom items (Export only )", "사용자 지정 항목 (내보내기 전용 )"},
+    Entry{1822, "Add", "추가"},
+    Entry{1823, "Modify", "수정"},
+    Entry{1824, "Delete", "삭제"},
 };
 
 constexpr bool StrictlyAscending() {

@@ -33,11 +33,12 @@ void SimulatorWindowPlacement::Log(const std::string& line) const {
     if (log_) log_(line);
 }
 
-void SimulatorWindowPlacement::RememberStartupWindow() {
+bool SimulatorWindowPlacement::RememberStartupWindow() {
     startupWindow_ = windows_.FindSimulatorWindow();
     if (startupWindow_)
         Log("The simulator was already running: its window is left as it is; restart the simulator to use the "
             "layout");
+    return startupWindow_.has_value();
 }
 
 void SimulatorWindowPlacement::PlaceSimulatorWindow(const CDCSFrameAndPosition& installations,

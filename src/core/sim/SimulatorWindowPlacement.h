@@ -21,8 +21,9 @@ public:
                              std::function<void(const std::string&)> log = {});
 
     // Remembers the window open now: it is never restyled or moved (options take effect only
-    // after the simulator restarts, so the user is told to restart instead).
-    void RememberStartupWindow();
+    // after the simulator restarts, so the user is told to restart instead). True when there
+    // is such a window.
+    bool RememberStartupWindow();
     // One tick of timer 1003. installations must not change during the call.
     void PlaceSimulatorWindow(const CDCSFrameAndPosition& installations, const ProcessTable* processes);
     // At exit: a caption back, if this program took it away from this very window.

@@ -130,6 +130,11 @@ const std::vector<StringId> kUsedIds = {
     StringId::UpdateDownloadFailed,
     StringId::UpdateComplete,
     StringId::UpdateThroughPackageManager,
+    StringId::AdvancedHowToUse,
+    StringId::AdvancedCustomItems,
+    StringId::ItemAdd,
+    StringId::ItemModify,
+    StringId::ItemDelete,
 };
 
 // Texts that read the same in both languages: the product name, device names, axis letters and
