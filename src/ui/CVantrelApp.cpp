@@ -22,6 +22,7 @@
 #include "platform/qt/QtSettingsStore.h"
 #include "ui/CVantrelDlg.h"
 #include "ui/DialogLanguage.h"
+#include "ui/ExportSettingsFlow.h"
 #include "ui/ProgramUpdate.h"
 #include "ui/QtListenerBridge.h"
 #include "core/diag/LogRecords.h"
@@ -175,6 +176,8 @@ int CVantrelApp::RunWindow() {
         if (RunUpdateDialog(session.Settings(), PathsOf(*this), window.get(), updateArgument_))
             window->done(QDialog::Accepted);  // ends the program; the exit step hands off
     });
+    QObject::connect(window.get(), &CVantrelDlg::exportSettingsRequested, window.get(),
+                     [&](bool extended) { RunExportSettings(controller, window.get(), extended); });
     window->show();
     app.exec();
     session.Stop();

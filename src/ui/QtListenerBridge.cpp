@@ -102,10 +102,6 @@ void QtListenerBridge::InstallationsChanged() {
     OnGuiThread([](CVantrelDlg& w) { w.RefreshInstallations(); });
 }
 
-void QtListenerBridge::AdapterActivityStarted() {
-    OnGuiThread([](CVantrelDlg& w) { w.StartAdapterAnimation(); });
-}
-
 void QtListenerBridge::RestartNoticeRequested(Language language) {
     OnGuiThread([language](CVantrelDlg& w) {
         // On the heap: the window (its parent) may go while the notice runs its own loop.
@@ -117,6 +113,10 @@ void QtListenerBridge::RestartNoticeRequested(Language language) {
 
 void QtListenerBridge::ChangeHistoryRequested(Language language) {
     OnGuiThread([language](CVantrelDlg& w) { ShowChangeHistory(language, &w); });
+}
+
+void QtListenerBridge::AdapterActivityStarted() {
+    OnGuiThread([](CVantrelDlg& w) { w.StartAdapterAnimation(); });
 }
 
 void QtListenerBridge::LanguageChanged() {

@@ -13,6 +13,7 @@
 #include "core/platform/Scheduler.h"
 #include "core/sim/InstallationApply.h"
 #include "core/sim/InstallationChecks.h"
+#include "core/sim/ConfirmedLayout.h"
 #include "core/layout/TextCase.h"
 #include "core/sim/ProcessLookup.h"
 
@@ -252,6 +253,37 @@ bool CVantrelController::AddInstallationByExecutable(const std::string& executab
     if (windowPlacement_) scheduler_.Arm(timer_id::kWindowMonitor, 1000ms, true);
     // Row 6 follows what the script installation now finds, not what the first step found.
     ReportScriptRow(ApplyAndInstallScripts());
+    return true;
+}
+
+bool CVantrelController::ApplyExportSettings(int index, const Layout& edited) {
+    bool hooked = false;
+    bool installed = false;
+    {
+        std::lock_guard lock(installationsMutex_);
+        if (index < 0 || index >= installations_.InstallationCount()) return false;
+        InstallationEntry& entry = installations_.GetInstallation(index);
+        ApplyConfirmedLayout(entry, edited, logger_.For("sim"));
+        hooked = IsExportHooked(ScriptTargetOf(entry));
+    }
+    if (hooked)
+        StartMfcdCapture();
+    else
+        StopMfcdCapture();
+    {
+        std::lock_guard lock(installationsMutex_);
+        std::vector<ScriptTarget> targets;
+        for (int i = 0; i < installations_.InstallationCount(); ++i)
+            targets.push_back(ScriptTargetOf(installations_.GetInstallation(i)));
+        installed = InstallScriptsAndRefreshList(targets, SimulatorPort(), [this](size_t i, const ScriptTarget& t) {
+            installations_.GetInstallation(static_cast<int>(i)).hooked = t.hooked;
+        });
+    }
+    listener_.InstallationsChanged();
+    listener_.ScriptsInstalled(installed);
+    // Options take effect only when the simulator starts again: its open window is left alone.
+    if (!environment_.windows || !environment_.windows->FindSimulatorWindow()) return false;
+    if (windowPlacement_) windowPlacement_->RememberStartupWindow();
     return true;
 }
 

@@ -169,6 +169,10 @@ public:
     bool AddInstallationByExecutable(const std::string& executablePath);
     // The UDP port the export script is told to send to.
     int SimulatorPort() const;
+    // The export settings were confirmed for installation `index`: stores and applies the edited
+    // layout, follows it with capturing and refreshes the scripts. True when the simulator's
+    // window is open, so the user must restart the simulator for the layout to take effect.
+    bool ApplyExportSettings(int index, const Layout& edited);
 
 protected:
     // Runs the services registered for a step, then the step's own work.

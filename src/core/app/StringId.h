@@ -4,8 +4,8 @@ namespace vantrel {
 
 // The ids of the user-interface texts (StringTable). Ids below 1000 are the resource ids the
 // program has always used; 1000 + n is a platform or fallback variant of text n; 1300 and up
-// are the system-menu and help-menu texts; 1700 and up the update dialog's; 1820 and up the advanced
-// options dialog's.
+// are the system-menu and help-menu texts; 1400 and up the export settings dialog's; 1700 and up
+// the update dialog's; 1820 and up the advanced options dialog's.
 enum class StringId : int {
     ProductName = 130,
     ConfirmExit = 131,
@@ -109,6 +109,22 @@ enum class StringId : int {
     StoreIos = 1313,
     ManualPdf = 1314,
     ManualVideo = 1315,
+    // The export settings dialog's lists, drawing and help tour.
+    ColumnNumber = 1400,
+    ColumnPrimary = 1401,
+    ColumnPositionAndSize = 1402,
+    Yes = 1403,
+    No = 1404,
+    DefaultPosition = 1405,
+    TourResolutionWidth = 1406,
+    TourResolutionHeight = 1407,
+    TourViewportWidth = 1408,
+    TourViewportHeight = 1409,
+    TourRotateMfcd = 1410,
+    TourMoveMfcd = 1411,
+    PrimaryMonitor = 1412,
+    MfcdLabel = 1413,
+    KneeBoardLabel = 1414,
     // The update dialog and "--check-update".
     UpdateCaption = 1700,
     UpdateLater = 1701,

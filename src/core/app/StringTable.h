@@ -16,7 +16,8 @@ enum class Language { English = 1033, Korean = 1042 };
 // Ids below 1000 are the resource ids the program has always used. Ids from 1000 up are texts that
 // had no resource id: 1000 + n is a platform or fallback variant of text n (1151: the firewall hint
 // on Linux, 1230: the joystick text without a manufacturer); 1300-1311 are the system-menu and
-// help-menu texts; 1700-1716 are the update dialog's texts; 1820-1824 the advanced options dialog's.
+// help-menu texts; 1400-1414 the export settings dialog's; 1700-1716 are the update dialog's texts;
+// 1820-1824 the advanced options dialog's.
 std::string_view LoadString(int id, Language lang); // empty view for an unknown id
 inline std::string_view LoadString(StringId id, Language lang) { return LoadString(IdNumber(id), lang); }
 bool HasString(int id);

@@ -58,6 +58,9 @@ DemoSession::~DemoSession() {
 QString DemoSession::ToolsFolder() {
     QByteArray env = qgetenv("VANTREL_TOOLS_DIR");
     if (!env.isEmpty()) return QString::fromLocal8Bit(env);
+    // Installed: <prefix>/bin/vantrel and <prefix>/share/vantrel/tools; built: the source tree.
+    const QString installed = QCoreApplication::applicationDirPath() + "/../share/vantrel/tools";
+    if (QFileInfo::exists(installed + "/cockpit-sim/cockpit-sim.lua")) return QDir(installed).canonicalPath();
     return QStringLiteral(VANTREL_SOURCE_DIR "/tools");
 }
 
@@ -67,6 +70,8 @@ QString DemoSession::SimulatorWindowProgram() {
     // Beside the program in the build tree: src/main/vantrel and tools/sim-window/vantrel-sim-window.
     const QString built = QCoreApplication::applicationDirPath() + "/../../tools/sim-window/vantrel-sim-window";
     if (QFileInfo(built).isExecutable()) return QFileInfo(built).canonicalFilePath();
+    const QString installed = QCoreApplication::applicationDirPath() + "/../libexec/vantrel/vantrel-sim-window";
+    if (QFileInfo(installed).isExecutable()) return QFileInfo(installed).canonicalFilePath();
     const QString beside = QCoreApplication::applicationDirPath() + "/vantrel-sim-window";
     return QFileInfo(beside).isExecutable() ? beside : QString();
 }

@@ -113,6 +113,21 @@ const std::vector<StringId> kUsedIds = {
     StringId::StoreIos,
     StringId::ManualPdf,
     StringId::ManualVideo,
+    StringId::ColumnNumber,
+    StringId::ColumnPrimary,
+    StringId::ColumnPositionAndSize,
+    StringId::Yes,
+    StringId::No,
+    StringId::DefaultPosition,
+    StringId::TourResolutionWidth,
+    StringId::TourResolutionHeight,
+    StringId::TourViewportWidth,
+    StringId::TourViewportHeight,
+    StringId::TourRotateMfcd,
+    StringId::TourMoveMfcd,
+    StringId::PrimaryMonitor,
+    StringId::MfcdLabel,
+    StringId::KneeBoardLabel,
     StringId::UpdateCaption,
     StringId::UpdateLater,
     StringId::UpdateOk,
@@ -139,7 +154,7 @@ const std::vector<StringId> kUsedIds = {
 
 // Texts that read the same in both languages: the product name, device names, axis letters and
 // the list values that are parsed back.
-const std::set<int> kSameInBothLanguages = {130, 179, 180, 217, 218, 221, 222};
+const std::set<int> kSameInBothLanguages = {130, 179, 180, 217, 218, 221, 222, 1413};
 
 // The printf conversions of a format, in order ("%%" is text, not a conversion). A lone or
 // unfinished '%' yields "%" so that it never matches a proper conversion.

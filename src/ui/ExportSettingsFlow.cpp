@@ -1,0 +1,42 @@
+#include "ui/ExportSettingsFlow.h"
+
+#include "core/app/CVantrelController.h"
+#include "platform/linux/XRandrDisplayTopology.h"
+#include "ui/CDialogSelector.h"
+#include "ui/CDialogSetup.h"
+
+#include <QMessageBox>
+
+namespace vantrel {
+
+namespace {
+QString Text(const CVantrelController& controller, StringId id) { return QString::fromStdString(controller.Text(id)); }
+
+void ShowRestartNotice(const CVantrelController& controller, QWidget* parent) {
+    QMessageBox box(QMessageBox::Information, Text(controller, StringId::ChangeSetting),
+                    Text(controller, StringId::SettingNeedsRestart), QMessageBox::Ok, parent);
+    box.exec();
+}
+} // namespace
+
+void RunExportSettings(CVantrelController& controller, QWidget* parent, bool extended) {
+    CDCSFrameAndPosition& installations = controller.Installations();
+    const int count = installations.InstallationCount();
+    if (count == 0) return;
+    int index = 0;
+    if (count >= 2) {
+        index = CDialogSelector::Choose(installations.SelectorTiles(), controller.CurrentLanguage(), parent);
+        if (index < 0) return;
+    }
+    // The monitors as they are now (they may have changed since the program started).
+    const XRandrDisplayTopology topology;
+    std::vector<MonitorInfo> monitors = topology.EnumerateMonitors();
+    if (monitors.empty()) monitors = installations.Monitors();
+    CDialogSetup dialog(installations.GetInstallation(index).layout, std::move(monitors), controller.CurrentLanguage(),
+                        extended, parent,
+                        [&topology](const std::string& device) { return topology.LookUpMonitorName(device); });
+    if (dialog.exec() != QDialog::Accepted) return;
+    if (controller.ApplyExportSettings(index, dialog.Result())) ShowRestartNotice(controller, parent);
+}
+
+} // namespace vantrel
