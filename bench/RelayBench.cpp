@@ -3,6 +3,7 @@
 // Run inside a private network namespace with loopback up (everything stays on 127.0.0.1).
 #include "core/protocol/ClientMessageBuilders.h"
 #include "LoopbackRelay.h"
+#include "ThreadCount.h"
 #include "core/net/ClientRelay.h"
 #include "core/net/SimulatorLink.h"
 #include "core/net/SocketOwner.h"
@@ -245,16 +246,6 @@ long ResidentBytes() {
     return resident * ::sysconf(_SC_PAGESIZE);
 }
 
-int ThreadCount() {
-    int count = 0;
-    if (DIR* dir = ::opendir("/proc/self/task")) {
-        while (const dirent* entry = ::readdir(dir))
-            count += entry->d_name[0] != '.' ? 1 : 0;
-        ::closedir(dir);
-    }
-    return count;
-}
-
 // What idle connections cost the server: resident memory and threads, for 300 connections that
 // are all served (limit raised) and for 300 attempts against the default limit of 64.
 void BM_IdleConnections(benchmark::State& state) {
@@ -268,7 +259,7 @@ void BM_IdleConnections(benchmark::State& state) {
             return;
         }
         const long rssBefore = ResidentBytes();
-        const int threadsBefore = ThreadCount();
+        const int threadsBefore = test::ThreadCount();
         std::vector<int> clients;
         for (int i = 0; i < 300; ++i) {
             const int fd = Connect(server.ClientPort());
@@ -284,7 +275,7 @@ void BM_IdleConnections(benchmark::State& state) {
         state.counters["rss_added_KiB"] = static_cast<double>(rssAfter - rssBefore) / 1024;
         state.counters["per_served_KiB"] =
             static_cast<double>(rssAfter - rssBefore) / 1024 / static_cast<double>(server.relay.Clients().size());
-        state.counters["threads_added"] = ThreadCount() - threadsBefore;
+        state.counters["threads_added"] = test::ThreadCount() - threadsBefore;
         for (int fd : clients)
             ::close(fd);
     }

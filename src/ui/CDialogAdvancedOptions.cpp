@@ -76,6 +76,9 @@ CDialogAdvancedOptions::CDialogAdvancedOptions(std::vector<CustomExportItem>& wo
     auto* help = new QLabel(DialogText(StringId::MonitorExportHelp, language_), howTo);
     help->setObjectName("label1079");
     help->setWordWrap(true);
+    QPalette plain = help->palette();
+    plain.setColor(QPalette::WindowText, Qt::black);  // the explanation keeps the ordinary colour
+    help->setPalette(plain);
     howToLayout->addWidget(help);
     layout->addWidget(howTo);
 

@@ -81,8 +81,10 @@ CDialogChangeSettings::CDialogChangeSettings(QWidget* parent) : CDialogChangeSet
 
 CDialogChangeSettings::CDialogChangeSettings(Language language, QWidget* parent) : QDialog(parent) {
     setObjectName("CDialogChangeSettings");
-    // No Close box: the notice is ended with OK alone.
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    // No Close box: the notice is ended with OK alone. Qt names the window's functions to the
+    // window manager only when one of minimise, maximise or close is asked for; maximise on a
+    // window of fixed size (which no manager enlarges) makes the missing close count.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMaximizeButtonHint);
     setWindowTitle(DialogText(StringId::ChangeSetting, language));
 
     auto* layout = new QVBoxLayout(this);
@@ -126,7 +128,7 @@ CDialogChangeSettings::CDialogChangeSettings(Language language, QWidget* parent)
         okPressed_ = true;
         accept();
     });
-    setFixedWidth(kWidth);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
     ok_->setFocus();
 }
 

@@ -30,6 +30,8 @@ QTreeWidget* MakeList(QWidget* parent, const QStringList& columns, const QList<i
     list->setHeaderLabels(columns);
     for (int c = 0; c < widths.size(); ++c)
         list->setColumnWidth(c, widths[c]);
+    // Room for the five panel rows (and as many monitors) without scrolling.
+    list->setMinimumHeight(list->fontMetrics().height() * 10);
     return list;
 }
 
@@ -38,8 +40,7 @@ QString Qs(const std::string& s) { return QString::fromStdString(s); }
 
 CDialogSetup::CDialogSetup(const Layout& layout, std::vector<MonitorInfo> monitors, Language language, bool extended,
                            QWidget* parent, MonitorNameLookUp lookUpName)
-    : QDialog(parent), language_(language), extended_(extended), frames_(layout.frames), options_(layout.options),
-      items_(layout.items) {
+    : QDialog(parent), language_(language), extended_(extended), items_(layout.items) {
     setObjectName(QStringLiteral("CDialogSetup"));
     setWindowTitle(Text(StringId::ExportSetting));
     const int scale = PrimaryScalePercent(monitors);
@@ -95,8 +96,13 @@ CDialogSetup::CDialogSetup(const Layout& layout, std::vector<MonitorInfo> monito
     buttons->addWidget(cancel_);
     root->addLayout(buttons);
 
+    // The working blocks start empty with their sizes right; a stored block of a wrong size is
+    // not taken, and the drawing keeps its own positions.
     LayoutCanvas& canvas = canvas_->Canvas();
-    canvas.LoadFromLayout(frames_, &options_);
+    FramePositions storedFrames = layout.frames;
+    ExportOptions storedOptions = layout.options;
+    canvas.LoadFromLayout(storedFrames, &storedOptions);
+    if (storedOptions.size == ExportOptions::kSize) options_.reserved = storedOptions.reserved;
     kneeboard_->setChecked(canvas.Rects().customKneeboard);
     mfcd1_->setChecked(canvas.Rects().useMfcd1);
     mfcd2_->setChecked(canvas.Rects().useMfcd2);

@@ -67,6 +67,7 @@ private:
 
     Language language_;
     bool extended_ = false;
+    // What OK hands over: filled from the drawing on every change.
     FramePositions frames_;
     ExportOptions options_;
     std::vector<CustomExportItem> items_;

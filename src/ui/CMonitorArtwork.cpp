@@ -18,11 +18,11 @@ QPixmap MonitorTile(bool active) {
     const QColor screenTop = active ? QColor(92, 140, 214) : QColor(176, 176, 176);
     const QColor screenBottom = active ? QColor(48, 88, 168) : QColor(132, 132, 132);
     p.fillRect(tile.rect(), bezel);
-    // The screen glass: inset 4 pixels, so the corner and edge pieces carry the bezel.
-    QLinearGradient glass(0, 4, 0, 3 * kPiece - 4);
-    glass.setColorAt(0, screenTop);
-    glass.setColorAt(1, screenBottom);
-    p.fillRect(QRect(4, 4, 3 * kPiece - 8, 3 * kPiece - 8), glass);
+    // The screen glass, inset 4 pixels so the corner and edge pieces carry the bezel; one colour,
+    // so the repeated pieces join without seams, with a lit rim just inside the bezel.
+    p.fillRect(QRect(4, 4, 3 * kPiece - 8, 3 * kPiece - 8), screenBottom);
+    p.setPen(QPen(screenTop, 2));
+    p.drawRect(QRectF(5, 5, 3 * kPiece - 10, 3 * kPiece - 10));
     p.setPen(QPen(bezel.lighter(160), 1));
     p.drawRect(QRectF(0.5, 0.5, 3 * kPiece - 1, 3 * kPiece - 1));
     return tile;

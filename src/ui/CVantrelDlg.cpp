@@ -398,8 +398,7 @@ void CVantrelDlg::ShowPlaneStatusDebug() {
 void CVantrelDlg::RefreshAdapters() {
     adapterList_->clear();
     QString port;
-    if (ServerSocket* server = controller_.ClientServer(); server && server->IsRunning())
-        port = QString::number(server->Port());
+    if (int clientPort = controller_.ClientPort(); clientPort > 0) port = QString::number(clientPort);
     const QIcon resting = artwork::ActivityIcon(0);
     for (const AdapterView& adapter : controller_.Adapters()) {
         if (!adapter.Listed()) continue;

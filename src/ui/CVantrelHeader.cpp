@@ -117,7 +117,7 @@ QRect CVantrelHeader::CaptureRateRect() const { return QRect(S(kRateLeft), S(4),
 QString CVantrelHeader::CaptureRateText() const {
     QString format = Qs(controller_.Text(StringId::CapturesPerSecond));
     return format.replace(QStringLiteral("%d"), QString::number(controller_.CapturesPerSecond())) +
-           QStringLiteral("(%1)").arg(controller_.Frames().TicksInLastSecond());
+           QStringLiteral("(%1)").arg(controller_.FrameTicksInLastSecond());
 }
 
 QColor CVantrelHeader::CaptureRateColor() const {

@@ -2,22 +2,12 @@
 
 #include "core/app/CVantrelController.h"
 #include "platform/linux/XRandrDisplayTopology.h"
+#include "ui/CDialogAdvancedOptions.h"
+#include "ui/CDialogChangeSettings.h"
 #include "ui/CDialogSelector.h"
 #include "ui/CDialogSetup.h"
 
-#include <QMessageBox>
-
 namespace vantrel {
-
-namespace {
-QString Text(const CVantrelController& controller, StringId id) { return QString::fromStdString(controller.Text(id)); }
-
-void ShowRestartNotice(const CVantrelController& controller, QWidget* parent) {
-    QMessageBox box(QMessageBox::Information, Text(controller, StringId::ChangeSetting),
-                    Text(controller, StringId::SettingNeedsRestart), QMessageBox::Ok, parent);
-    box.exec();
-}
-} // namespace
 
 void RunExportSettings(CVantrelController& controller, QWidget* parent, bool extended) {
     CDCSFrameAndPosition& installations = controller.Installations();
@@ -35,8 +25,15 @@ void RunExportSettings(CVantrelController& controller, QWidget* parent, bool ext
     CDialogSetup dialog(installations.GetInstallation(index).layout, std::move(monitors), controller.CurrentLanguage(),
                         extended, parent,
                         [&topology](const std::string& device) { return topology.LookUpMonitorName(device); });
+    dialog.SetAdvancedOptionsEditor([](std::vector<CustomExportItem>& items, QWidget* owner) {
+        CDialogAdvancedOptions advanced(items, owner);
+        return advanced.exec() == QDialog::Accepted;
+    });
     if (dialog.exec() != QDialog::Accepted) return;
-    if (controller.ApplyExportSettings(index, dialog.Result())) ShowRestartNotice(controller, parent);
+    if (controller.ApplyExportSettings(index, dialog.Result())) {
+        CDialogChangeSettings notice(controller.CurrentLanguage(), parent);
+        notice.exec();
+    }
 }
 
 } // namespace vantrel

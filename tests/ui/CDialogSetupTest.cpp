@@ -7,11 +7,21 @@
 #include "core/layout/LayoutFile.h"
 #include "core/layout/LayoutGeometry.h"
 #include "platform/fake/MemorySettingsStore.h"
+#include "platform/fake/RecordingListener.h"
 #include "platform/fake/VirtualScheduler.h"
+#include "ui/CDialogAdvancedOptions.h"
+#include "ui/CDialogChangeSettings.h"
 #include "ui/CMonitorDCS.h"
 #include "ui/ExportSettingsFlow.h"
+#include "platform/linux/X11SimulatorWindows.h"
+
+#include "ChildProcess.h"
+#include "TestXServer.h"
 
 #include <QCheckBox>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTreeWidget>
@@ -83,6 +93,56 @@ std::string ReadFile(const std::filesystem::path& path) {
     return out.str();
 }
 
+// A controller over the demo's fixture installation (a Steam library in a home of its own).
+struct FlowRig {
+    explicit FlowRig(SimulatorWindows* windows = nullptr) {
+        DemoInstallation::Create(home.path().toStdString(), demo);
+        ControllerEnvironment env;
+        env.discovery.home = demo.home;
+        env.discovery.userName = "pilot";
+        env.monitors = TwoMonitors();
+        env.windows = windows;
+        controller = std::make_unique<CVantrelController>(settings, scheduler, listener, StartupOptions{}, env);
+        controller->Installations().DiscoverInstallations(true);
+    }
+    const InstallationEntry& Entry() { return controller->Installations().GetInstallation(0); }
+
+    QTemporaryDir home;
+    DemoInstallation demo;
+    MemorySettingsStore settings;
+    VirtualScheduler scheduler;
+    RecordingListener listener;
+    std::unique_ptr<CVantrelController> controller;
+};
+
+// Confirms the export settings dialog unchanged; true when a notice followed it (and was closed).
+bool ConfirmAndSeeNotice(CVantrelController& controller, QString& noticeText) {
+    ModalDriver dialogDriver;
+    ModalDriver noticeDriver;
+    dialogDriver.Arm([&](QWidget* w) {
+        noticeDriver.Arm(
+            [&](QWidget* notice) {
+                for (QLabel* label : notice->findChildren<QLabel*>())
+                    noticeText += label->text();
+                // The notice ends only with OK.
+                if (auto* restart = qobject_cast<CDialogChangeSettings*>(notice))
+                    restart->OkButton()->click();
+                else
+                    notice->close();
+            },
+            w, 1000);
+        if (auto* dialog = qobject_cast<CDialogSetup*>(w))
+            dialog->OkButton()->click();
+        else
+            w->close();
+    });
+    // A notice is shown before the flow returns.
+    RunExportSettings(controller, nullptr, false);
+    if (noticeDriver.Acted() && std::string_view(noticeDriver.SeenClass()) != "vantrel::CDialogChangeSettings")
+        qWarning("the notice was a %s", noticeDriver.SeenClass());
+    return dialogDriver.Acted() && noticeDriver.Acted();
+}
+
 } // namespace
 
 class CDialogSetupTest : public QObject {
@@ -123,6 +183,27 @@ private slots:
         QVERIFY(!dialog.KneeboardCheck()->isChecked());
     }
 
+    // A stored block of a wrong size (a damaged or foreign file) opens with the drawing's own
+    // positions, and OK hands over whole blocks.
+    void damagedBlocksOpenWithTheDrawingsPositions() {
+        const auto monitors = TwoMonitors();
+        Layout damaged = NewLayout(monitors);
+        damaged.frames.size = 0;
+        damaged.frames.screenResolution = {5, 5, 6, 6};
+        damaged.options.size = 0;
+        damaged.options.useMfcd1 = 0;
+        CDialogSetup dialog(damaged, monitors, Language::English, false);
+        QCOMPARE(Column(dialog.PanelList(), 1).mid(0, 3),
+                 QStringList({"(0, 0) - (1920 X 1080)", "(0, 0) - (1920 X 1080)", "(1494, 0) - (426 X 461)"}));
+        QVERIFY(dialog.Mfcd1Check()->isChecked());
+        dialog.accept();
+        const Layout result = dialog.Result();
+        QCOMPARE(result.frames.size, FramePositions::kSize);
+        QCOMPARE(result.options.size, ExportOptions::kSize);
+        QCOMPARE(result.frames.screenMfcd, (RectF{1494, 0, 1920, 922}));
+        QCOMPARE(result.options.useMfcd1, 1);
+    }
+
     // Real mouse events on the canvas: cursors, handle and area drags, the panel rows following,
     // the switches, Reset.
     void mouseEditsTheLayoutAndThePanelsFollow() {
@@ -157,6 +238,31 @@ private slots:
         dialog.ResetButton()->click();
         QCOMPARE(dialog.PanelList()->topLevelItem(0)->text(1), QStringLiteral("(0, 0) - (1920 X 1080)"));
         QCOMPARE(dialog.PanelList()->topLevelItem(2)->text(1), QStringLiteral("(1494, 0) - (426 X 461)"));
+    }
+
+    // Use MFCD2 off: the lower half of the pair stays filled but loses its outline and label;
+    // nothing else of the drawing changes.
+    void switchedOffHalfIsFilledButNeitherOutlinedNorLabelled() {
+        const auto monitors = TwoMonitors();
+        CDialogSetup dialog(NewLayout(monitors), monitors, Language::English, false);
+        CMonitorDCS* canvas = dialog.Canvas();
+        const QImage both = canvas->grab().toImage();
+        dialog.Mfcd2Check()->setChecked(false);
+        const QImage one = canvas->grab().toImage();
+        // The pair is portrait: half 2 is the lower half of the MFCD area.
+        const QRect area = canvas->HitRect(CanvasRegion::Mfcd);
+        const QRect lower(area.left(), area.center().y() + 1, area.width(), area.height() / 2);
+        int changed = 0; // (two pixels of slack for the smoothed outline of fractional edges)
+        for (int y = 0; y < both.height(); ++y)
+            for (int x = 0; x < both.width(); ++x) {
+                if (both.pixel(x, y) == one.pixel(x, y)) continue;
+                ++changed;
+                QVERIFY2(lower.adjusted(-2, -2, 2, 2).contains(x, y), qPrintable(QStringLiteral("%1,%2").arg(x).arg(y)));
+            }
+        QVERIFY(changed > 20);
+        // Inside the half, away from its edges and label, the fill is the same.
+        const QPoint inside = lower.topLeft() + QPoint(4, 4);
+        QCOMPARE(one.pixel(inside), both.pixel(inside));
     }
 
     // The advanced options, when offered: after they were changed, OK asks to be pressed.
@@ -205,27 +311,10 @@ private slots:
 
     void confirmedDialogChangesTheSimulatorFilesAndCancelDoesNot() {
         QFETCH(bool, confirm);
-        QTemporaryDir home;
-        DemoInstallation demo;
-        QVERIFY(DemoInstallation::Create(home.path().toStdString(), demo));
-        MemorySettingsStore settings;
-        VirtualScheduler scheduler;
-        struct : ControllerListener {
-            void StatusRowChanged(int, int, const std::string&, const std::string&, const std::string&) override {}
-            void ClientAdded(const std::string&, int) override {}
-            void ClientRemoved(const std::string&, int) override {}
-            void PlaneChanged(int, const std::string&) override {}
-            void LinkStateChanged(int) override {}
-            void ShowMessage(int, const std::string&, MessageIcon) override {}
-            void ActivateRequested() override {}
-        } listener;
-        ControllerEnvironment env;
-        env.discovery.home = demo.home;
-        env.discovery.userName = "pilot";
-        env.monitors = TwoMonitors();
-        CVantrelController controller(settings, scheduler, listener, StartupOptions{}, env);
-        QCOMPARE(controller.Installations().DiscoverInstallations(true), 1);
-        const InstallationEntry& entry = controller.Installations().GetInstallation(0);
+        FlowRig rig;
+        CVantrelController& controller = *rig.controller;
+        QCOMPARE(controller.Installations().InstallationCount(), 1);
+        const InstallationEntry& entry = rig.Entry();
         const std::string optionsBefore = ReadFile(entry.optionsPath);
 
         ModalDriver driver;
@@ -261,6 +350,68 @@ private slots:
         QVERIFY2(monitorSetup.find("x = 2160;") != std::string::npos, monitorSetup.c_str());
         controller.Stop();
         QCOMPARE(ReadFile(entry.optionsPath), optionsBefore); // put back at exit
+    }
+
+    // A Ctrl-click opens the advanced options: an item added there asks for OK, which stores it
+    // with the layout and writes it into the monitor-setup script.
+    void advancedOptionsReachTheLayoutFileThroughTheFlow() {
+        FlowRig rig;
+        QString okCaption;
+        ModalDriver setupDriver;
+        ModalDriver advancedDriver;
+        setupDriver.Arm([&](QWidget* w) {
+            auto* dialog = qobject_cast<CDialogSetup*>(w);
+            if (!dialog) {
+                w->close();
+                return;
+            }
+            advancedDriver.Arm(
+                [&](QWidget* a) {
+                    auto* advanced = qobject_cast<CDialogAdvancedOptions*>(a);
+                    if (!advanced) {
+                        a->close();
+                        return;
+                    }
+                    advanced->NameEdit()->setText(QStringLiteral("left_mfcd"));
+                    advanced->NumberEdit(CustomItemField::X)->setValue(10);
+                    advanced->NumberEdit(CustomItemField::Y)->setValue(20);
+                    advanced->NumberEdit(CustomItemField::Width)->setValue(300);
+                    advanced->NumberEdit(CustomItemField::Height)->setValue(400);
+                    advanced->AddButton()->click();
+                    advanced->OkButton()->click();
+                },
+                dialog);
+            QVERIFY(dialog->AdvancedButton()->isVisible());
+            dialog->AdvancedButton()->click();
+            okCaption = dialog->OkButton()->text();
+            dialog->OkButton()->click();
+        });
+        RunExportSettings(*rig.controller, nullptr, true);
+        QVERIFY(advancedDriver.Acted());
+        QCOMPARE(okCaption, Str(229, Language::English));
+        const Layout stored = LoadLayoutFile(rig.Entry().layoutFilePath);
+        QCOMPARE(stored.items.size(), size_t{1});
+        QCOMPARE(stored.items[0].name, std::string("LEFT_MFCD"));
+        QCOMPARE(stored.items[0].rect, (RectF{10, 20, 310, 420}));
+        QCOMPARE(rig.Entry().layout.defaults.leftMfcd, 0);
+        QVERIFY(ReadFile(rig.Entry().monitorSetupPath).find("LEFT_MFCD") != std::string::npos);
+    }
+
+    // The layout takes effect when the simulator starts again: while its window is open, the
+    // user is told so after OK.
+    void restartNoticeOnlyWhileTheSimulatorWindowIsOpen() {
+        test::TestXServer server(1280, 720);
+        if (!server.Running()) QSKIP(server.Why().c_str());
+        X11SimulatorWindows windows(server.Name());
+        FlowRig rig(&windows);
+        QString notice;
+        QVERIFY(!ConfirmAndSeeNotice(*rig.controller, notice));
+
+        test::ChildProcess window({VANTREL_SIM_WINDOW, "--display", server.Name(), "--size", "640x360"},
+                                  {{"DISPLAY", server.Name()}});
+        QVERIFY(window.WaitForLine("WINDOW", std::chrono::seconds(10)));
+        QVERIFY(ConfirmAndSeeNotice(*rig.controller, notice));
+        QVERIFY2(notice.contains(Str(190, Language::English).trimmed().left(40)), qPrintable(notice));
     }
 };
 

@@ -4,8 +4,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QProcess>
 #include <QPushButton>
+#include <QTimer>
 #include <QThread>
 
 #include <cstdio>
@@ -18,9 +20,14 @@
 #include "core/platform/SettingsStore.h"
 #include "platform/qt/ProgramSession.h"
 #include "ui/AppIcon.h"
+#include "ui/CDialogAdvancedOptions.h"
+#include "ui/CDialogChangeSettings.h"
+#include "ui/CDialogNotify.h"
 #include "ui/CDialogPlaneStatusDebug.h"
 #include "ui/CDialogUpdate.h"
 #include "ui/CVantrelDlg.h"
+#include "ui/DialogLanguage.h"
+#include "ui/ExportSettingsFlow.h"
 #include "ui/QtListenerBridge.h"
 
 namespace vantrel {
@@ -103,10 +110,72 @@ QWidget* UpdateDialog(Context& c) {
     return d;
 }
 
+// A window its opener shows modally: grabbed from inside the opener's event loop once it has
+// been up for a while, then closed, which ends the opener.
+QWidget* GrabModal(Context& c, const std::function<void()>& runModal) {
+    static QPixmap picture;
+    picture = QPixmap();
+    QTimer poll;
+    int seen = 0;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || ++seen < 15) return;
+        picture = modal->grab();
+        if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
+        else modal->close();
+    });
+    poll.start(100);
+    runModal();
+    poll.stop();
+    if (picture.isNull()) return nullptr;
+    // Hands the picture back as a widget the caller grabs: a label of exactly its size.
+    auto label = std::make_unique<QLabel>();
+    label->setPixmap(picture);
+    label->resize(picture.size());
+    label->setAttribute(Qt::WA_DontShowOnScreen);
+    label->show();
+    QWidget* shown = label.get();
+    c.owned.push_back(std::move(label));
+    return shown;
+}
+
+// Shows a dialog built by make without running its own event loop, and gives it time to paint.
+template <typename Make>
+QWidget* ShowDialog(Context& c, Make make) {
+    std::unique_ptr<QWidget> dialog = make();
+    dialog->show();
+    QWidget* shown = dialog.get();
+    c.owned.push_back(std::move(dialog));
+    Settle(500);
+    return shown;
+}
+
+QWidget* ExportSettings(Context& c) {
+    return GrabModal(c, [&c] { RunExportSettings(c.controller, &c.window, false); });
+}
+
+QWidget* AdvancedOptions(Context& c) {
+    static std::vector<CustomExportItem> items;
+    items = {{1, "LEFT_KNEEBOARD", {0, 600, 480, 1080}}, {0, "RWR_SCREEN", {1500, 760, 1820, 1080}}};
+    return ShowDialog(c, [&c] { return std::make_unique<CDialogAdvancedOptions>(items, &c.window); });
+}
+
+QWidget* RestartNotice(Context& c) {
+    return ShowDialog(c, [&c] { return std::make_unique<CDialogChangeSettings>(c.language, &c.window); });
+}
+
+QWidget* ChangeHistory(Context& c) {
+    return ShowDialog(c, [&c] { return std::make_unique<CDialogNotify>(c.language, &c.window); });
+}
+
 const std::vector<Shot> kShots = {
     {"main-window", MainWindow},
+    {"export-settings", ExportSettings},
+    {"advanced-options", AdvancedOptions},
     {"plane-status-recorder", PlaneStatusRecorder},
     {"update-dialog", UpdateDialog},
+    {"restart-notice", RestartNotice},
+    {"change-history", ChangeHistory},
 };
 
 int Run(int argc, char** argv) {
@@ -128,6 +197,7 @@ int Run(int argc, char** argv) {
     ProgramSession session(options);
     session.Settings().WriteInt("LANGUAGE", "MENU", language == Language::Korean ? 1 : 0);
     CVantrelController& controller = session.Start(bridge, [&app] { app.exit(0); });
+    DialogLanguageSource dialogLanguage([&controller] { return controller.CurrentLanguage(); });
     CVantrelDlg window(controller);
     bridge.SetWindow(&window);
     // A window that sets no size of its own gets room for its lists.

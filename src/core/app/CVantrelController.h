@@ -4,6 +4,7 @@
 #include <memory>
 #include <mutex>
 #include <random>
+#include <vector>
 #include <string>
 
 #include "core/app/AdapterActivity.h"
@@ -11,20 +12,21 @@
 #include "core/app/ServiceHost.h"
 #include "core/app/ServiceRegistry.h"
 #include "core/bms/FalconMirror.h"
-#include "core/bms/FalconService.h"
-#include "core/devices/JoystickService.h"
 #include "core/devices/VirtualJoystick.h"
 #include "core/platform/FalconSharedMemory.h"
 #include "core/app/StatusRows.h"
 #include "core/app/StringTable.h"
-#include "core/capture/FrameStreaming.h"
-#include "core/capture/RelayFrameSink.h"
 #include "core/app/SupervisionIds.h"
 #include "core/layout/MonitorInfo.h"
-#include "core/net/ClientRelay.h"
+#include "core/capture/CaptureSource.h"
+#include "core/capture/FrameEncoder.h"
+#include "core/platform/KeyInjector.h"
 #include "core/net/RelayService.h"
-#include "core/net/SimulatorLink.h"
 #include "core/net/UdpClientBroadcast.h"
+#include "core/platform/SerialDevices.h"
+#include "core/serial/SerialPortList.h"
+#include "core/platform/SimulatorWindows.h"
+#include "core/net/SimulatorLink.h"
 #include "core/platform/Firewall.h"
 #include "core/platform/NetworkAdapters.h"
 #include "core/platform/ProcessTable.h"
@@ -32,8 +34,6 @@
 #include "core/platform/UdpTable.h"
 #include "core/sim/InstallationDiscovery.h"
 #include "core/sim/InstallationLog.h"
-#include "core/sim/SimulatorWindowPlacement.h"
-#include "core/serial/IcpConnection.h"
 #include "core/log/Log.h"
 #include "core/platform/Clock.h"
 
@@ -78,8 +78,6 @@ struct ControllerEnvironment {
     // The serial ports (the ICP device) and the keystrokes it types for Falcon BMS.
     SerialDevices* serialDevices = nullptr;
     KeyInjector* keys = nullptr;
-    // Set by the controller for its ICP service: the device connection it owns.
-    IcpConnection* icp = nullptr;
 };
 
 // How the program was started.
@@ -109,7 +107,7 @@ public:
     void OnTimer(int id);
 
     // Language of the user interface; switching re-runs the supervision sequence.
-    Language CurrentLanguage() const { return language_.load(); }
+    Language CurrentLanguage() const override { return language_.load(); }
     void SetLanguage(Language language);
     std::string Text(int stringId) const;
     // A text command to the export script (false while the link has no simulator address).
@@ -125,48 +123,47 @@ public:
 
     int64_t CurrentAircraft() const;
     int CurrentLinkState() const;
-    ClientRelay& Relay() { return relayService_->Relay(); }
-    RelayService& Relaying() { return *relayService_; }
-    // The servers (null without a network).
-    SimulatorLink* Link() { return relayService_->Link(); }
-    ServerSocket* ClientServer() { return relayService_->ClientServer(); }
+    // The client server's port while it runs, otherwise 0 (the adapter list's port column).
+    int ClientPort() const;
     // The adapters found at start-up (the adapter list of the window).
     std::vector<AdapterView> Adapters() const;
-    int ProcessState() const { return processState_.load(); }
     // The adapter rows' activity animation, started by messages and discovery broadcasts.
     AdapterActivity& Activity() { return adapterActivity_; }
 
     const StatusRows& Status() const { return statusRows_; }
     AppSettings& Settings() override { return settings_; }
-    // The services the supervision sequence runs; register more before Start.
+    // The services the supervision sequence runs; what a caller needs of one, it finds here.
     ServiceRegistry& Services() { return services_; }
     // The Falcon BMS DED as the ICP device shows it.
     const FalconMirror& Mirror() const { return falconMirror_; }
-    // The Falcon BMS reader, when Falcon BMS is followed (null otherwise).
-    FalconReader* Falcon();
 
     // ServiceHost: what services get from the controller.
     void SetStatusRow(int row, int image, const std::string& item, const std::string& status,
                       const std::string& description) override;
+    std::size_t StatusRowCount() const override { return statusRows_.Count(); }
     Scheduler& Timers() override { return scheduler_; }
     ControllerListener& Listener() override { return listener_; }
     Logger LoggerFor(std::string_view subsystem) const override { return logger_.For(subsystem); }
     const Clock& Time() const override { return clock_; }
-    int CapturesPerSecond() const { return capturesPerSecond_; }
+    void WithInstallations(const std::function<void(CDCSFrameAndPosition&)>& work) override;
+    void RunCheckDone(const RunCheckTick& tick) override;
+    void AdapterTraffic(bool outgoing) override;
+
+    int CapturesPerSecond() const;
+    // Frames captured in the last whole second (the header's rate text).
+    std::uint32_t FrameTicksInLastSecond() const;
     // Clamps to 1..30, stores the rate and restarts the frame pacing at it.
     void SetCaptureRate(int rate);
-    FrameStreaming& Frames() { return *frames_; }
-    const std::string& SerialSetting() const { return serialSetting_; }
+    std::string SerialSetting() const { return settings_.Serial(); }
     // The ICP device (controller thread): the ports of the last scan, the user's pick in the ICP
     // row's menu, and the machine's serial devices coming and going.
-    const std::vector<SerialPortEntry>& SerialPorts() const { return icp_->Ports(); }
+    const std::vector<SerialPortEntry>& SerialPorts() const;
     void ChooseSerial(const std::string& setting);
     void OnSerialDevicesChanged();
-    const IcpConnection& Icp() const { return *icp_; }
     CDCSFrameAndPosition& Installations() { return installations_; }
     // Adds the installation of a simulator executable chosen by the user (or found running);
     // on success shows string 205 and puts the program's files into that installation.
-    bool AddInstallationByExecutable(const std::string& executablePath);
+    bool AddInstallationByExecutable(const std::string& executablePath) override;
     // The UDP port the export script is told to send to.
     int SimulatorPort() const;
     // The export settings were confirmed for installation `index`: stores and applies the edited
@@ -175,29 +172,13 @@ public:
     bool ApplyExportSettings(int index, const Layout& edited);
 
 protected:
-    // Runs the services registered for a step, then the step's own work.
+    // Runs the services registered for a step and arms the next one.
     void RunStep(int id);
-    void PostPlaneStatus(bool known);
     void ArmNextStep(int id);
-
-    // Supervision steps, each on its own timer.
     void StepStart();
-    void StepAdapters();
-    void StepSimulatorServer();
-    void StepClientServer();
-    void StepDetector();
     void StepFirstRunCheck();
-    void StepScript();
-    void RunCheck();
-    void DiscoveryTick();
     // Teardown step that undoes the program's changes to the simulator's files.
     void UnhookSimulatorFiles();
-    // Puts the layout and the export script into every installation; true when one got the script.
-    bool ApplyAndInstallScripts();
-    // Points capturing at the MFCD area of the running simulator's installation, or stops it.
-    void StartMfcdCapture();
-    void StopMfcdCapture();
-    void ReportScriptRow(bool installed);
 
     AppSettings settings_;
     Scheduler& scheduler_;
@@ -208,31 +189,20 @@ protected:
     Logger logger_;
     const Clock& clock_;
     FalconMirror falconMirror_;
-    ServiceRegistry services_;
-    FalconService* falconService_ = nullptr;
-    JoystickService* joystickService_ = nullptr;
     CDCSFrameAndPosition installations_;
-    std::mutex installationsMutex_;
+    mutable std::mutex installationsMutex_;
 
     std::atomic<int> running_{1};
     std::atomic<Language> language_{Language::English};
     std::once_flag stopOnce_;
-
-    int capturesPerSecond_ = 2;
-    std::string serialSetting_ = "Off";
-    std::atomic<int> processState_{0};
-    int waitingCounter_ = 0;
     std::minstd_rand random_{std::random_device{}()};
-    std::unique_ptr<UdpClientBroadcast> broadcaster_;
     AdapterActivity adapterActivity_;
 
-    // Stopped first in Stop(), so no callback of its threads acts while the members go.
-    std::unique_ptr<RelayService> relayService_;
-    // Destroyed before the relay service: the frame pacing thread and the ICP listener use it.
-    std::unique_ptr<SimulatorWindowPlacement> windowPlacement_;
-    std::unique_ptr<RelayFrameSink> frameSink_;
-    std::unique_ptr<FrameStreaming> frames_; // its pacing thread goes before everything it uses
-    std::unique_ptr<IcpConnection> icp_;
+    // Destroyed first, last registered first; the relay service was registered early, so the
+    // services that use it go before it.
+    ServiceRegistry services_;
+    // Looked up once: the relay answers the controller's queries from any thread.
+    RelayService* relay_ = nullptr;
 
 private:
     // RelayEvents: the status rows and the window follow the link and the aircraft.

@@ -26,7 +26,8 @@ inline constexpr int kJoystick = 350;
 inline constexpr int kFalcon = 380;
 inline constexpr int kFirewall = 400;
 inline constexpr int kDefault = 500;
-inline constexpr int kSimulatorFiles = 900;
+inline constexpr int kSimulatorFiles = 900;  // the controller's own step, not a service
+inline constexpr int kSimulatorWindow = 950;
 }  // namespace teardown_order
 
 // One subsystem of the program as the controller runs it: it starts at its supervision step,
@@ -44,6 +45,12 @@ public:
     // Brings the service up and sets its status row. It runs again on every re-run of the
     // sequence (a language change): a service that is up only reports, in the new language.
     virtual void Start(ServiceHost& host) = 0;
+    // A service with work at more than one step says so here and gets the step in StartStep.
+    virtual bool StartsAt(int step) const { return step != 0 && step == Step(); }
+    virtual void StartStep(ServiceHost& host, int /*step*/) { Start(host); }
+
+    // Start-up of the program, after the installations are known and before the sequence runs.
+    virtual void OnStartup(ServiceHost& host) {}
 
     virtual int TeardownOrder() const { return teardown_order::kDefault; }
     // Takes the service down; called once, on the controller thread, in teardown order.
@@ -53,6 +60,14 @@ public:
     virtual void OnRunCheck(ServiceHost& host, const RunCheckTick& tick) {}
     // A timer this service armed; true when it was one of its own.
     virtual bool OnTimer(ServiceHost& host, int id) { return false; }
+    // The simulator link changed state (datagram thread or controller thread).
+    virtual void OnLinkChanged(ServiceHost& host, int linkState) {}
+    // The aircraft changed (datagram thread, Falcon BMS reader thread or controller thread).
+    virtual void OnPlaneChanged(ServiceHost& host, std::int64_t aircraft) {}
+    // The user interface switched language (controller thread), before the sequence re-runs.
+    virtual void OnLanguageChanged(ServiceHost& host) {}
+    // An installation was added while running (run check or the user's choice).
+    virtual void OnInstallationAdded(ServiceHost& host) {}
     // The desktop session ends and the process may be killed without a teardown.
     virtual void OnEndSession(ServiceHost& host) {}
 };

@@ -1,14 +1,19 @@
 #pragma once
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
 #include "core/app/StringId.h"
+#include "core/app/StringTable.h"
 #include "core/log/Log.h"
 
 namespace vantrel {
 
 class AppSettings;
+class CDCSFrameAndPosition;
 class Clock;
+struct RunCheckTick;
 class ControllerListener;
 class Scheduler;
 
@@ -20,8 +25,11 @@ public:
     virtual ~ServiceHost() = default;
 
     virtual std::string Text(StringId id) const = 0;
+    virtual Language CurrentLanguage() const = 0;
     virtual void SetStatusRow(int row, int image, const std::string& item, const std::string& status,
                               const std::string& description) = 0;
+    // How many rows the status list has (rows are never removed).
+    virtual std::size_t StatusRowCount() const = 0;
     // Timers of a service use ids of their own (core/app/SupervisionIds.h); the controller hands every
     // id it does not run itself to the services' OnTimer.
     virtual Scheduler& Timers() = 0;
@@ -31,6 +39,17 @@ public:
     virtual const Clock& Time() const = 0;
     // False once teardown has begun; from then on a service starts nothing new.
     virtual bool IsRunning() const = 0;
+
+    // The known installations, under their lock (any thread; the work must not call back here).
+    virtual void WithInstallations(const std::function<void(CDCSFrameAndPosition&)>& work) = 0;
+    // Adds the installation of a simulator executable; on success the user is told and every
+    // service hears OnInstallationAdded.
+    virtual bool AddInstallationByExecutable(const std::string& executablePath) = 0;
+    // The run check's result of this tick, handed on to every service's OnRunCheck.
+    virtual void RunCheckDone(const RunCheckTick& tick) = 0;
+    // A message came in through the adapters (any thread) or discovery went out through them:
+    // the adapter rows' activity animation starts.
+    virtual void AdapterTraffic(bool outgoing) = 0;
 };
 
 }  // namespace vantrel

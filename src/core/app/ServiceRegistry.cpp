@@ -7,7 +7,7 @@ namespace vantrel {
 std::vector<Service*> ServiceRegistry::AtStep(int step) const {
     std::vector<Service*> out;
     for (const auto& s : services_)
-        if (s->Step() == step) out.push_back(s.get());
+        if (s->StartsAt(step)) out.push_back(s.get());
     return out;
 }
 

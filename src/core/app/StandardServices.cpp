@@ -1,17 +1,66 @@
 #include "core/app/StandardServices.h"
 
+#include "core/app/AppSettings.h"
 #include "core/app/CVantrelController.h"
+#include "core/app/ControllerListener.h"
 #include "core/app/ServiceRegistry.h"
+#include "core/bms/FalconService.h"
+#include "core/capture/FrameService.h"
 #include "core/devices/JoystickService.h"
 #include "core/firewall/FirewallService.h"
+#include "core/net/DiscoveryService.h"
+#include "core/net/PlaneStatusService.h"
+#include "core/net/RelayService.h"
 #include "core/serial/IcpService.h"
+#include "core/sim/RunCheckService.h"
+#include "core/sim/ScriptService.h"
+#include "core/sim/SimulatorWindowService.h"
 
 namespace vantrel {
 
-void AddStandardServices(ServiceRegistry& services, const ControllerEnvironment& environment) {
-    services.Add(std::make_unique<FirewallService>(environment.firewall));
-    services.Add(std::make_unique<JoystickService>(environment.joystick));
-    services.Add(std::make_unique<IcpService>(environment.icp));
+namespace {
+
+// The link, the client server and the relay between them, on this machine's sockets.
+RelayService::Setup RelaySetup(const ControllerEnvironment& environment, ServiceHost& host,
+                               const JoystickService& joystick) {
+    const Clock& clock = host.Time();
+    ControllerListener& listener = host.Listener();
+    RelayService::Setup relay;
+    relay.network = environment.network;
+    relay.udpTable = environment.udpTable;
+    relay.clientBindAddress = environment.clientBindAddress;
+    relay.clientServer = environment.clientServer;
+    relay.clientServer.maxClients = host.Settings().MaxClients(environment.clientServer.maxClients);
+    if (!relay.clientServer.log)
+        relay.clientServer.log = [log = host.LoggerFor("net")](std::string_view line) { log.Warning(std::string(line)); };
+    relay.linkEnvironment = environment.linkEnvironment;
+    relay.linkEnvironment.nowSeconds = [&clock] { return clock.WallSeconds(); };
+    relay.relay.joystickReady = [&joystick] { return joystick.Ready(); };
+    relay.relay.joystick = environment.joystick;
+    relay.relay.indicationSeen = [&listener](const MessageHeader& header, const IndicationList& list,
+                                             std::string_view text) { listener.IndicationParsed(header, list, text); };
+    relay.relay.listener = &listener;
+    relay.relay.nowSeconds = [&clock] { return clock.WallSeconds(); };
+    relay.relay.receiveActivity = [&host] { host.AdapterTraffic(false); };
+    return relay;
+}
+
+}  // namespace
+
+void AddStandardServices(ServiceRegistry& services, const ControllerEnvironment& environment, ServiceHost& host,
+                         RelayEvents& events, FalconMirror& mirror) {
+    const auto& e = environment;
+    auto& joystick = services.Add(std::make_unique<JoystickService>(e.joystick));
+    auto& relay = services.Add(std::make_unique<RelayService>(RelaySetup(e, host, joystick), events));
+    services.Add(std::make_unique<FirewallService>(e.firewall));
+    services.Add(std::make_unique<DiscoveryService>(e.adapters, e.discoveryDestination, relay));
+    services.Add(std::make_unique<RunCheckService>(e.processes, relay));
+    services.Add(std::make_unique<ScriptService>(relay));
+    services.Add(std::make_unique<PlaneStatusService>(relay));
+    services.Add(std::make_unique<FrameService>(e.capture, e.encoder, e.processes, relay, host.Settings()));
+    services.Add(std::make_unique<SimulatorWindowService>(e.windows, e.processes, host.Settings(), host.LoggerFor("sim")));
+    services.Add(std::make_unique<IcpService>(e.serialDevices, e.keys, relay, mirror, host));
+    if (e.falcon) services.Add(std::make_unique<FalconService>(*e.falcon, mirror, [&relay](std::int64_t aircraft) { relay.ChangePlane(aircraft); }));
 }
 
 }  // namespace vantrel

@@ -159,7 +159,7 @@ constexpr std::array kEntries{
     Entry{1411, "Move MFCD", "MFCD 이동"},
     Entry{1412, "PRIMARY MONITOR", "주 모니터"},
     Entry{1413, "MFCD %d", "MFCD %d"},
-    Entry{1414, "Knee\nBoard", "니\n보드"},
+    Entry{1414, "Knee\nBoard", "니보드"},
     // The update dialog and "--check-update".
     Entry{1700, "Update", "업데이트"},
     Entry{1701, "Later", "나중에"},

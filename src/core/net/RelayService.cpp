@@ -1,5 +1,10 @@
 #include "core/net/RelayService.h"
 
+#include <cstdio>
+
+#include "core/app/ControllerListener.h"
+#include "core/app/ServiceHost.h"
+#include "core/app/SupervisionIds.h"
 #include "core/protocol/ProtocolCodes.h"
 
 namespace vantrel {
@@ -31,6 +36,40 @@ bool RelayService::OpenClientServer() {
     return clientServer_ && (clientServer_->IsRunning() || clientServer_->OpenOnFreePort());
 }
 
+int RelayService::Step() const { return timer_id::kSimulatorServer; }
+
+bool RelayService::StartsAt(int step) const {
+    return step == timer_id::kSimulatorServer || step == timer_id::kClientServer;
+}
+
+void RelayService::StartStep(ServiceHost& host, int step) {
+    if (step == timer_id::kSimulatorServer) {
+        if (OpenSimulatorServer()) {
+            host.SetStatusRow(status_row::kSimulatorServer, status_image::kSuccess, host.Text(StringId::SimulatorServerItem),
+                              host.Text(StringId::Success), host.Text(StringId::SimulatorServerOpen));
+            return;
+        }
+        host.SetStatusRow(status_row::kSimulatorServer, status_image::kNotAvailable, host.Text(StringId::SimulatorServerItem),
+                          host.Text(StringId::NotAvailable), host.Text(StringId::SimulatorServerFailed));
+        host.LoggerFor("net").Warning("the simulator's UDP server did not open on ports 9100-9110: " +
+                                      (link_ ? link_->Server().LastErrorText() : std::string("no sockets")));
+        return;
+    }
+    if (OpenClientServer()) {
+        char text[256];
+        std::snprintf(text, sizeof text, host.Text(StringId::ClientServerOpen).c_str(), static_cast<int>(clientServer_->Port()));
+        host.SetStatusRow(status_row::kClientServer, status_image::kSuccess, host.Text(StringId::ClientServerItem),
+                          host.Text(StringId::Success), text);
+    } else {
+        host.SetStatusRow(status_row::kClientServer, status_image::kNotAvailable, host.Text(StringId::ClientServerItem),
+                          host.Text(StringId::NotAvailable), host.Text(StringId::ClientServerFailed));
+        host.LoggerFor("net").Warning("the client TCP server did not open on ports 9100-9110: " +
+                                      (clientServer_ ? clientServer_->LastErrorText() : std::string("no sockets")));
+    }
+    // The adapter rows show the port in use.
+    host.Listener().AdapterRowsChanged();
+}
+
 void RelayService::EvaluateLink() {
     if (link_) link_->EvaluateLink(SimulatorLink::kHeartbeatWindowSeconds);
 }
@@ -59,6 +98,16 @@ std::uint16_t RelayService::SimulatorPort() const {
 bool RelayService::Announceable() const {
     return link_ && link_->IsBound() && clientServer_ && clientServer_->IsRunning();
 }
+
+std::uint16_t RelayService::ClientPort() const {
+    return clientServer_ && clientServer_->IsRunning() ? clientServer_->Port() : 0;
+}
+
+void RelayService::ChangePlane(std::int64_t aircraft) {
+    if (link_) link_->ChangePlane(aircraft);
+}
+
+bool RelayService::SendToScript(std::string_view text) { return link_ && link_->SendTo(text); }
 
 bool RelayService::OnSimulatorData(const MessageHeader& header, const std::uint8_t* payload,
                                    std::size_t payloadLength, const SocketAddress&) {

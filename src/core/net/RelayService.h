@@ -1,9 +1,10 @@
 #pragma once
 // The relay as a service of its own: the simulator link (UDP, to the export script), the client
 // server (TCP, to the companion apps) and the relay between them, with their start and teardown
-// order. Its owner opens the two servers at their supervision steps, has the link evaluated by
-// the run check, hears of link and aircraft changes through RelayEvents, and stops it first in
-// teardown.
+// order. As the controller's service it opens the simulator server at step 4 (row 2) and the
+// client server at step 5 (row 3); the run check has the link evaluated; its owner hears of link
+// and aircraft changes through RelayEvents. It also runs on its own in tests.
+#include "core/app/Service.h"
 #include "core/net/ClientRelay.h"
 #include "core/net/SimulatorLink.h"
 #include "core/net/SocketOwner.h"
@@ -27,7 +28,7 @@ public:
     virtual void PlaneChanged(std::int64_t aircraft) = 0;
 };
 
-class RelayService final : private SocketOwner {
+class RelayService final : public Service, private SocketOwner {
 public:
     struct Setup {
         NetworkFactory* network = nullptr; // none: the servers report that they could not open
@@ -46,8 +47,17 @@ public:
     RelayService(const RelayService&) = delete;
     RelayService& operator=(const RelayService&) = delete;
 
-    // Supervision steps: the link's UDP server, then the client server. True when it runs (it may
-    // already have been running).
+    // Service: the two servers at their steps, with their status rows.
+    std::string_view Name() const override { return "servers"; }
+    int Step() const override;
+    bool StartsAt(int step) const override;
+    void Start(ServiceHost& host) override { StartStep(host, Step()); }
+    void StartStep(ServiceHost& host, int step) override;
+    int TeardownOrder() const override { return teardown_order::kServers; }
+    void Stop(ServiceHost&) override { Stop(); }
+
+    // The link's UDP server, then the client server. True when it runs (it may already have
+    // been running).
     bool OpenSimulatorServer();
     bool OpenClientServer();
     // The run check: recomputes the link state from heartbeats and the script's socket.
@@ -65,6 +75,12 @@ public:
     std::uint16_t SimulatorPort() const;
     // Both servers run: the port may be announced to clients.
     bool Announceable() const;
+    // The client server's port while it runs, otherwise 0.
+    std::uint16_t ClientPort() const;
+    // Another source (Falcon BMS) names the aircraft; it is reported as the link's would be.
+    void ChangePlane(std::int64_t aircraft);
+    // A text command to the export script (false while the link has no simulator address).
+    bool SendToScript(std::string_view text);
 
     ClientRelay& Relay() { return *relay_; }
     // Null without a network factory.

@@ -1,19 +1,55 @@
 #include "core/serial/IcpService.h"
 
+#include <algorithm>
+
 #include "core/app/AppSettings.h"
 #include "core/app/ServiceHost.h"
 #include "core/app/SupervisionIds.h"
-#include "core/serial/IcpConnection.h"
+#include "core/bms/FalconMirror.h"
+#include "core/net/RelayService.h"
 
 namespace vantrel {
+
+IcpService::IcpService(SerialDevices* devices, KeyInjector* keys, RelayService& relay, const FalconMirror& mirror,
+                       ServiceHost& host) {
+    IcpConnection::Dependencies icp;
+    icp.devices = devices;
+    icp.keys = keys;
+    icp.running = [&host] { return host.IsRunning(); };
+    icp.currentPlane = [&relay] { return relay.CurrentAircraft(); };
+    icp.dedScreen = [&relay] {
+        // One copy under the page's lock: the rows of one request never mix two pages.
+        CduScreen page = relay.Relay().Page().Snapshot();
+        DedScreen ded;
+        std::copy_n(page.cells.begin(), ded.cells.size(), ded.cells.begin());
+        return ded;
+    };
+    icp.bmsLine = [&mirror](int n) -> std::optional<BmsDedLine> {
+        if (n < 0 || n >= static_cast<int>(FalconMirror::kLines) || !mirror.HasContent()) return std::nullopt;
+        // A whole snapshot of the mirror, so the line's text and marks come from one DED state.
+        const FalconMirror::Buffer snapshot = mirror.Snapshot();
+        const std::size_t row = static_cast<std::size_t>(n) * FalconMirror::kLineLength;
+        BmsDedLine line;
+        std::copy_n(snapshot.begin() + static_cast<std::ptrdiff_t>(FalconMirror::kTextOffset + row), line.text.size(),
+                    line.text.begin());
+        std::copy_n(snapshot.begin() + static_cast<std::ptrdiff_t>(FalconMirror::kMarksOffset + row),
+                    line.marks.size(), line.marks.begin());
+        return line;
+    };
+    icp.sendToSimulator = [&relay](std::string_view text) { return relay.SendToScript(text); };
+    icp.showRow = [&host](bool standBy, const std::string& detail) {
+        host.SetStatusRow(status_row::kIcp, standBy ? status_image::kSuccess : status_image::kNotAvailable, "ICP",
+                          host.Text(standBy ? StringId::StandBy : StringId::NotAvailable), detail);
+    };
+    icp.saveSetting = [&host](const std::string& value) { host.Settings().SetSerial(value); };
+    connection_ = std::make_unique<IcpConnection>(std::move(icp));
+}
+
+IcpService::~IcpService() = default;
 
 int IcpService::Step() const { return timer_id::kSerial; }
 
 void IcpService::Start(ServiceHost& host) {
-    if (connection_ == nullptr) {
-        host.SetStatusRow(status_row::kIcp, status_image::kNotAvailable, "ICP", host.Text(StringId::NotAvailable), "...");
-        return;
-    }
     // A re-run of the sequence (a language change) reports the connected port again.
     if (connection_->Connected()) {
         host.SetStatusRow(status_row::kIcp, status_image::kSuccess, "ICP", host.Text(StringId::StandBy),
@@ -24,8 +60,6 @@ void IcpService::Start(ServiceHost& host) {
     connection_->StartupStep();
 }
 
-void IcpService::Stop(ServiceHost&) {
-    if (connection_ != nullptr) connection_->Disconnect();
-}
+void IcpService::Stop(ServiceHost&) { connection_->Disconnect(); }
 
 }  // namespace vantrel

@@ -1,24 +1,37 @@
 #pragma once
+#include <memory>
+
 #include "core/app/Service.h"
+#include "core/serial/IcpConnection.h"
 
 namespace vantrel {
 
-class IcpConnection;
+class FalconMirror;
+class KeyInjector;
+class RelayService;
+class SerialDevices;
 
 // The serial ICP device at step 10: row 9 shows "N/A" / "..." until a port is chosen; then the
-// connection follows the `Serial` setting ("Off", "Auto" or a port). Without a connection (no
-// serial support on this machine) the row stays at "N/A".
+// connection follows the `Serial` setting ("Off", "Auto" or a port). The device shows the DED of
+// the simulator link's page or, for Falcon BMS, of the mirror, and its keys go to the script
+// or are typed. Without serial devices on this machine no port is ever found.
 class IcpService final : public Service {
 public:
-    explicit IcpService(IcpConnection* connection = nullptr) : connection_(connection) {}
+    IcpService(SerialDevices* devices, KeyInjector* keys, RelayService& relay, const FalconMirror& mirror,
+               ServiceHost& host);
+    ~IcpService() override;
+
     std::string_view Name() const override { return "icp"; }
     int Step() const override;
     void Start(ServiceHost& host) override;
     int TeardownOrder() const override { return teardown_order::kSerial; }
     void Stop(ServiceHost& host) override;
 
+    // Controller thread: the ports of the last scan, the user's pick, devices coming and going.
+    IcpConnection& Connection() { return *connection_; }
+
 private:
-    IcpConnection* connection_;
+    std::unique_ptr<IcpConnection> connection_;
 };
 
 }  // namespace vantrel

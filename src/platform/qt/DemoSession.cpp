@@ -34,8 +34,7 @@ void DemoSession::StartIcpEmulator() {
     if (qEnvironmentVariableIsSet("VANTREL_DEMO_ICP_QUIET")) args << "--quiet";
     icp_->start(QStringLiteral("python3"), args);
     if (!icp_->waitForStarted(5000) || !icp_->waitForReadyRead(5000)) {
-        std::fprintf(stderr, "vantrel: the demo's ICP emulator could not start (python3 with icp-sim in %s)\n",
-                     tools.toLocal8Bit().constData());
+        log_.Warning("the demo's ICP emulator could not start (python3 with icp-sim in " + tools.toStdString() + ")");
         return;
     }
     QByteArray first = icp_->readLine().trimmed();

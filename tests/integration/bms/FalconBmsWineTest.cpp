@@ -18,9 +18,10 @@
 #include "ChildProcess.h"
 #include "TestSupport.h"
 #include "core/app/CVantrelController.h"
-#include "core/app/ControllerListener.h"
+#include "core/bms/FalconService.h"
 #include "platform/fake/FakeProcessTable.h"
 #include "platform/fake/MemorySettingsStore.h"
+#include "platform/fake/RecordingListener.h"
 #include "platform/fake/VirtualScheduler.h"
 #include "platform/linux/BmsBridgeFile.h"
 #include "platform/linux/net/LinuxNetworkFactory.h"
@@ -32,24 +33,11 @@ namespace vantrel {
 namespace {
 namespace fs = std::filesystem;
 
-struct PlaneRecorder : ControllerListener {
-    std::mutex mutex;
-    std::vector<int> planes;
-    void StatusRowChanged(int, int, const std::string&, const std::string&, const std::string&) override {}
-    void ClientAdded(const std::string&, int) override {}
-    void ClientRemoved(const std::string&, int) override {}
-    void PlaneChanged(int code, const std::string&) override {
-        std::lock_guard lock(mutex);
-        planes.push_back(code);
-    }
-    void LinkStateChanged(int) override {}
-    void ShowMessage(int, const std::string&, MessageIcon) override {}
-    void ActivateRequested() override {}
-    std::vector<int> Planes() {
-        std::lock_guard lock(mutex);
-        return planes;
-    }
-};
+// The Falcon BMS reader of the controller's services (null when Falcon BMS is not followed).
+FalconReader* Reader(CVantrelController& controller) {
+    FalconService* falcon = controller.Services().Find<FalconService>();
+    return falcon ? &falcon->Reader() : nullptr;
+}
 
 // A program on PATH by its full path (child processes are started without a PATH search); empty
 // when there is none.
@@ -147,7 +135,7 @@ TEST(FalconBmsUnderWine, StandInDedReachesTheMirrorWhileItsProcessRuns) {
     MemorySettingsStore settings;
     settings.WriteString("Settings", "BmsBridgeFile", bridgeFile.string());
     VirtualScheduler scheduler;
-    PlaneRecorder listener;
+    RecordingListener listener;
     FakeProcessTable processes;  // no DCS.exe
     posix::LinuxNetworkFactory network;
     posix::ProcUdpTable udpTable;
@@ -162,8 +150,8 @@ TEST(FalconBmsUnderWine, StandInDedReachesTheMirrorWhileItsProcessRuns) {
     CVantrelController controller(settings, scheduler, listener, StartupOptions{}, env);
     controller.Start();
     scheduler.AdvanceBy(4000ms);  // the run check has started the reader
-    ASSERT_NE(controller.Falcon(), nullptr);
-    ASSERT_TRUE(controller.Falcon()->IsReaderRunning());
+    ASSERT_NE(Reader(controller), nullptr);
+    ASSERT_TRUE(Reader(controller)->IsReaderRunning());
     ASSERT_TRUE(WaitFor([&] { return listener.Planes() == std::vector<int>{0}; }, 10s));
 
     test::ChildProcess standIn({wine, VANTREL_FALCON_STANDIN, dedFile.string(), "600"}, prefix.Env());
@@ -185,7 +173,7 @@ TEST(FalconBmsUnderWine, StandInDedReachesTheMirrorWhileItsProcessRuns) {
     auto mirror = controller.Mirror().Snapshot();
     EXPECT_EQ(mirror[FalconMirror::kMarksOffset], 2);
     EXPECT_EQ(mirror[FalconMirror::kMarksOffset + 26], ' ');
-    EXPECT_EQ(controller.Falcon()->CurrentPhase(), FalconReader::kMirroring);
+    EXPECT_EQ(Reader(controller)->CurrentPhase(), FalconReader::kMirroring);
 
     // A new page in the simulator reaches the mirror.
     WriteDed(dedFile, {"  CNI", "\x01" "COM1 \x02" "305.00\x02"}, 1);
@@ -197,10 +185,10 @@ TEST(FalconBmsUnderWine, StandInDedReachesTheMirrorWhileItsProcessRuns) {
     standIn.Wait(30s);
     ASSERT_TRUE(WaitFor([&] { return listener.Planes() == std::vector<int>{0, 7, 0}; }, 30s));
     EXPECT_EQ(MirrorLine(controller, 1), "\"COM1 *305.00*          ");
-    EXPECT_EQ(controller.Falcon()->CurrentPhase(), FalconReader::kNotRunning);
+    EXPECT_EQ(Reader(controller)->CurrentPhase(), FalconReader::kNotRunning);
 
     controller.Stop();
-    EXPECT_FALSE(controller.Falcon()->IsReaderRunning());
+    EXPECT_FALSE(Reader(controller)->IsReaderRunning());
     bridge.Signal(SIGKILL);
 #endif
 }

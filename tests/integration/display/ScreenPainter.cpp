@@ -3,8 +3,10 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xrandr.h>
+#include <algorithm>
 #include <cstdlib>
 #include <turbojpeg.h>
+#include <vector>
 
 namespace vantrel::test {
 
@@ -110,6 +112,48 @@ bool WindowManagerRuns(const std::string& display) {
     if (data) XFree(data);
     XCloseDisplay(d);
     return count == 1;
+}
+
+namespace {
+int IgnoreError(Display*, XErrorEvent*) { return 0; }
+
+// The 32-bit items of a window's property; empty when missing.
+std::vector<long> LongProperty(Display* d, Window w, const char* name) {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::vector<long> items;
+    if (XGetWindowProperty(d, w, XInternAtom(d, name, False), 0, 1024, False, AnyPropertyType, &type, &format,
+                           &count, &after, &data) == Success &&
+        data && format == 32)
+        items.assign(reinterpret_cast<long*>(data), reinterpret_cast<long*>(data) + count);
+    if (data) XFree(data);
+    return items;
+}
+} // namespace
+
+bool WindowManaged(const std::string& display, unsigned long window) {
+    Display* d = XOpenDisplay(display.c_str());
+    if (!d) return false;
+    // The window may be gone; an error only makes the answer false.
+    XSync(d, False);
+    auto previous = XSetErrorHandler(IgnoreError);
+    const Window root = DefaultRootWindow(d);
+    const std::vector<long> listed = LongProperty(d, root, "_NET_CLIENT_LIST");
+    bool managed = std::find(listed.begin(), listed.end(), static_cast<long>(window)) != listed.end() &&
+                   LongProperty(d, window, "_NET_FRAME_EXTENTS").size() == 4;
+    Window rootReturn = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    managed = managed && XQueryTree(d, window, &rootReturn, &parent, &children, &count) && parent != root;
+    if (children) XFree(children);
+    XWindowAttributes attributes{};
+    managed = managed && XGetWindowAttributes(d, window, &attributes) && attributes.map_state == IsViewable;
+    XSync(d, False);
+    XSetErrorHandler(previous);
+    XCloseDisplay(d);
+    return managed;
 }
 
 bool Near(std::uint32_t a, std::uint32_t b, int tolerance) {

@@ -31,6 +31,10 @@ private:
 
 // True once a window manager announced itself on the display (_NET_SUPPORTING_WM_CHECK).
 bool WindowManagerRuns(const std::string& display);
+// True once the window manager has taken the window over: the window is in its
+// _NET_CLIENT_LIST, reparented into its frame, the frame is announced (_NET_FRAME_EXTENTS) and
+// the window is shown.
+bool WindowManaged(const std::string& display, unsigned long window);
 
 // A decoded JPEG picture, 3 bytes per pixel (red, green, blue).
 struct DecodedPicture {

@@ -28,6 +28,7 @@ namespace {
 
 using test::ChildProcess;
 using test::TestXServer;
+using test::WindowManaged;
 using test::WindowManagerRuns;
 
 // Waits until the condition holds (the window manager answers requests in its own time).
@@ -69,18 +70,19 @@ protected:
         const std::string openbox = FindProgram("openbox");
         if (openbox.empty()) GTEST_SKIP() << "openbox is not installed";
         wm_ = std::make_unique<ChildProcess>(std::vector<std::string>{openbox, "--sm-disable"}, env);
-        if (!wm_->Started() || !Eventually([&] { return WindowManagerRuns(server_->Name()); }))
+        if (!wm_->Started() || !Eventually([&] { return WindowManagerRuns(server_->Name()); }, 30s))
             GTEST_SKIP() << "openbox did not start";
         windows_ = std::make_unique<X11SimulatorWindows>(server_->Name());
-        // Settled: the window manager has taken the window over (it is listed, framed, and
-        // answers through the frame). The lookup is repeated while the manager takes over.
+        // Settled: the window manager has taken the window over (listed in its client list,
+        // reparented into its frame, frame extents set, shown) and the window answers. The
+        // frame extents alone are not enough: they can be set before the window is listed, and
+        // in between the lookup finds no simulator window.
         ASSERT_TRUE(Eventually([&] {
             const auto id = windows_->FindSimulatorWindow();
             if (!id) return false;
             id_ = *id;
-            const auto r = windows_->GetRectangles(id_);
-            return r && r->window != r->client && windows_->HasCaption(id_) && windows_->IsResponsive(id_);
-        }, 10s)) << "window exit code " << window_->Wait(1ms).value_or(-1);
+            return WindowManaged(server_->Name(), id_) && windows_->HasCaption(id_) && windows_->IsResponsive(id_);
+        }, 30s)) << "window exit code " << window_->Wait(1ms).value_or(-1);
 
         DemoInstallation fixture;
         ASSERT_TRUE(DemoInstallation::Create(home_.path() / "pilot", fixture));

@@ -52,17 +52,17 @@ struct Program {
     std::map<std::string, std::string> env;
     std::unique_ptr<ChildProcess> process;
 
-    bool Start(const std::string& serialSetting) {
+    // Starts the program and waits for the ICP row it should come to: the step shows "N/A"
+    // first and then, when the setting names a port, "StandBy" with the port.
+    bool Start(const std::string& serialSetting, const std::string& row) {
         if (!DemoInstallation::Create(home.path() / "pilot", install)) return false;
         env = ProgramEnvironment(home.path(), install.home);
         WriteSerialSetting(home.path() / "config", serialSetting);
         process = std::make_unique<ChildProcess>(std::vector<std::string>{VANTREL_PROGRAM, "--headless"}, env);
-        if (!process->WaitForLine("STATUS 9 ICP", 30s)) return false;
-        // The step shows "N/A" first and then, when it connects to a port, "StandBy".
-        process->WaitForLine("STATUS 9 ICP | StandBy", 1s);
-        return true;
+        return process->WaitForLine("STATUS 9 ICP " + row, 30s);
     }
     std::string IcpRow() const {
+        if (!process) return {};
         for (auto it = process->Lines().rbegin(); it != process->Lines().rend(); ++it)
             if (it->find("STATUS 9 ICP") != std::string::npos) return *it;
         return {};
@@ -81,13 +81,13 @@ TEST(IcpProgram, DedLinesGoToTheDeviceAndItsKeysPressUfcButtons) {
     PtyPair pty;
     ASSERT_TRUE(pty.Ok());
     Program program;
-    ASSERT_TRUE(program.Start("ICP emulator (" + pty.Path() + ")"));
-    EXPECT_NE(program.IcpRow().find("| StandBy | ICP emulator (" + pty.Path() + ")"), std::string::npos)
+    ASSERT_TRUE(program.Start("ICP emulator (" + pty.Path() + ")", "| StandBy | ICP emulator (" + pty.Path() + ")"))
         << program.IcpRow();
 
-    // Before a plane is known the LCD shows the notice.
+    // Before a plane is known the LCD shows the notice. The port opens just after the row shows
+    // it, so the first answer is waited for.
     ASSERT_TRUE(pty.Send("@4LCD1"));
-    EXPECT_EQ(pty.Receive(24), "   UNSUPPORTED PLANE    ");
+    EXPECT_EQ(pty.Receive(24, 30s), "   UNSUPPORTED PLANE    ");
 
     const std::string clicks = (program.home.path() / "clicks.txt").string();
     ChildProcess sim({"/usr/bin/lua5.1", VANTREL_SOURCE_DIR "/tools/cockpit-sim/cockpit-sim.lua", "--saved-games",
@@ -150,31 +150,38 @@ TEST(IcpProgram, DedLinesGoToTheDeviceAndItsKeysPressUfcButtons) {
 TEST(IcpProgram, FormsOfTheSerialSetting) {
     std::string why;
     if (!EnterPrivateNetwork(&why)) GTEST_SKIP() << why;
-    PtyPair pty;
-    ASSERT_TRUE(pty.Ok());
     struct Case {
-        std::string setting;
-        const char* row;   // what the ICP row shows
+        std::string setting;  // "<pty>" stands for the case's pseudo-terminal
+        std::string row;      // what the ICP row comes to
         bool connects;
     };
     const Case cases[] = {
         {"Off", "| N/A | ...", false},
         // No board on this machine (none is listed by udev): Auto finds nothing.
         {"Auto", "| N/A | ...", false},
-        {"ICP emulator (" + pty.Path() + ")", "| StandBy | ICP emulator", true},
-        {pty.Path(), "| StandBy | /dev/", true},
+        {"ICP emulator (<pty>)", "| StandBy | ICP emulator (<pty>)", true},
+        {"<pty>", "| StandBy | <pty>", true},
         {"Arduino Due (ttyACM97)", "| StandBy | Arduino Due (ttyACM97)", false},
         {"x (/etc/hostname)", "| StandBy | x (/etc/hostname)", false},
     };
     for (const Case& c : cases) {
+        // A pseudo-terminal of its own for each case: one that an earlier case's program closed
+        // reads as hung up until the next program opens it, and a request written while no
+        // program listened would still wait in it and be answered in a later case.
+        PtyPair pty;
+        ASSERT_TRUE(pty.Ok());
+        auto withPty = [&](std::string text) {
+            if (const auto at = text.find("<pty>"); at != std::string::npos) text.replace(at, 5, pty.Path());
+            return text;
+        };
+        const std::string setting = withPty(c.setting);
         Program program;
-        ASSERT_TRUE(program.Start(c.setting)) << c.setting;
-        EXPECT_NE(program.IcpRow().find(c.row), std::string::npos) << c.setting << ": " << program.IcpRow();
+        ASSERT_TRUE(program.Start(setting, withPty(c.row))) << setting << ": " << program.IcpRow();
         ASSERT_TRUE(pty.Send("@4LCD2"));
-        // An answer may be slow under a sanitizer; silence is judged after a shorter wait.
-        EXPECT_EQ(pty.Receive(24, c.connects ? 10s : 1500ms), c.connects ? "          OR            " : "")
-            << c.setting;
-        tcflush(pty.Master(), TCIOFLUSH);
+        // The port opens just after the row shows it, so the answer is waited for; silence is
+        // judged after a shorter wait.
+        EXPECT_EQ(pty.Receive(24, c.connects ? 30s : 1500ms), c.connects ? "          OR            " : "")
+            << setting;
     }
 }
 

@@ -1,4 +1,4 @@
-#include "../../unit/link/RecordingOwner.h"
+#include "RecordingOwner.h"
 #include "RawSockets.h"
 #include "core/protocol/ClientMessageBuilders.h"
 #include "core/protocol/ClientMessageFramer.h"

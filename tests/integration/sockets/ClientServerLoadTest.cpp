@@ -1,13 +1,13 @@
 // The client server under load, each test in network namespaces of its own: many idle clients on
 // the one network thread, the connection limit, a client that stops reading, frames that replace
 // each other, and keepalive dropping a peer that vanished.
-#include "../../unit/link/RecordingOwner.h"
+#include "RecordingOwner.h"
 #include "../services/NetnsThread.h"
 #include "RawSockets.h"
+#include "ThreadCount.h"
 #include "platform/linux/net/TcpServer.h"
 
 #include <atomic>
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
@@ -21,16 +21,6 @@ namespace vantrel::test {
 namespace {
 
 using posix::TcpServer;
-
-int ThreadCount() {
-    int count = 0;
-    if (DIR* dir = ::opendir("/proc/self/task")) {
-        while (const dirent* entry = ::readdir(dir))
-            count += entry->d_name[0] != '.' ? 1 : 0;
-        ::closedir(dir);
-    }
-    return count;
-}
 
 // Log lines of a server, from its network thread.
 struct LogLines {

@@ -1,4 +1,4 @@
-#include "../../unit/link/RecordingOwner.h"
+#include "RecordingOwner.h"
 #include "RawSockets.h"
 #include "platform/linux/net/TcpServer.h"
 #include "platform/linux/net/UdpServer.h"

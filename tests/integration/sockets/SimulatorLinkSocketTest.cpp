@@ -1,4 +1,4 @@
-#include "../../unit/link/RecordingOwner.h"
+#include "RecordingOwner.h"
 #include "RawSockets.h"
 #include "core/net/SimulatorLink.h"
 #include "platform/linux/net/LinuxNetworkFactory.h"

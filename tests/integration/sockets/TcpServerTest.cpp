@@ -1,6 +1,6 @@
 #include "platform/linux/net/TcpServer.h"
 
-#include "../../unit/link/RecordingOwner.h"
+#include "RecordingOwner.h"
 #include "RawSockets.h"
 #include "platform/linux/net/UdpServer.h"
 

@@ -12,12 +12,12 @@
 
 #include "TestSupport.h"
 #include "core/app/CVantrelController.h"
-#include "core/app/ControllerListener.h"
 #include "core/app/DemoInstallation.h"
 #include "platform/fake/FakeFirewall.h"
 #include "platform/fake/FakeNetworkAdapters.h"
 #include "platform/fake/FakeProcessTable.h"
 #include "platform/fake/MemorySettingsStore.h"
+#include "platform/fake/RecordingListener.h"
 #include "platform/fake/VirtualScheduler.h"
 #include "platform/linux/net/LinuxNetworkFactory.h"
 #include "platform/linux/net/ProcUdpTable.h"
@@ -26,26 +26,6 @@ using namespace std::chrono_literals;
 
 namespace vantrel {
 namespace {
-
-struct Recorder : ControllerListener {
-    std::mutex mutex;
-    std::vector<std::string> events;
-    void StatusRowChanged(int, int, const std::string&, const std::string&, const std::string&) override {}
-    void ClientAdded(const std::string&, int) override {}
-    void ClientRemoved(const std::string&, int) override {}
-    void PlaneChanged(int code, const std::string&) override { Add("plane " + std::to_string(code)); }
-    void LinkStateChanged(int state) override { Add("link " + std::to_string(state)); }
-    void ShowMessage(int id, const std::string&, MessageIcon) override { Add("message " + std::to_string(id)); }
-    void ActivateRequested() override {}
-    void Add(std::string e) {
-        std::lock_guard lock(mutex);
-        events.push_back(std::move(e));
-    }
-    bool Has(const std::string& e) {
-        std::lock_guard lock(mutex);
-        return std::find(events.begin(), events.end(), e) != events.end();
-    }
-};
 
 // A stand-in for the export script's socket: sends heartbeats to the link from a port of its own.
 class ScriptSocket {
@@ -73,7 +53,7 @@ struct Supervision : ::testing::Test {
     test::TempDir home;
     MemorySettingsStore settings;
     VirtualScheduler scheduler;
-    Recorder recorder;
+    RecordingListener recorder;
     FakeFirewall firewall;
     FakeNetworkAdapters adapters;
     FakeProcessTable processes;
@@ -109,12 +89,13 @@ struct Supervision : ::testing::Test {
     }
 
     StatusRows::Row Row(int row) { return controller->Status().Snapshot().at(static_cast<size_t>(row)); }
+    SimulatorLink& Link() { return *controller->Services().Find<RelayService>()->Link(); }
 
     // Waits in real time for the datagram thread to take a heartbeat in.
     void Heartbeat(ScriptSocket& script) {
-        int64_t before = controller->Link()->LastHeartbeat();
-        script.Send("dcsworld,2,0,1,8,6,0,0", controller->Link()->Server().Port());
-        for (int i = 0; i < 500 && controller->Link()->LastHeartbeat() == before; ++i)
+        int64_t before = Link().LastHeartbeat();
+        script.Send("dcsworld,2,0,1,8,6,0,0", Link().Server().Port());
+        for (int i = 0; i < 500 && Link().LastHeartbeat() == before; ++i)
             std::this_thread::sleep_for(2ms);
     }
 };
@@ -129,7 +110,7 @@ TEST_F(Supervision, EveryServiceComesUpAndTeardownTakesTheFirewallRulesAway) {
     EXPECT_EQ(firewall.Rules().size(), 4u);
     EXPECT_EQ(Row(status_row::kAdapters).description, "Network adapter <2 ea> detected.");
     EXPECT_EQ(Row(status_row::kSimulatorServer).status, "Success");
-    uint16_t tcpPort = controller->ClientServer()->Port();
+    int tcpPort = controller->ClientPort();
     EXPECT_EQ(Row(status_row::kClientServer).description,
               "Mobile Com-Server <" + std::to_string(tcpPort) + "> open success");
     EXPECT_EQ(Row(status_row::kRunCheck).description, "DCS not running.");
@@ -150,7 +131,7 @@ TEST_F(Supervision, EveryServiceComesUpAndTeardownTakesTheFirewallRulesAway) {
 
     controller->Stop();
     EXPECT_TRUE(firewall.Rules().empty());
-    EXPECT_FALSE(controller->ClientServer()->IsRunning());
+    EXPECT_EQ(controller->ClientPort(), 0);  // closed
 }
 
 TEST_F(Supervision, RunCheckFollowsTheSimulatorAndItsLink) {
@@ -208,13 +189,13 @@ TEST_F(Supervision, LanguageChangeRelabelsRowsWithoutReopeningTheServers) {
     Make();
     controller->Start();
     scheduler.AdvanceBy(4000ms);
-    uint16_t udpPort = controller->Link()->Server().Port();
-    uint16_t tcpPort = controller->ClientServer()->Port();
+    uint16_t udpPort = Link().Server().Port();
+    int tcpPort = controller->ClientPort();
     controller->SetLanguage(Language::Korean);
     scheduler.AdvanceBy(4000ms);
     EXPECT_EQ(Row(status_row::kClientServer).item, std::string(LoadString(156, Language::Korean)));
-    EXPECT_EQ(controller->Link()->Server().Port(), udpPort);
-    EXPECT_EQ(controller->ClientServer()->Port(), tcpPort);
+    EXPECT_EQ(Link().Server().Port(), udpPort);
+    EXPECT_EQ(controller->ClientPort(), tcpPort);
     EXPECT_EQ(firewall.Rules().size(), 4u);  // added once, whatever the re-runs
 }
 

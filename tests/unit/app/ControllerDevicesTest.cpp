@@ -5,9 +5,10 @@
 #include <mutex>
 
 #include "core/app/CVantrelController.h"
-#include "core/app/ControllerListener.h"
+#include "core/bms/FalconService.h"
 #include "platform/fake/FakeProcessTable.h"
 #include "platform/fake/MemorySettingsStore.h"
+#include "platform/fake/RecordingListener.h"
 #include "platform/fake/VirtualScheduler.h"
 
 using namespace std::chrono_literals;
@@ -15,15 +16,11 @@ using namespace std::chrono_literals;
 namespace vantrel {
 namespace {
 
-struct QuietListener : ControllerListener {
-    void StatusRowChanged(int, int, const std::string&, const std::string&, const std::string&) override {}
-    void ClientAdded(const std::string&, int) override {}
-    void ClientRemoved(const std::string&, int) override {}
-    void PlaneChanged(int, const std::string&) override {}
-    void LinkStateChanged(int) override {}
-    void ShowMessage(int, const std::string&, MessageIcon) override {}
-    void ActivateRequested() override {}
-};
+// The Falcon BMS reader of the controller's services (null when Falcon BMS is not followed).
+FalconReader* Reader(CVantrelController& controller) {
+    FalconService* falcon = controller.Services().Find<FalconService>();
+    return falcon ? &falcon->Reader() : nullptr;
+}
 
 struct StubJoystick : VirtualJoystick {
     bool enabled = false;
@@ -46,7 +43,7 @@ struct AbsentFalcon : FalconSharedMemory {
 struct Fixture : ::testing::Test {
     MemorySettingsStore settings;
     VirtualScheduler scheduler;
-    QuietListener listener;
+    RecordingListener listener;
     FakeProcessTable processes;
 
     StatusRows::Row JoystickRow(ControllerEnvironment env) {
@@ -101,16 +98,16 @@ TEST_F(Fixture, RunCheckStartsTheReaderAndStopsItForGoodWhenDcsRuns) {
         CVantrelController controller(settings, scheduler, listener, StartupOptions{}, env);
         controller.Start();
         scheduler.AdvanceBy(4000ms);
-        ASSERT_NE(controller.Falcon(), nullptr);
-        EXPECT_TRUE(controller.Falcon()->IsReaderRunning()) << other;
+        ASSERT_NE(Reader(controller), nullptr);
+        EXPECT_TRUE(Reader(controller)->IsReaderRunning()) << other;
 
         processes.Add(1234, other);
         scheduler.AdvanceBy(1000ms);
-        EXPECT_FALSE(controller.Falcon()->IsReaderRunning()) << other;
+        EXPECT_FALSE(Reader(controller)->IsReaderRunning()) << other;
         processes.Remove(1234);
         scheduler.AdvanceBy(3000ms);
-        EXPECT_FALSE(controller.Falcon()->IsReaderRunning()) << other;
-        EXPECT_TRUE(controller.Falcon()->StopRequested()) << other;
+        EXPECT_FALSE(Reader(controller)->IsReaderRunning()) << other;
+        EXPECT_TRUE(Reader(controller)->StopRequested()) << other;
         controller.Stop();
     }
 }
@@ -123,9 +120,9 @@ TEST_F(Fixture, TeardownStopsTheReader) {
     CVantrelController controller(settings, scheduler, listener, StartupOptions{}, env);
     controller.Start();
     scheduler.AdvanceBy(4000ms);
-    ASSERT_TRUE(controller.Falcon()->IsReaderRunning());
+    ASSERT_TRUE(Reader(controller)->IsReaderRunning());
     controller.Stop();
-    EXPECT_FALSE(controller.Falcon()->IsReaderRunning());
+    EXPECT_FALSE(Reader(controller)->IsReaderRunning());
 }
 
 } // namespace

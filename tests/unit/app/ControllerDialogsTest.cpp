@@ -4,9 +4,9 @@
 
 #include "TestSupport.h"
 #include "core/app/CVantrelController.h"
-#include "core/app/ControllerListener.h"
 #include "core/platform/SimulatorWindows.h"
 #include "platform/fake/MemorySettingsStore.h"
+#include "platform/fake/RecordingListener.h"
 #include "platform/fake/VirtualScheduler.h"
 
 #include <fstream>
@@ -16,20 +16,6 @@ using namespace std::chrono_literals;
 
 namespace vantrel {
 namespace {
-
-struct DialogListener : ControllerListener {
-    void StatusRowChanged(int, int, const std::string&, const std::string&, const std::string&) override {}
-    void ClientAdded(const std::string&, int) override {}
-    void ClientRemoved(const std::string&, int) override {}
-    void PlaneChanged(int, const std::string&) override {}
-    void LinkStateChanged(int) override {}
-    void ShowMessage(int, const std::string&, MessageIcon) override {}
-    void ActivateRequested() override {}
-    void RestartNoticeRequested(Language language) override { restartNotices.push_back(language); }
-    void ChangeHistoryRequested(Language language) override { histories.push_back(language); }
-    std::vector<Language> restartNotices;
-    std::vector<Language> histories;
-};
 
 // A desktop with or without the simulator's window; nothing is ever changed on it.
 struct OneWindow : SimulatorWindows {
@@ -58,7 +44,7 @@ struct ControllerDialogs : ::testing::Test {
     test::TempDir home;
     MemorySettingsStore settings;
     VirtualScheduler scheduler;
-    DialogListener listener;
+    RecordingListener listener;
     OneWindow windows;
     ControllerEnvironment env;
 };
@@ -66,7 +52,7 @@ struct ControllerDialogs : ::testing::Test {
 TEST_F(ControllerDialogs, RestartNoticeOnlyWhenTheSimulatorWindowIsAlreadyOpen) {
     for (bool open : {false, true}) {
         SCOPED_TRACE(open ? "window open" : "no window");
-        listener.restartNotices.clear();
+        listener.Take();
         windows.window = open ? std::optional<SimulatorWindows::WindowId>(42) : std::nullopt;
         settings.WriteInt("LANGUAGE", "MENU", open ? 1 : 0);
         CVantrelController controller(settings, scheduler, listener, {}, env);
@@ -74,24 +60,24 @@ TEST_F(ControllerDialogs, RestartNoticeOnlyWhenTheSimulatorWindowIsAlreadyOpen) 
         ASSERT_EQ(controller.Installations().InstallationCount(), 1);
         scheduler.AdvanceBy(4000ms);
         controller.Stop();
-        EXPECT_EQ(listener.restartNotices, open ? std::vector{Language::Korean} : std::vector<Language>{});
+        EXPECT_EQ(listener.RestartNotices(), open ? std::vector{Language::Korean} : std::vector<Language>{});
     }
 }
 
 TEST_F(ControllerDialogs, ChangeHistoryOnceAfterAStartWithSkipInTheLanguageOfThatMoment) {
     for (bool skip : {false, true}) {
         SCOPED_TRACE(skip ? "skip" : "plain start");
-        listener.histories.clear();
+        listener.Take();
         StartupOptions options;
         options.showChangeHistory = skip;
         CVantrelController controller(settings, scheduler, listener, options, env);
         controller.Start();
         controller.SetLanguage(Language::Korean);
         scheduler.AdvanceBy(999ms);
-        EXPECT_TRUE(listener.histories.empty());
+        EXPECT_TRUE(listener.ChangeHistories().empty());
         scheduler.AdvanceBy(5000ms);
         controller.Stop();
-        EXPECT_EQ(listener.histories, skip ? std::vector{Language::Korean} : std::vector<Language>{});
+        EXPECT_EQ(listener.ChangeHistories(), skip ? std::vector{Language::Korean} : std::vector<Language>{});
     }
 }
 

@@ -4,36 +4,14 @@
 #include <mutex>
 
 #include "core/app/CVantrelController.h"
-#include "core/app/ControllerListener.h"
 #include "platform/fake/MemorySettingsStore.h"
+#include "platform/fake/RecordingListener.h"
 #include "platform/fake/VirtualScheduler.h"
 
 using namespace std::chrono_literals;
 
 namespace vantrel {
 namespace {
-
-struct RecordingListener : ControllerListener {
-    struct Row {
-        int image;
-        std::string item, status, description;
-    };
-    std::mutex mutex;
-    std::map<int, Row> rows;
-    std::vector<std::string> events;
-
-    void StatusRowChanged(int row, int image, const std::string& item, const std::string& status,
-                          const std::string& description) override {
-        std::lock_guard lock(mutex);
-        rows[row] = Row{image, item, status, description};
-    }
-    void ClientAdded(const std::string& a, int p) override { events.push_back("+" + a + ":" + std::to_string(p)); }
-    void ClientRemoved(const std::string& a, int p) override { events.push_back("-" + a + ":" + std::to_string(p)); }
-    void PlaneChanged(int code, const std::string&) override { events.push_back("plane " + std::to_string(code)); }
-    void LinkStateChanged(int state) override { events.push_back("link " + std::to_string(state)); }
-    void ShowMessage(int id, const std::string&, MessageIcon) override { events.push_back("msg " + std::to_string(id)); }
-    void ActivateRequested() override { events.push_back("activate"); }
-};
 
 struct ControllerFixture : ::testing::Test {
     MemorySettingsStore settings;
@@ -91,10 +69,10 @@ TEST_F(ControllerFixture, StartWithSkipArmsTheChangeHistoryAndTimersStopAtTeardo
     EXPECT_FALSE(controller.IsRunning());
     EXPECT_FALSE(scheduler.IsArmed(timer_id::kRunCheck));
     // Nothing moves after teardown has begun.
-    size_t rowsBefore = listener.rows.size();
+    size_t rowsBefore = listener.RowChanges();
     controller.OnTimer(timer_id::kSupervisionStart);
     scheduler.AdvanceBy(5000ms);
-    EXPECT_EQ(listener.rows.size(), rowsBefore);
+    EXPECT_EQ(listener.RowChanges(), rowsBefore);
 }
 
 }  // namespace

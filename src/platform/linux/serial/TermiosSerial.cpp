@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <linux/serial.h>
+#include <optional>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/ioctl.h>
@@ -45,6 +46,29 @@ void MakeRaw(termios2& t) {
     t.c_cflag |= CS8 | CREAD | CLOCAL;
     t.c_cc[VMIN] = 0;
     t.c_cc[VTIME] = 0;
+}
+
+// The loop Write and Read share: `move` is one write() or read() from byte `done` on; the
+// running total goes to `*moved`. When the driver moves nothing, `wait` says whether to try
+// again (nothing) or to end with a code.
+template <typename Move, typename Wait>
+std::uint32_t MoveBytes(std::size_t length, std::size_t* moved, bool endAfterData, Move move, Wait wait) {
+    std::size_t done = 0;
+    while (done < length) {
+        const ssize_t n = move(done);
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+            if (moved) *moved = done;
+            if (endAfterData) break;
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        // EIO (a general failure): the other end is gone (a pseudo-terminal's master closed, a
+        // USB port unplugged).
+        if (n < 0 && errno != EAGAIN) return FromErrno(errno);
+        if (const std::optional<std::uint32_t> end = wait()) return *end;
+    }
+    return serial::kOk;
 }
 
 } // namespace
@@ -187,26 +211,17 @@ std::uint32_t TermiosSerial::Write(const std::uint8_t* data, std::size_t length,
     int fd = fd_.load();
     if (fd < 0) return Fail(serial::kInvalidHandle);
     if (!overlapped_ && timeoutMs >= 0) return Fail(serial::kInvalidFunction);
-    std::size_t done = 0;
-    while (done < length) {
-        ssize_t n = ::write(fd, data + done, length - done);
-        if (n > 0) {
-            done += static_cast<std::size_t>(n);
-            if (written) *written = done;
-            continue;
-        }
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && errno != EAGAIN) return Fail(FromErrno(errno));
-        // The driver's queue is full: wait for room within the time limit, else cancel.
-        pollfd p{fd, POLLOUT, 0};
-        int ready = timeoutMs == 0 ? 0 : ::poll(&p, 1, timeoutMs);
-        if (ready < 0 && errno == EINTR) continue;
-        if (ready <= 0 || (p.revents & (POLLERR | POLLHUP))) {
+    return Fail(MoveBytes(
+        length, written, false, [&](std::size_t done) { return ::write(fd, data + done, length - done); },
+        [&]() -> std::optional<std::uint32_t> {
+            // The driver's queue is full: wait for room within the time limit, else cancel.
+            pollfd p{fd, POLLOUT, 0};
+            const int ready = timeoutMs == 0 ? 0 : ::poll(&p, 1, timeoutMs);
+            if (ready < 0 && errno == EINTR) return std::nullopt;
+            if (ready > 0 && !(p.revents & (POLLERR | POLLHUP))) return std::nullopt;
             ioctl(fd, TCFLSH, TCOFLUSH);
-            return Fail(serial::kTimeout);
-        }
-    }
-    return Fail(serial::kOk);
+            return serial::kTimeout;
+        }));
 }
 
 std::uint32_t TermiosSerial::Read(std::uint8_t* data, std::size_t length, std::size_t* read, int timeoutMs) {
@@ -214,26 +229,17 @@ std::uint32_t TermiosSerial::Read(std::uint8_t* data, std::size_t length, std::s
     int fd = fd_.load();
     if (fd < 0) return Fail(serial::kInvalidHandle);
     if (!overlapped_ && timeoutMs >= 0) return Fail(serial::kInvalidFunction);
-    std::size_t done = 0;
-    while (done < length) {
-        ssize_t n = ::read(fd, data + done, length - done);
-        if (n > 0) {
-            done += static_cast<std::size_t>(n);
-            if (read) *read = done;
-            if (readMode_.load() == 0) break;
-            continue;
-        }
-        if (n < 0 && errno == EINTR) continue;
-        // EIO: the other end is gone (a pseudo-terminal's master closed, a USB port unplugged).
-        if (n < 0 && errno != EAGAIN) return Fail(errno == EIO ? serial::kGeneralFailure : FromErrno(errno));
-        // Nothing buffered (a raw tty reads 0 bytes then).
-        if (readMode_.load() == 0) break;
-        pollfd p{fd, POLLIN, 0};
-        int ready = ::poll(&p, 1, timeoutMs);
-        if (ready < 0 && errno == EINTR) continue;
-        if (ready == 0) return Fail(serial::kTimeout);
-    }
-    return Fail(serial::kOk);
+    // Mode 0: a read returns what is buffered now, however little.
+    const bool atOnce = readMode_.load() == 0;
+    return Fail(MoveBytes(
+        length, read, atOnce, [&](std::size_t done) { return ::read(fd, data + done, length - done); },
+        [&]() -> std::optional<std::uint32_t> {
+            // Nothing buffered (a raw tty reads 0 bytes then).
+            if (atOnce) return serial::kOk;
+            pollfd p{fd, POLLIN, 0};
+            if (::poll(&p, 1, timeoutMs) == 0) return serial::kTimeout;
+            return std::nullopt;
+        }));
 }
 
 std::uint32_t TermiosSerial::LineErrors() {

@@ -1,7 +1,7 @@
 #pragma once
 // Stand-ins around the relay: client connections that keep what was sent to them, a joystick
 // that writes down its calls, and a relay wired to atomics the test sets.
-#include "core/app/ControllerListener.h"
+#include "platform/fake/RecordingListener.h"
 #include "core/cockpit/IndicationList.h"
 #include "core/devices/VirtualJoystick.h"
 #include "core/protocol/ClientMessageBuilders.h"
@@ -111,33 +111,6 @@ private:
     std::vector<std::string> calls_;
 };
 
-class RowListener : public ControllerListener {
-public:
-    void StatusRowChanged(int, int, const std::string&, const std::string&, const std::string&) override {}
-    void ClientAdded(const std::string& address, int port) override {
-        Note("+ " + address + ":" + std::to_string(port));
-    }
-    void ClientRemoved(const std::string& address, int port) override {
-        Note("- " + address + ":" + std::to_string(port));
-    }
-    void PlaneChanged(int, const std::string&) override {}
-    void LinkStateChanged(int) override {}
-    void ShowMessage(int, const std::string&, MessageIcon) override {}
-    void ActivateRequested() override {}
-    std::vector<std::string> Take() {
-        std::lock_guard lock(mutex_);
-        return std::exchange(events_, {});
-    }
-
-private:
-    void Note(std::string event) {
-        std::lock_guard lock(mutex_);
-        events_.push_back(std::move(event));
-    }
-    std::mutex mutex_;
-    std::vector<std::string> events_;
-};
-
 // A relay with its surroundings under the test's control.
 struct RelayRig {
     // The export script's link, as the relay sees it.
@@ -163,7 +136,7 @@ struct RelayRig {
     std::atomic<bool> joystickReady{false};
     std::atomic<std::int64_t> now{1000};
     RecordingJoystick joystick;
-    RowListener listener;
+    RecordingListener listener;
     std::mutex mutex;
     std::vector<std::string> scriptTexts;
     std::vector<std::int64_t> planeChanges;

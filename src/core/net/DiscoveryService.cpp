@@ -1,0 +1,66 @@
+#include "core/net/DiscoveryService.h"
+
+#include <cstdio>
+
+#include "core/app/ControllerListener.h"
+#include "core/app/ServiceHost.h"
+#include "core/app/SupervisionIds.h"
+#include "core/net/RelayService.h"
+
+namespace vantrel {
+
+DiscoveryService::DiscoveryService(NetworkAdapters* adapters, std::uint32_t destination, RelayService& relay)
+    : relay_(relay) {
+    if (adapters) broadcaster_ = std::make_unique<UdpClientBroadcast>(*adapters, destination);
+}
+
+DiscoveryService::~DiscoveryService() = default;
+
+int DiscoveryService::Step() const { return timer_id::kAdapters; }
+
+bool DiscoveryService::StartsAt(int step) const {
+    return step == timer_id::kAdapters || step == timer_id::kDetector;
+}
+
+void DiscoveryService::OnStartup(ServiceHost&) {
+    if (broadcaster_) broadcaster_->Open(kDiscoveryBasePort);
+}
+
+void DiscoveryService::StartStep(ServiceHost& host, int step) {
+    if (step == timer_id::kDetector) {
+        host.SetStatusRow(status_row::kDetector, status_image::kSuccess, host.Text(StringId::DetectorItem),
+                          host.Text(StringId::Success), host.Text(StringId::DetectorReady));
+        return;
+    }
+    const std::size_t count = broadcaster_ ? broadcaster_->AdapterCount() : 0;
+    host.Listener().AdapterRowsChanged();
+    if (count > 0) {
+        char text[256];
+        std::snprintf(text, sizeof text, host.Text(StringId::AdaptersDetected).c_str(), static_cast<int>(count));
+        host.SetStatusRow(status_row::kAdapters, status_image::kSuccess, host.Text(StringId::AdapterItem),
+                          host.Text(StringId::Success), text);
+    } else {
+        host.SetStatusRow(status_row::kAdapters, status_image::kNotAvailable, host.Text(StringId::AdapterItem),
+                          host.Text(StringId::NotAvailable), host.Text(StringId::AdapterNotFound));
+    }
+}
+
+bool DiscoveryService::OnTimer(ServiceHost& host, int id) {
+    if (id != timer_id::kDiscovery) return false;
+    if (broadcaster_ && relay_.Announceable()) {
+        broadcaster_->SendDiscovery(relay_.ClientPort());
+        host.AdapterTraffic(true);
+    }
+    relay_.Relay().RefreshClientList();
+    return true;
+}
+
+void DiscoveryService::Stop(ServiceHost&) {
+    if (broadcaster_) broadcaster_->Close();
+}
+
+std::vector<AdapterView> DiscoveryService::Adapters() const {
+    return broadcaster_ ? broadcaster_->Adapters() : std::vector<AdapterView>{};
+}
+
+}  // namespace vantrel

@@ -1,0 +1,41 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "core/app/Service.h"
+#include "core/net/UdpClientBroadcast.h"
+
+namespace vantrel {
+
+class NetworkAdapters;
+class RelayService;
+
+// The machine's adapters and the discovery broadcast. The broadcaster opens at start-up; step 3
+// lists the adapters (row 1), step 6 reports the detector ready (row 4); every discovery tick
+// (timer 999) announces the client server's port while both servers run, then refreshes the
+// client list. Without adapters row 1 reads "not found" and nothing is announced.
+class DiscoveryService final : public Service {
+public:
+    DiscoveryService(NetworkAdapters* adapters, std::uint32_t destination, RelayService& relay);
+    ~DiscoveryService() override;
+
+    std::string_view Name() const override { return "discovery"; }
+    int Step() const override;
+    bool StartsAt(int step) const override;
+    void Start(ServiceHost& host) override { StartStep(host, Step()); }
+    void StartStep(ServiceHost& host, int step) override;
+    void OnStartup(ServiceHost& host) override;
+    bool OnTimer(ServiceHost& host, int id) override;
+    int TeardownOrder() const override { return teardown_order::kDiscovery; }
+    void Stop(ServiceHost& host) override;
+
+    // The adapters found (the window's adapter list).
+    std::vector<AdapterView> Adapters() const;
+
+private:
+    std::unique_ptr<UdpClientBroadcast> broadcaster_;
+    RelayService& relay_;
+};
+
+}  // namespace vantrel

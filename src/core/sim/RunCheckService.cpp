@@ -1,0 +1,67 @@
+#include "core/sim/RunCheckService.h"
+
+#include <chrono>
+#include <optional>
+#include <vector>
+
+#include "core/app/ServiceHost.h"
+#include "core/app/SupervisionIds.h"
+#include "core/net/RelayService.h"
+#include "core/platform/ProcessTable.h"
+#include "core/platform/Scheduler.h"
+#include "core/protocol/ProtocolCodes.h"
+#include "core/sim/ProcessLookup.h"
+
+namespace vantrel {
+
+using namespace std::chrono_literals;
+
+int RunCheckService::Step() const { return timer_id::kFirstRunCheck; }
+
+bool RunCheckService::OnTimer(ServiceHost& host, int id) {
+    if (id != timer_id::kRunCheck) return false;
+    Check(host);
+    return true;
+}
+
+void RunCheckService::Check(ServiceHost& host) {
+    // One listing of the machine's processes serves both lookups of this tick.
+    std::vector<ProcessEntry> running = processes_ ? processes_->List() : std::vector<ProcessEntry>{};
+    std::optional<std::uint32_t> simulator = FindProcessByName(running, "DCS.exe");
+    const std::string item = host.Text(StringId::RunCheckItem);
+    if (simulator) {
+        processState_.store(1);
+        relay_.EvaluateLink();
+        const int state = relay_.LinkState();
+        if (state == LinkState::Connected) {
+            host.SetStatusRow(status_row::kRunCheck, status_image::kSuccess, item, host.Text(StringId::Success),
+                              host.Text(StringId::SimulatorInCockpit));
+        } else if (state == LinkState::Paused) {
+            host.SetStatusRow(status_row::kRunCheck, status_image::kSuccess, item, host.Text(StringId::Success),
+                              host.Text(StringId::SimulatorPaused));
+        } else {
+            host.SetStatusRow(status_row::kRunCheck, status_image::kSuccess, item, host.Text(StringId::Success),
+                              host.Text(StringId::SimulatorWaiting));
+            if (++waitingCounter_ >= 3) {
+                host.Timers().Kill(timer_id::kRunCheck);
+                std::string path = GetProcessPath(*processes_, *simulator);
+                if (!path.empty()) host.AddInstallationByExecutable(path);
+                host.Timers().Arm(timer_id::kRunCheck, 1000ms, true);
+            }
+        }
+    } else if (FindProcessByName(running, "DCS_updater.exe")) {
+        processState_.store(2);
+        host.SetStatusRow(status_row::kRunCheck, status_image::kUpdating, item, host.Text(StringId::StandBy),
+                          host.Text(StringId::SimulatorUpdating));
+    } else {
+        processState_.store(0);
+        host.SetStatusRow(status_row::kRunCheck, status_image::kNotAvailable, item, host.Text(StringId::StandBy),
+                          host.Text(StringId::SimulatorNotRunning));
+    }
+    RunCheckTick tick;
+    tick.process = static_cast<RunCheckTick::Process>(processState_.load());
+    if (tick.process == RunCheckTick::Process::Simulator) tick.simulatorPid = simulator;
+    host.RunCheckDone(tick);
+}
+
+}  // namespace vantrel

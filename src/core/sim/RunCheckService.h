@@ -1,0 +1,37 @@
+#pragma once
+#include <atomic>
+
+#include "core/app/Service.h"
+
+namespace vantrel {
+
+class ProcessTable;
+class RelayService;
+
+// The run check: at step 7 and then every second (timer 777) it looks for the simulator and its
+// updater among the machine's processes, has the link evaluated while the simulator runs, sets
+// row 5 and hands the result to every service. A simulator that runs but never talks to the
+// program may be an installation the program does not know: from the third waiting tick on,
+// the running one is added.
+class RunCheckService final : public Service {
+public:
+    RunCheckService(const ProcessTable* processes, RelayService& relay) : processes_(processes), relay_(relay) {}
+
+    std::string_view Name() const override { return "run check"; }
+    int Step() const override;
+    void Start(ServiceHost& host) override { Check(host); }
+    bool OnTimer(ServiceHost& host, int id) override;
+
+    // 0 no simulator, 1 the simulator runs, 2 its updater runs.
+    int ProcessState() const { return processState_.load(); }
+
+private:
+    void Check(ServiceHost& host);
+
+    const ProcessTable* processes_;
+    RelayService& relay_;
+    std::atomic<int> processState_{0};
+    int waitingCounter_ = 0;  // for the whole run, never reset
+};
+
+}  // namespace vantrel

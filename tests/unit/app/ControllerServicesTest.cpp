@@ -1,0 +1,89 @@
+// A subsystem as the controller runs it: one service, registered once, that starts at its
+// supervision step, follows the run check and stops in teardown order around the controller's
+// own step of putting the simulator's files back.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <mutex>
+
+#include "TestSupport.h"
+#include "core/app/CVantrelController.h"
+#include "core/app/DemoInstallation.h"
+#include "platform/fake/FakeProcessTable.h"
+#include "platform/fake/MemorySettingsStore.h"
+#include "platform/fake/RecordingListener.h"
+#include "platform/fake/VirtualScheduler.h"
+
+using namespace std::chrono_literals;
+
+namespace vantrel {
+namespace {
+
+// Notes what it is asked to do; at its stop, whether the export script is still hooked.
+class ProbeService final : public Service {
+public:
+    ProbeService(std::string name, int step, int order, std::filesystem::path exportLua, std::vector<std::string>& notes)
+        : name_(std::move(name)), step_(step), order_(order), exportLua_(std::move(exportLua)), notes_(notes) {}
+
+    std::string_view Name() const override { return name_; }
+    int Step() const override { return step_; }
+    void Start(ServiceHost& host) override {
+        notes_.push_back(name_ + " start, " + std::to_string(host.StatusRowCount()) + " rows");
+    }
+    int TeardownOrder() const override { return order_; }
+    void Stop(ServiceHost&) override { notes_.push_back(name_ + " stop, " + (Hooked() ? "hooked" : "restored")); }
+    void OnRunCheck(ServiceHost&, const RunCheckTick& tick) override {
+        if (tick.process == RunCheckTick::Process::None) ++runChecks;
+    }
+    int runChecks = 0;
+
+private:
+    bool Hooked() const {
+        std::ifstream in(exportLua_);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        return text.find("SONDREL") != std::string::npos;
+    }
+    std::string name_;
+    int step_;
+    int order_;
+    std::filesystem::path exportLua_;
+    std::vector<std::string>& notes_;
+};
+
+TEST(ControllerServices, AServiceStartsAtItsStepAndStopsAroundTheRestoringOfTheSimulatorFiles) {
+    test::TempDir home;
+    DemoInstallation install;
+    ASSERT_TRUE(DemoInstallation::Create(home.path(), install));
+    MemorySettingsStore settings;
+    VirtualScheduler scheduler;
+    RecordingListener listener;
+    FakeProcessTable processes;
+    ControllerEnvironment env;
+    env.discovery = DiscoveryEnvironment{install.home, "pilot", [] { return uint64_t{1700000000}; }};
+    env.processes = &processes;
+    CVantrelController controller(settings, scheduler, listener, StartupOptions{}, env);
+
+    std::vector<std::string> notes;
+    const std::filesystem::path exportLua = install.savedGames / "Scripts" / "Export.lua";
+    auto& before = controller.Services().Add(
+        std::make_unique<ProbeService>("before", timer_id::kDetector, teardown_order::kFirewall, exportLua, notes));
+    controller.Services().Add(std::make_unique<ProbeService>("after", 0, teardown_order::kSimulatorWindow, exportLua, notes));
+    controller.Start();
+    scheduler.AdvanceBy(4000ms);
+    // At step 6, after the detector's row 4 and before the run check's row 5.
+    EXPECT_EQ(notes, std::vector<std::string>{"before start, 5 rows"});
+    EXPECT_EQ(listener.Rows().at(status_row::kScript).status, "StandBy");
+    const int runChecks = before.runChecks;
+    EXPECT_GE(runChecks, 2);
+    scheduler.AdvanceBy(3000ms);
+    EXPECT_EQ(before.runChecks, runChecks + 3);
+
+    controller.Stop();
+    EXPECT_EQ(notes, (std::vector<std::string>{"before start, 5 rows", "before stop, hooked", "after stop, restored"}));
+    controller.Stop();  // once
+    EXPECT_EQ(notes.size(), 3u);
+}
+
+}  // namespace
+}  // namespace vantrel
