@@ -282,10 +282,4 @@ QPixmap DoubleClickPointer() {
     return QPixmap::fromImage(image);
 }
 
-QIcon ApplicationIcon() {
-    QIcon icon;
-    for (int size : {16, 32, 48, 64, 128}) icon.addPixmap(QPixmap::fromImage(ExportIcon(size)));
-    return icon;
-}
-
 }  // namespace vantrel::artwork

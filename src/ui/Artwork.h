@@ -33,7 +33,5 @@ QIcon ActivityIcon(int frame);
 QPixmap MfcdUseIcon(int use);
 // The double-click hint pointer (32 by 32, hot spot at (1, 1)): an arrow with two click marks.
 QPixmap DoubleClickPointer();
-// The application's icon, for the window and the notification area.
-QIcon ApplicationIcon();
 
 }  // namespace vantrel::artwork

@@ -28,6 +28,7 @@
 #include "core/diag/LogRecords.h"
 #include "core/layout/DisplayScale.h"
 #include "core/sim/OptionsPatcher.h"
+#include "ui/AppIcon.h"
 #include "ui/Artwork.h"
 #include "ui/CDialogNotify.h"
 #include "ui/CDialogPlaneStatusDebug.h"
@@ -55,7 +56,7 @@ CVantrelDlg::CVantrelDlg(CVantrelController& controller, QWidget* parent) : QDia
     setObjectName("CVantrelDlg");
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     setWindowFlag(Qt::WindowMinimizeButtonHint, true);
-    setWindowIcon(artwork::ApplicationIcon());
+    setWindowIcon(AppIcon());
 
     // The display scale of the primary monitor; Qt already scales by the screen's device pixel
     // ratio, so the drawing only takes what is left of it.
@@ -87,7 +88,8 @@ CVantrelDlg::CVantrelDlg(CVantrelController& controller, QWidget* parent) : QDia
     checkUpdatesAction_ = menu->addAction(QString());
     connect(checkUpdatesAction_, &QAction::triggered, this, &CVantrelDlg::checkForUpdatesRequested);
     changeHistoryAction_ = menu->addAction(QString());
-    connect(changeHistoryAction_, &QAction::triggered, this, [this] { ShowChangeHistory(controller_.CurrentLanguage(), this); });
+    connect(changeHistoryAction_, &QAction::triggered, this,
+            [this] { ShowChangeHistory(controller_.CurrentLanguage(), this); });
     menu->addSeparator();
     planeStatusDebugAction_ = menu->addAction(QStringLiteral("Plane status debug"));
     planeStatusDebugAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D));

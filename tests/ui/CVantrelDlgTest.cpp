@@ -763,6 +763,19 @@ private slots:
         QCOMPARE(steps.count(), 2);
     }
 
+    // "Change history" in the window menu shows the change history dialog.
+    void changeHistoryOpensFromTheMenu() {
+        Rig rig;
+        rig.window->show();
+        QAction* item = MenuAction(*rig.window, Str(1306, Language::English));
+        QVERIFY(item && item->isEnabled());
+        ModalDriver driver;
+        driver.Arm([](QWidget* w) { w->close(); }, rig.window.get());
+        item->trigger();
+        QVERIFY(driver.Acted());
+        QCOMPARE(driver.SeenClass(), "vantrel::CDialogNotify");
+    }
+
     // The notification icon's Exit ends the window without the exit question; its tip is the
     // version text.
     void trayExitEndsWithoutAsking() {
