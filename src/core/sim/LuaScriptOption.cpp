@@ -1,5 +1,6 @@
 #include "core/sim/LuaScriptOption.h"
 
+#include "core/layout/TextCase.h"
 #include "core/sim/AtomicFile.h"
 
 #include <algorithm>
@@ -7,16 +8,6 @@
 namespace vantrel {
 
 namespace {
-
-char Lower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-std::string LowerCopy(std::string_view s) {
-    std::string out(s);
-    std::transform(out.begin(), out.end(), out.begin(), Lower);
-    return out;
-}
 
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';
@@ -257,19 +248,19 @@ private:
 std::string KeyMeaning(std::string_view text) {
     Lexer lex(text);
     Token a = lex.Next();
-    if (a.kind == Tok::Name && lex.Next().kind == Tok::End) return LowerCopy(a.text);
+    if (a.kind == Tok::Name && lex.Next().kind == Tok::End) return AsciiLower(a.text);
     if (a.kind == Tok::LBracket) {
         Token b = lex.Next();
         if (b.kind == Tok::Minus) {
             Token n = lex.Next();
             if (n.kind == Tok::Number && lex.Next().kind == Tok::RBracket && lex.Next().kind == Tok::End)
-                return "-" + LowerCopy(n.text);
+                return "-" + AsciiLower(n.text);
         } else if ((b.kind == Tok::String || b.kind == Tok::Number || b.kind == Tok::Name) &&
                    lex.Next().kind == Tok::RBracket && lex.Next().kind == Tok::End) {
-            return LowerCopy(b.text);
+            return AsciiLower(b.text);
         }
     }
-    return LowerCopy(text);
+    return AsciiLower(text);
 }
 
 // True when `text` is exactly one literal: a number (with an optional minus), a string, true,
