@@ -42,7 +42,10 @@ void RunCheckService::Check(ServiceHost& host) {
         } else {
             host.SetStatusRow(status_row::kRunCheck, status_image::kSuccess, item, host.Text(StringId::Success),
                               host.Text(StringId::SimulatorWaiting));
-            if (++waitingCounter_ >= 3) {
+            // The simulator's own file is looked up once per process: the lookup lists every
+            // process and reads its Wine prefix, and its answer does not change while it runs.
+            if (++waitingCounter_ >= 3 && lookedUpPid_ != *simulator) {
+                lookedUpPid_ = *simulator;
                 host.Timers().Kill(timer_id::kRunCheck);
                 std::string path = GetProcessPath(*processes_, *simulator);
                 if (!path.empty()) host.AddInstallationByExecutable(path);

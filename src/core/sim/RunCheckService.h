@@ -1,5 +1,7 @@
 #pragma once
 #include <atomic>
+#include <cstdint>
+#include <optional>
 
 #include "core/app/Service.h"
 
@@ -32,6 +34,7 @@ private:
     RelayService& relay_;
     std::atomic<int> processState_{0};
     int waitingCounter_ = 0;  // for the whole run, never reset
+    std::optional<std::uint32_t> lookedUpPid_;  // the simulator process whose file was looked up
 };
 
 }  // namespace vantrel
