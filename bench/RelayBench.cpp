@@ -132,6 +132,30 @@ double Percentile(std::vector<double> samples, double p) {
     return samples[static_cast<std::size_t>(p * static_cast<double>(samples.size() - 1))];
 }
 
+// One datagram from the script until every client has its whole page; false once a page is
+// missing (the run is then marked skipped).
+bool TimePageRound(benchmark::State& state, Rig& rig, const std::string& datagram, std::vector<double>& latencies) {
+    std::uint8_t page[508];
+    const auto start = Clock::now();
+    rig.SendDatagram(datagram);
+    for (int fd : rig.clients) {
+        if (!ReadExactly(fd, page, sizeof page)) {
+            state.SkipWithError("page did not arrive");
+            return false;
+        }
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    latencies.push_back(seconds);
+    state.SetIterationTime(seconds);
+    return true;
+}
+
+void ReportLatencies(benchmark::State& state, std::vector<double>& latencies) {
+    state.counters["p50_us"] = Percentile(latencies, 0.50) * 1e6;
+    state.counters["p99_us"] = Percentile(latencies, 0.99) * 1e6;
+    state.counters["max_us"] = Percentile(latencies, 1.0) * 1e6;
+}
+
 // From the script's send to the whole page on the last client's socket.
 void BM_DatagramToPage(benchmark::State& state) {
     const std::string ded = ReadTestData("indication/f16c_COM_2.txt");
@@ -142,23 +166,10 @@ void BM_DatagramToPage(benchmark::State& state) {
     }
     const std::string datagram = "dcsworld,2,0,1,2,6,6," + std::to_string(ded.size()) + "," + ded;
     std::vector<double> latencies;
-    std::uint8_t page[508];
     for (auto _ : state) {
-        const auto start = Clock::now();
-        rig.SendDatagram(datagram);
-        for (int fd : rig.clients) {
-            if (!ReadExactly(fd, page, sizeof page)) {
-                state.SkipWithError("page did not arrive");
-                return;
-            }
-        }
-        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        latencies.push_back(seconds);
-        state.SetIterationTime(seconds);
+        if (!TimePageRound(state, rig, datagram, latencies)) return;
     }
-    state.counters["p50_us"] = Percentile(latencies, 0.50) * 1e6;
-    state.counters["p99_us"] = Percentile(latencies, 0.99) * 1e6;
-    state.counters["max_us"] = Percentile(latencies, 1.0) * 1e6;
+    ReportLatencies(state, latencies);
 }
 BENCHMARK(BM_DatagramToPage)
     ->Arg(1)
@@ -209,27 +220,20 @@ void BM_DatagramToPageBesideAStalledClient(benchmark::State& state) {
 
     const std::string datagram = "dcsworld,2,0,1,2,6,6," + std::to_string(ded.size()) + "," + ded;
     std::vector<double> latencies;
-    std::uint8_t page[508];
+    bool ok = true;
     for (auto _ : state) {
-        const auto start = Clock::now();
-        rig.SendDatagram(datagram);
-        for (int fd : rig.clients) {
-            if (!ReadExactly(fd, page, sizeof page)) {
-                state.SkipWithError("page did not arrive");
-                beating.store(false);
-                heart.join();
-                return;
-            }
+        if (!TimePageRound(state, rig, datagram, latencies)) {
+            ok = false;
+            break;
         }
-        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        latencies.push_back(seconds);
-        state.SetIterationTime(seconds);
     }
     beating.store(false);
     heart.join();
-    state.counters["p50_us"] = Percentile(latencies, 0.50) * 1e6;
-    state.counters["p99_us"] = Percentile(latencies, 0.99) * 1e6;
-    state.counters["max_us"] = Percentile(latencies, 1.0) * 1e6;
+    if (!ok) {
+        ::close(stalled);
+        return;
+    }
+    ReportLatencies(state, latencies);
     state.counters["link_changes"] = static_cast<double>(rig.server.events.Links().size() - linkChangesBefore);
     state.counters["stalled_dropped"] = rig.server.relay.Clients().size() == 9 ? 1 : 0;
     ::close(stalled);

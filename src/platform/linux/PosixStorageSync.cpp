@@ -21,14 +21,14 @@ bool SyncPath(const std::filesystem::path& path, int flags) {
     return ok;
 }
 
-bool SyncFile(const std::filesystem::path& path) {
-    return SyncPath(path, 0);
-}
-
 bool SyncFolder(const std::filesystem::path& path) {
     return SyncPath(path, O_DIRECTORY);
 }
 } // namespace
+
+bool SyncFile(const std::filesystem::path& path) {
+    return SyncPath(path, 0);
+}
 
 void InstallPosixStorageSync() {
     SetStorageSync({&SyncFile, &SyncFolder});

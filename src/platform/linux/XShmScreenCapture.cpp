@@ -161,20 +161,15 @@ bool XShmScreenCapture::Setup(const std::vector<RectI>& rectangles) {
     if (!state_) state_ = std::make_unique<State>();
     State& s = *state_;
     s.Release();
+    if (s.display && s.broken) {
+        XCloseDisplay(s.display);
+        s.display = nullptr;
+    }
 
     // The display images first, black: they exist whatever happens below.
     s.images.resize(rectangles.size());
     for (std::size_t i = 0; i < rectangles.size(); ++i) s.images[i].rect = rectangles[i];
     s.ReleaseSegments();
-
-    if (s.display && s.broken) {
-        s.Release();
-        XCloseDisplay(s.display);
-        s.display = nullptr;
-        s.images.resize(rectangles.size());
-        for (std::size_t i = 0; i < rectangles.size(); ++i) s.images[i].rect = rectangles[i];
-        s.ReleaseSegments();
-    }
     if (!s.display) {
         s.display = XOpenDisplay(displayName_.empty() ? nullptr : displayName_.c_str());
         if (!s.display) return false;

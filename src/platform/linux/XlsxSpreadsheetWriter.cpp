@@ -1,6 +1,7 @@
 #include "platform/linux/XlsxSpreadsheetWriter.h"
 
-#include <fcntl.h>
+#include "platform/linux/PosixStorageSync.h"
+
 #include <unistd.h>
 #include <xlsxwriter.h>
 
@@ -52,14 +53,6 @@ bool WriteWorkbook(const std::string& file, const TextTable& table) {
     return workbook_close(book) == LXW_NO_ERROR && ok;
 }
 
-bool SyncFile(const std::string& file) {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool ok = ::fsync(fd) == 0;
-    ::close(fd);
-    return ok;
-}
-
 } // namespace
 
 bool XlsxSpreadsheetWriter::WriteSheet(const fs::path& path, const TextTable& table) {
@@ -70,7 +63,7 @@ bool XlsxSpreadsheetWriter::WriteSheet(const fs::path& path, const TextTable& ta
     if (fd < 0) return false;
     ::close(fd);
     std::error_code ec;
-    if (!WriteWorkbook(temp, table) || !SyncFile(temp)) {
+    if (!WriteWorkbook(temp, table) || !linux_platform::SyncFile(temp)) {
         fs::remove(temp, ec);
         return false;
     }
