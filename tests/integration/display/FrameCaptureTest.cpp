@@ -93,6 +93,17 @@ DecodedPicture Decode(const FrameMessage& message) {
 #define SKIP_WITHOUT_X(server)                                                                                  \
     if (!(server).Running()) GTEST_SKIP() << (server).Why()
 
+// Fills the painter's whole window with one colour and starts capturing exactly that window.
+::testing::AssertionResult PaintAndCapture(ScreenPainter& painter, Rig& rig, int left, int top, int width, int height,
+                                           std::uint32_t colour) {
+    if (!painter.Ready()) return ::testing::AssertionFailure() << "the window was not drawn";
+    painter.Fill(0, 0, width, height, colour);
+    if (!rig.frames->Start(TargetAt(static_cast<float>(left), static_cast<float>(top), static_cast<float>(width),
+                                    static_cast<float>(height))))
+        return ::testing::AssertionFailure() << "capture did not start";
+    return ::testing::AssertionSuccess();
+}
+
 constexpr std::uint32_t kRed = 0xC03020, kGreen = 0x20C040, kBlue = 0x2040C0, kWhite = 0xF0F0F0, kBlack = 0;
 
 TEST(FrameCapture, KnownPictureArrivesDecodedInTheFramesOfItsDisplay) {
@@ -179,10 +190,8 @@ TEST(FrameCapture, ResolutionChangeSendsOneBlackFrameThenTheScreenAgain) {
     TestXServer server(1920, 1080);
     SKIP_WITHOUT_X(server);
     ScreenPainter painter(server.Name(), 100, 100, 852, 461);
-    ASSERT_TRUE(painter.Ready());
-    painter.Fill(0, 0, 852, 461, kGreen);
     Rig rig(server.Name());
-    ASSERT_TRUE(rig.frames->Start(TargetAt(100, 100, 852, 461)));
+    ASSERT_TRUE(PaintAndCapture(painter, rig, 100, 100, 852, 461, kGreen));
 
     std::vector<std::uint32_t> seen;
     auto tick = [&] {
@@ -209,10 +218,8 @@ TEST(FrameCapture, UnchangedScreenIsSentAgainWithoutANewEncode) {
     TestXServer server(1920, 1080);
     SKIP_WITHOUT_X(server);
     ScreenPainter painter(server.Name(), 1494, 0, 426, 922);
-    ASSERT_TRUE(painter.Ready());
-    painter.Fill(0, 0, 426, 922, kBlue);
     Rig rig(server.Name());
-    ASSERT_TRUE(rig.frames->Start(TargetAt(1494, 0, 426, 922)));
+    ASSERT_TRUE(PaintAndCapture(painter, rig, 1494, 0, 426, 922, kBlue));
 
     rig.frames->SendScreenFrames();
     const FrameMessage first1 = rig.sink.Last(1), first2 = rig.sink.Last(2);
@@ -285,10 +292,8 @@ TEST(FrameCapture, ServerThatGoesAwayGivesBlackFramesAndLeavesTheProcessRunning)
     TestXServer server(1920, 1080);
     SKIP_WITHOUT_X(server);
     auto painter = std::make_unique<ScreenPainter>(server.Name(), 100, 100, 852, 461);
-    ASSERT_TRUE(painter->Ready());
-    painter->Fill(0, 0, 852, 461, kWhite);
     Rig rig(server.Name());
-    ASSERT_TRUE(rig.frames->Start(TargetAt(100, 100, 852, 461)));
+    ASSERT_TRUE(PaintAndCapture(*painter, rig, 100, 100, 852, 461, kWhite));
     rig.frames->SendScreenFrames();
     EXPECT_TRUE(Near(Decode(rig.sink.Last(1)).At(200, 200), kWhite));
 
