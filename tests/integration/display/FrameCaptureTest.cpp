@@ -104,6 +104,10 @@ DecodedPicture Decode(const FrameMessage& message) {
     return ::testing::AssertionSuccess();
 }
 
+// For tests that never capture: a display no X server serves, so that a capture started by
+// mistake fails here instead of reading the screen of whoever runs the tests.
+constexpr const char* kNoServer = ":65001";
+
 constexpr std::uint32_t kRed = 0xC03020, kGreen = 0x20C040, kBlue = 0x2040C0, kWhite = 0xF0F0F0, kBlack = 0;
 
 TEST(FrameCapture, KnownPictureArrivesDecodedInTheFramesOfItsDisplay) {
@@ -306,7 +310,7 @@ TEST(FrameCapture, ServerThatGoesAwayGivesBlackFramesAndLeavesTheProcessRunning)
 }
 
 TEST(FrameCapture, AreaWithoutWidthOrHeightDoesNotStartCapture) {
-    Rig rig(":0");
+    Rig rig(kNoServer);
     rig.frames->DisableDisplays();
     EXPECT_FALSE(rig.frames->Start(TargetAt(1494, 0, 0, 922)));
     EXPECT_FALSE(rig.frames->Start(TargetAt(1494, 0, 426, 0)));
@@ -327,7 +331,7 @@ TEST(FramePacing, RateIsClampedAndGivesThePeriod) {
 }
 
 TEST(FramePacing, TicksRunOnTheirThreadUntilStopped) {
-    Rig rig(":0");
+    Rig rig(kNoServer);
     EXPECT_EQ(rig.frames->SetCaptureRate(45), 30);
     EXPECT_EQ(rig.frames->CaptureRate(), 30);
     for (int i = 0; i < 200 && rig.frames->TickCounter() < 3; ++i)
