@@ -8,16 +8,13 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "ui/DialogLanguage.h"
+
 namespace vantrel {
 
 namespace {
 constexpr int kTileWidth = 500;
 constexpr int kIconSize = 48;
-
-QString Text(StringId id, Language language) {
-    std::string_view s = LoadString(id, language);
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
 
 QIcon TileIcon() {
     QIcon icon = QApplication::windowIcon();
@@ -30,7 +27,7 @@ CDialogSelector::CDialogSelector(const std::vector<InstallationSelectorTile>& ti
                                  QWidget* parent)
     : QDialog(parent) {
     setObjectName("CDialogSelector");
-    setWindowTitle(Text(StringId::SelectInstalledGames, language));
+    setWindowTitle(DialogText(StringId::SelectInstalledGames, language));
     auto* layout = new QVBoxLayout(this);
 
     tiles_ = new QListWidget(this);
@@ -58,8 +55,8 @@ CDialogSelector::CDialogSelector(const std::vector<InstallationSelectorTile>& ti
     layout->addWidget(tiles_);
 
     auto* buttons = new QDialogButtonBox(this);
-    ok_ = buttons->addButton(Text(StringId::Ok, language), QDialogButtonBox::AcceptRole);
-    cancel_ = buttons->addButton(Text(StringId::Cancel, language), QDialogButtonBox::RejectRole);
+    ok_ = buttons->addButton(DialogText(StringId::Ok, language), QDialogButtonBox::AcceptRole);
+    cancel_ = buttons->addButton(DialogText(StringId::Cancel, language), QDialogButtonBox::RejectRole);
     ok_->setObjectName("button1");
     cancel_->setObjectName("button2");
     ok_->setDefault(true);

@@ -3,6 +3,7 @@
 #include "core/layout/DisplayScale.h"
 #include "core/layout/PanelRows.h"
 #include "ui/CMonitorDCS.h"
+#include "ui/DialogLanguage.h"
 
 #include <QCheckBox>
 #include <QCursor>
@@ -139,8 +140,7 @@ CDialogSetup::CDialogSetup(const Layout& layout, std::vector<MonitorInfo> monito
 }
 
 QString CDialogSetup::Text(StringId id) const {
-    const std::string_view s = LoadString(id, language_);
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+    return DialogText(id, language_);
 }
 
 void CDialogSetup::SetAdvancedOptionsEditor(AdvancedOptionsEditor editor) {

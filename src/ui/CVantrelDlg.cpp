@@ -36,17 +36,13 @@
 #include "ui/CLogView.h"
 #include "ui/CVantrelHeader.h"
 #include "ui/CVantrelTray.h"
+#include "ui/DialogLanguage.h"
 #include "ui/HelpTour.h"
 #include "ui/NetworkSettings.h"
 
 namespace vantrel {
 
 namespace {
-QString Str(StringId id, Language language) {
-    const std::string_view s = LoadString(id, language);
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
-
 constexpr Language kLanguages[] = {Language::English, Language::Korean};
 constexpr int kListHeight = 96;
 constexpr int kMinimizeDelayMs = 150;
@@ -250,12 +246,12 @@ void CVantrelDlg::FitStatusList() {
     int headerHeight = 0;
     for (Language language : kLanguages) {
         for (StringId label : labels) {
-            auto* probe = new QTreeWidgetItem(statusList_, {Str(label, language), QString(), Str(StringId::SimulatorNotRunning, language)});
+            auto* probe = new QTreeWidgetItem(statusList_, {DialogText(label, language), QString(), DialogText(StringId::SimulatorNotRunning, language)});
             probe->setIcon(0, icon);
         }
-        for (StringId status : statuses) new QTreeWidgetItem(statusList_, {QStringLiteral("vJoy"), Str(status, language), QStringLiteral("ICP")});
-        statusList_->setHeaderLabels({Str(StringId::ColumnItem, language), Str(StringId::ColumnStatus, language),
-                                      Str(StringId::ColumnDescription, language)});
+        for (StringId status : statuses) new QTreeWidgetItem(statusList_, {QStringLiteral("vJoy"), DialogText(status, language), QStringLiteral("ICP")});
+        statusList_->setHeaderLabels({DialogText(StringId::ColumnItem, language), DialogText(StringId::ColumnStatus, language),
+                                      DialogText(StringId::ColumnDescription, language)});
         headerHeight = std::max(headerHeight, statusList_->header()->sizeHint().height());
     }
     const int itemWidth = statusList_->QAbstractItemView::sizeHintForColumn(0);

@@ -1,4 +1,5 @@
 #include "ui/CDialogSelector.h"
+#include "ui/DialogLanguage.h"
 
 #include "ModalDriver.h"
 
@@ -17,10 +18,7 @@ const std::vector<InstallationSelectorTile> kThree = {
     {"Manual", "DCS", "/opt/dcs manual"},
 };
 
-QString Str(int id, Language language) {
-    std::string_view s = LoadString(id, language);
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
+QString Str(int id, Language language) { return DialogText(static_cast<StringId>(id), language); }
 } // namespace
 
 class CDialogSelectorTest : public QObject {

@@ -1,4 +1,5 @@
 #include "ui/CDialogSetup.h"
+#include "ui/DialogLanguage.h"
 
 #include "ModalDriver.h"
 #include "core/app/CVantrelController.h"
@@ -35,10 +36,7 @@ using test::ModalDriver;
 
 namespace {
 
-QString Str(int id, Language language) {
-    std::string_view s = LoadString(id, language);
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
+QString Str(int id, Language language) { return DialogText(static_cast<StringId>(id), language); }
 
 MonitorInfo Monitor(int index, RectI r, bool primary, const char* device) {
     MonitorInfo m;

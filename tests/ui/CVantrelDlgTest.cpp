@@ -1,4 +1,5 @@
 #include "ui/CVantrelDlg.h"
+#include "ui/DialogLanguage.h"
 
 #include "ModalDriver.h"
 #include "core/app/CVantrelController.h"
@@ -45,10 +46,7 @@ using test::ModalDriver;
 
 namespace {
 
-QString Str(int id, Language language) {
-    std::string_view s = LoadString(id, language);
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
+QString Str(int id, Language language) { return DialogText(static_cast<StringId>(id), language); }
 
 // Hands every event to the window's bridge, except message boxes, which are only recorded so
 // that start-up without installations does not block the test in a modal box.

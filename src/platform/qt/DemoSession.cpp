@@ -12,6 +12,21 @@
 
 namespace vantrel {
 
+namespace {
+// Runs in the child before exec: a session of its own, ended when the program ends.
+void OwnSessionEndingWithUs() {
+    ::setsid();
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+}
+
+void Stop(QProcess* process) {
+    if (process == nullptr || process->state() == QProcess::NotRunning) return;
+    process->terminate();
+    if (!process->waitForFinished(3000)) process->kill();
+    process->waitForFinished(3000);
+}
+}  // namespace
+
 DemoSession::DemoSession(Log& log, QObject* parent) : QObject(parent), log_(log, "demo") {
     if (folder_.isValid())
         ready_ = DemoInstallation::Create(std::filesystem::path(folder_.path().toStdString()) / "pilot", installation_);
@@ -24,10 +39,7 @@ void DemoSession::StartIcpEmulator() {
     QString tools = ToolsFolder();
     icp_ = std::make_unique<QProcess>();
     icp_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    icp_->setChildProcessModifier([] {
-        ::setsid();
-        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-    });
+    icp_->setChildProcessModifier(OwnSessionEndingWithUs);
     QStringList args{tools + "/icp-sim/icp-sim.py", "--lcd-to-stderr", "--no-input",
                      "--lcd-log", folder_.path() + "/lcd.txt", "--script", tools + "/icp-sim/demo-keys.txt",
                      "--repeat"};
@@ -42,16 +54,8 @@ void DemoSession::StartIcpEmulator() {
 }
 
 DemoSession::~DemoSession() {
-    if (icp_ && icp_->state() != QProcess::NotRunning) {
-        icp_->terminate();
-        if (!icp_->waitForFinished(3000)) icp_->kill();
-        icp_->waitForFinished(3000);
-    }
-    if (flight_ && flight_->state() != QProcess::NotRunning) {
-        flight_->terminate();
-        if (!flight_->waitForFinished(3000)) flight_->kill();
-        flight_->waitForFinished(3000);
-    }
+    Stop(icp_.get());
+    Stop(flight_.get());
 }
 
 QString DemoSession::ToolsFolder() {
@@ -87,10 +91,7 @@ void DemoSession::StartFlight() {
             // A session of its own: Ctrl-C in the terminal reaches the program, which ends the
             // flight itself, and not the interpreter in the middle of a frame.
             // It also ends with the program, however the program ends.
-            flight_->setChildProcessModifier([] {
-                ::setsid();
-                ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-            });
+            flight_->setChildProcessModifier(OwnSessionEndingWithUs);
             QStringList arguments{tools + "/cockpit-sim/cockpit-sim.lua", "--saved-games",
                                   QString::fromStdString(installation_.savedGames.string()), "--aircraft", "F-16C_50",
                                   "--scenario", tools + "/cockpit-sim/demo/demo-flight.lua", "--realtime", "--rate",
