@@ -3,7 +3,7 @@
 #include <string>
 
 namespace vantrel::test {
-// Path of a file below shared/testdata.
+// Path of a file below tests/data.
 std::filesystem::path TestDataPath(const std::string& relative);
 // Whole file as bytes; fails the current test when it cannot be read.
 std::string ReadFileBytes(const std::filesystem::path& path);
