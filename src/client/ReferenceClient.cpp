@@ -5,6 +5,8 @@
 #include "client/ServerMessageText.h"
 #include "core/sim/AtomicFile.h"
 
+#include <map>
+#include <tuple>
 #include <vector>
 
 namespace vantrel {
@@ -70,6 +72,9 @@ int RunReferenceClient(StreamConnection& connection, const ReferenceClientOption
     ServerMessageStream stream;
     std::vector<std::uint8_t> buffer(64 * 1024);
     int printed = 0;
+    // The last text printed per kind of message, aircraft and display. The server resends a page
+    // several times a second; printing each copy would scroll the page away.
+    std::map<std::tuple<int, int, int>, std::string> lastShown;
     for (;;) {
         const long got = connection.Receive(buffer.data(), buffer.size(), -1);
         if (got < 0) {
@@ -86,7 +91,17 @@ int RunReferenceClient(StreamConnection& connection, const ReferenceClientOption
                 print(Note(o, "error", "the server sent bytes that are no message of the protocol"));
                 return kBadStream;
             }
-            print(FormatServerMessage(message, o.json));
+            const std::string text = FormatServerMessage(message, o.json);
+            const auto key = std::tuple<int, int, int>(static_cast<int>(message.header.dtype),
+                                                       message.header.plane_id, message.header.deviceno);
+            const auto shown = lastShown.find(key);
+            // Frames are new pictures every time, but their line says only their size.
+            const bool repeat = shown != lastShown.end() &&
+                                (message.header.dtype == Dtype::Frame || shown->second == text);
+            if (o.every || !repeat) {
+                print(text);
+                lastShown[key] = text;
+            }
             if (message.header.dtype == Dtype::Frame && !o.framesFolder.empty() &&
                 (message.header.deviceno == DeviceNo::Mfcd1 || message.header.deviceno == DeviceNo::Mfcd2)) {
                 // Replaced whole, so a viewer watching the file never reads half a picture.

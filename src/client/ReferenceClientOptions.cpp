@@ -97,6 +97,8 @@ ParsedOptions ParseReferenceClientOptions(const std::vector<std::string>& argume
             o.json = true;
         } else if (a == "--query-caution") {
             o.queryCaution = true;
+        } else if (a == "--every") {
+            o.every = true;
         } else if (a == "--listen" || a == "--timeout" || a == "--aircraft" || a == "-a" || a == "--device" ||
                    a == "-d" || a == "--list" || a == "--click" || a == "--joystick" || a == "--exit-after" ||
                    a == "--save-frames") {
@@ -214,6 +216,9 @@ Output:
   --save-frames FOLDER   keep the latest frame of each display as FOLDER/mfcd1.jpg and
                          mfcd2.jpg (subscribe them with --list, e.g. d3,m1,m2)
   --exit-after N         end after N messages (exit 0)
+  --every                print every message; without it a page, value set or link status
+                         is printed when it differs from the last one of its display, and
+                         frames once per display (--save-frames keeps them all)
   -h, --help             this text
 
 Pages: CDU symbols show as < and > (branch left, right), * (rotary), # (data entry);

@@ -27,6 +27,7 @@ struct ReferenceClientOptions {
     bool json = false;
     int exitAfter = 0;        // 0: run until the shutdown notice or the end of the connection
     std::string framesFolder; // where the latest frame of each display is kept; empty: not kept
+    bool every = false;       // print repeats too (by default a message is printed when it changes)
     bool help = false;
 };
 

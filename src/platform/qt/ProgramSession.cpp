@@ -52,6 +52,8 @@ struct ProgramSession::Machine {
         env.udpTable = &udpTable;
         env.log = &log;
         env.monitors = XRandrDisplayTopology().EnumerateMonitors();
+        // The demo too: its row then shows whether this machine grants the virtual joystick.
+        env.joystick = &joystick;
         if (demo) {
             env.clientBindAddress = kLoopbackAddress;
             env.adapters = &loopbackAdapters;
@@ -62,7 +64,6 @@ struct ProgramSession::Machine {
             env.adapters = &adapters;
             env.firewall = &firewall;
             env.processes = &processes;
-            env.joystick = &joystick;
             falcon = std::make_unique<linux_platform::BmsBridgeFile>(AppSettings(settings).BmsBridgeFile());
             env.falcon = falcon.get();
         }

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <cstdio>
+#include <map>
+
 #include "ChildProcess.h"
 #include "PrivateNetwork.h"
 #include "ProgramEnvironment.h"
@@ -47,6 +50,30 @@ TEST_F(HeadlessProgram, ShowsEveryStatusRowRefusesASecondInstanceAndStopsOnSigte
     EXPECT_EQ(first.Wait(15s), 0);
     // The settings file was written where the user's configuration lives.
     EXPECT_TRUE(std::filesystem::exists(home.path() / "config" / "Morvane" / "Vantrel.conf"));
+}
+
+// In the demo every status row ends in a state of its own: none keeps the "..." a row shows
+// before its step has run.
+TEST_F(HeadlessProgram, DemoShowsARealStateInEveryStatusRow) {
+    ChildProcess program({VANTREL_PROGRAM, "--headless", "--demo"}, Env());
+    ASSERT_TRUE(program.Started());
+    // The stand-in's aircraft arrives after the last start-up step.
+    ASSERT_TRUE(program.WaitForLine("PLANE ", 60s));
+    while (program.ReadLine(1s)) {
+    }
+    std::map<int, std::string> last;
+    for (const std::string& line : program.Lines()) {
+        int row = -1;
+        if (std::sscanf(line.c_str(), "STATUS %d ", &row) == 1) last[row] = line;
+    }
+    for (int row = 0; row < 10; ++row) {
+        ASSERT_TRUE(last.count(row)) << "row " << row;
+        const std::string& text = last[row];
+        EXPECT_EQ(text.find("| ..."), std::string::npos) << text;
+        EXPECT_EQ(text.find(" ... |"), std::string::npos) << text;
+    }
+    program.Signal(SIGTERM);
+    EXPECT_EQ(program.Wait(30s), 0);
 }
 
 }  // namespace
