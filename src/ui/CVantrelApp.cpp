@@ -37,6 +37,7 @@ void PrintUsage() {
         "       vantrel --check-update [--yes]\n"
         "  --headless  run without a window; status rows and events are printed as lines\n"
         "  --demo      run on loopback only with a simulator stand-in and a fixture installation\n"
+        "  --hidden    start in the notification area without a window (minimised when there is none)\n"
         "  --version   print the version and exit\n"
         "  --check-update  check for a newer release without a window; exit 0 when current or handed\n"
         "              off, 3 when a newer release exists, 1 on failure; --yes downloads and installs it\n"
@@ -57,6 +58,8 @@ CVantrelApp::CVantrelApp(int argc, char** argv) : argc_(argc), argv_(argv) {
             checkUpdate_ = true;
         else if (std::strcmp(argv[i], "--yes") == 0)
             updateYes_ = true;
+        else if (std::strcmp(argv[i], "--hidden") == 0)
+            hidden_ = true;
         else
             args_.emplace_back(argv[i]);
     }
@@ -178,7 +181,7 @@ int CVantrelApp::RunWindow() {
     });
     QObject::connect(window.get(), &CVantrelDlg::exportSettingsRequested, window.get(),
                      [&](bool extended) { RunExportSettings(controller, window.get(), extended); });
-    window->show();
+    window->ShowAtStart(hidden_);
     app.exec();
     session.Stop();
     bridge.SetWindow(nullptr);

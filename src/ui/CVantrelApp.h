@@ -30,6 +30,7 @@ private:
     bool demo_ = false;
     bool checkUpdate_ = false;  // --check-update
     bool updateYes_ = false;    // --yes
+    bool hidden_ = false;       // --hidden: start in the notification area
     bool showChangeHistory_ = false;
     std::string programPath_;
     std::string programFolder_;

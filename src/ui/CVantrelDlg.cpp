@@ -39,6 +39,8 @@
 #include "ui/DialogLanguage.h"
 #include "ui/HelpTour.h"
 #include "ui/NetworkSettings.h"
+#include "platform/linux/AutostartEntry.h"
+#include "platform/linux/ProgramPaths.h"
 
 namespace vantrel {
 
@@ -86,6 +88,15 @@ CVantrelDlg::CVantrelDlg(CVantrelController& controller, QWidget* parent) : QDia
     changeHistoryAction_ = menu->addAction(QString());
     connect(changeHistoryAction_, &QAction::triggered, this,
             [this] { ShowChangeHistory(controller_.CurrentLanguage(), this); });
+    // The autostart entry is the setting itself: the menu reads it each time it opens.
+    autostartAction_ = menu->addAction(QString());
+    autostartAction_->setCheckable(true);
+    connect(menu, &QMenu::aboutToShow, this,
+            [this] { autostartAction_->setChecked(linux_platform::AutostartEnabled()); });
+    connect(autostartAction_, &QAction::triggered, this, [this](bool on) {
+        linux_platform::SetAutostart(on, linux_platform::RunningExecutablePath());
+        autostartAction_->setChecked(linux_platform::AutostartEnabled());
+    });
     menu->addSeparator();
     planeStatusDebugAction_ = menu->addAction(QStringLiteral("Plane status debug"));
     planeStatusDebugAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D));
@@ -280,6 +291,7 @@ void CVantrelDlg::ApplyLanguage() {
     checkUpdatesAction_->setText(Text(StringId::MenuCheckUpdates));
     changeHistoryAction_->setText(Text(StringId::MenuChangeHistory));
     closeAction_->setText(Text(StringId::MenuClose));
+    autostartAction_->setText(Text(StringId::MenuStartWithDesktop));
     (korean ? koreanAction_ : englishAction_)->setChecked(true);
     QString status = Text(StringId::SystemStatus);
     if (scalePercent_ != 100) status += QStringLiteral(" - %1 %").arg(scalePercent_);
@@ -366,6 +378,13 @@ void CVantrelDlg::MinimizeToTray() {
     QTimer::singleShot(kMinimizeDelayMs, this, [this] {
         if (isMinimized()) hide();
     });
+}
+
+void CVantrelDlg::ShowAtStart(bool hidden) {
+    if (!hidden)
+        show();
+    else if (!CVantrelTray::Available())
+        showMinimized();
 }
 
 void CVantrelDlg::RestoreFromTray() {

@@ -54,6 +54,9 @@ public:
     void RestoreFromTray();
     // The help tour of F1.
     void StartHelpTour();
+    // The first showing: hidden means in the notification area only, or minimised when there is
+    // none (a window nobody could bring back would leave the pilot without the program).
+    void ShowAtStart(bool hidden);
 
     CVantrelHeader* Header() const { return header_; }
     CVantrelTray* Tray() const { return tray_; }
@@ -65,6 +68,7 @@ public:
     // Label 1002: string 134, with the display scale when it is not 100.
     QLabel* HeaderLabel() const { return headerLabel_; }
     QMenu* WindowMenu() const { return windowMenu_; }
+    QAction* AutostartAction() const { return autostartAction_; }
     QPushButton* PublicIpButton() const { return publicIpButton_; }
     bool AdapterAnimationRunning() const { return adapterTimer_.isActive(); }
     // The display scale (percent) that label 1002 shows and the column widths follow.
@@ -134,6 +138,7 @@ private:
     QAction* checkUpdatesAction_ = nullptr;
     QAction* changeHistoryAction_ = nullptr;
     QAction* closeAction_ = nullptr;
+    QAction* autostartAction_ = nullptr;
     QAction* helpTourAction_ = nullptr;
     QAction* planeStatusDebugAction_ = nullptr;
     CDialogPlaneStatusDebug* planeStatusDebug_ = nullptr;

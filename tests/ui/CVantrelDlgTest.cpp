@@ -33,6 +33,10 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include "platform/linux/AutostartEntry.h"
 #include <QTreeWidget>
 #include <QtTest>
 #include <chrono>
@@ -182,6 +186,16 @@ void ExpectRowsMatchController(CVantrelDlg& w, const CVantrelController& c) {
         QCOMPARE(item->text(1).toStdString(), rows[i].status);
         QCOMPARE(item->text(2).toStdString(), rows[i].description);
     }
+}
+
+// desktop-file-validate finds nothing to say about the file.
+void ExpectValidDesktopEntry(const QString& path) {
+    QProcess validate;
+    validate.start("desktop-file-validate", {path});
+    QVERIFY(validate.waitForFinished(20000));
+    const QString said = QString::fromUtf8(validate.readAllStandardOutput() + validate.readAllStandardError());
+    QVERIFY2(validate.exitStatus() == QProcess::NormalExit && validate.exitCode() == 0 && said.isEmpty(),
+             qPrintable(said));
 }
 
 QAction* MenuAction(CVantrelDlg& w, const QString& text) {
@@ -789,6 +803,84 @@ private slots:
         QVERIFY(!rig.window->Tray()->IsShown());
         QTest::qWait(400);
         QVERIFY(!driver.Acted());
+    }
+
+    // "Start with the desktop" writes the desktop's autostart entry, which starts this program
+    // hidden, and removes it again; the item shows whether the entry is there when the menu opens.
+    void startWithTheDesktopWritesAndRemovesTheAutostartEntry() {
+        QTemporaryDir config;
+        const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+        const QString entry = config.path() + "/autostart/vantrel.desktop";
+        {
+            Rig rig;
+            rig.window->show();
+            QAction* item = MenuAction(*rig.window, Str(1316, Language::English));
+            QVERIFY(item && item->isCheckable() && !item->isChecked());
+            item->trigger();
+            QVERIFY(item->isChecked());
+            QFile file(entry);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QString text = QString::fromUtf8(file.readAll());
+            QVERIFY2(text.startsWith("[Desktop Entry]\nType=Application\n"), qPrintable(text));
+            QVERIFY2(text.contains("\nExec=" + QCoreApplication::applicationFilePath() + " --hidden\n"),
+                     qPrintable(text));
+            ExpectValidDesktopEntry(entry);
+
+            item->trigger();
+            QVERIFY(!item->isChecked());
+            QVERIFY(!QFile::exists(entry));
+            // Written elsewhere (by a second session, say): the open menu shows it.
+            QVERIFY(QDir().mkpath(config.path() + "/autostart"));
+            QFile byHand(entry);
+            QVERIFY(byHand.open(QIODevice::WriteOnly));
+            byHand.write(linux_platform::AutostartEntryText("/usr/bin/vantrel").c_str());
+            byHand.close();
+            emit rig.window->WindowMenu()->aboutToShow();
+            QVERIFY(item->isChecked());
+        }
+        if (saved.isNull())
+            qunsetenv("XDG_CONFIG_HOME");
+        else
+            qputenv("XDG_CONFIG_HOME", saved);
+    }
+
+    // Program paths with the characters an Exec line reserves still give a valid entry.
+    void autostartEntryQuotesTheProgramPath_data() {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QString>("exec");
+        QTest::newRow("plain") << "/usr/bin/vantrel" << "Exec=/usr/bin/vantrel --hidden";
+        QTest::newRow("space") << "/opt/My Games/vantrel" << "Exec=\"/opt/My Games/vantrel\" --hidden";
+        QTest::newRow("percent and dollar") << "/opt/100%$/vantrel" << "Exec=\"/opt/100%%\\\\$/vantrel\" --hidden";
+    }
+    void autostartEntryQuotesTheProgramPath() {
+        QFETCH(QString, program);
+        QFETCH(QString, exec);
+        const QString text = QString::fromStdString(linux_platform::AutostartEntryText(program.toStdString()));
+        QVERIFY2(text.contains("\n" + exec + "\n"), qPrintable(text));
+        QTemporaryDir folder;
+        QFile file(folder.path() + "/vantrel.desktop");
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(text.toUtf8());
+        file.close();
+        ExpectValidDesktopEntry(file.fileName());
+    }
+
+    // Started hidden, the window stays in the notification area; without one it starts minimised,
+    // so that the pilot still has it in the task bar.
+    void startsHiddenOnlyWhereItCanBeFoundAgain() {
+        for (const bool hidden : {false, true}) {
+            Rig rig;
+            rig.window->ShowAtStart(hidden);
+            QTest::qWait(50);
+            if (hidden && CVantrelTray::Available()) {
+                QVERIFY(!rig.window->isVisible());
+                QVERIFY(rig.window->Tray()->IsShown());
+            } else {
+                QVERIFY(rig.window->isVisible());
+                QCOMPARE(rig.window->isMinimized(), hidden);
+            }
+        }
     }
 
     // A language stored in the settings shows from the first moment, headers included.

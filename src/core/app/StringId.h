@@ -109,6 +109,7 @@ enum class StringId : int {
     StoreIos = 1313,
     ManualPdf = 1314,
     ManualVideo = 1315,
+    MenuStartWithDesktop = 1316,
     // The export settings dialog's lists, drawing and help tour.
     ColumnNumber = 1400,
     ColumnPrimary = 1401,

@@ -144,6 +144,7 @@ constexpr std::array kEntries{
     Entry{1313, "iOS (App Store)", "iOS (앱 스토어)"},
     Entry{1314, "Manual (PDF)", "매뉴얼 (PDF)"},
     Entry{1315, "Manual (video)", "매뉴얼 (동영상)"},
+    Entry{1316, "Start with the desktop", "데스크톱과 함께 시작"},
     // The export settings dialog's lists, drawing and help tour.
     Entry{1400, "No.", "번호"},
     Entry{1401, "Primary", "주 모니터"},
