@@ -126,10 +126,10 @@ constexpr std::array kEntries{
           "방화벽(nftables) 설정을 확인하고 TCP 및 UDP 포트 9100-9110을 열어 주세요."},
     Entry{1230, "Virtual joystick is ready for use.", "가상 조이스틱 사용 준비가 완료되었습니다."},
     Entry{1231,
-          "No access to /dev/uinput: load the uinput module and add the udev rule KERNEL==\"uinput\", "
-          "GROUP=\"input\", MODE=\"0660\" with your user in group input (docs/joystick.md).",
-          "/dev/uinput에 접근할 수 없습니다: uinput 모듈을 불러오고 udev 규칙 KERNEL==\"uinput\", "
-          "GROUP=\"input\", MODE=\"0660\"을 추가한 뒤 사용자를 input 그룹에 넣어 주세요(docs/joystick.md)."},
+          "No access to /dev/uinput: install the Vantrel package, or load the uinput module and copy "
+          "its udev rule 70-vantrel.rules to /etc/udev/rules.d (docs/joystick.md).",
+          "/dev/uinput에 접근할 수 없습니다: Vantrel 패키지를 설치하거나, uinput 모듈을 불러오고 "
+          "udev 규칙 70-vantrel.rules를 /etc/udev/rules.d에 복사해 주세요(docs/joystick.md)."},
     Entry{1300, "Move", "이동"},
     Entry{1301, "Minimize", "최소화"},
     Entry{1302, "Korean", "한글"},

@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "core/serial/IcpBoardIds.h"
+
 namespace vantrel {
 namespace {
 
@@ -38,6 +40,7 @@ int SerialPortNumber(std::string_view portName) {
 
 std::optional<SerialPortEntry> FindArduinoDuePort(const std::vector<SerialPortEntry>& ports) {
     for (const SerialPortEntry& e : ports) {
+        if (IsIcpBoardUsbId(e.usbVendor, e.usbProduct)) return e;
         std::size_t open = e.friendlyName.rfind('(');
         if (open == std::string::npos || open == 0) continue;
         if (EqualsIgnoringCase(Trim(std::string_view(e.friendlyName).substr(0, open)), "Arduino Due")) return e;

@@ -14,6 +14,10 @@
 #include "ChildProcess.h"
 #include "ProgramEnvironment.h"
 #include "TestSupport.h"
+#include "core/serial/IcpBoardIds.h"
+
+#include <cstdio>
+#include <set>
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
@@ -73,6 +77,37 @@ TEST(DesktopFiles, PassTheValidatorsAndNameEachOther) {
             << out;
     }
     if (!any) GTEST_SKIP() << "desktop-file-validate and appstreamcli are not installed";
+}
+
+// The installed udev rule lets the user at the seat use /dev/uinput and the serial port of every
+// ICP board id the program looks for, and no other device.
+TEST(Install, UdevRuleGrantsUinputAndTheIcpBoardIdsOfTheProgram) {
+    TempDir scratch;
+    const fs::path prefix = scratch.path() / "usr";
+    std::string out;
+    ASSERT_EQ(RunToEnd({VANTREL_CMAKE_COMMAND, "--install", VANTREL_BINARY_DIR, "--prefix", prefix.string()}, &out), 0)
+        << out;
+    const std::string rule = ReadFileBytes(prefix / "lib/udev/rules.d/70-vantrel.rules");
+    EXPECT_NE(rule.find("\nKERNEL==\"uinput\", SUBSYSTEM==\"misc\", TAG+=\"uaccess\""), std::string::npos) << rule;
+
+    std::set<std::string> granted;
+    const std::regex line(R"re(SUBSYSTEM=="tty", ATTRS\{idVendor\}=="([0-9a-f]{4})", ATTRS\{idProduct\}=="([0-9a-f]{4})", TAG\+="uaccess")re");
+    for (auto it = std::sregex_iterator(rule.begin(), rule.end(), line); it != std::sregex_iterator(); ++it)
+        granted.insert((*it)[1].str() + ":" + (*it)[2].str());
+    std::set<std::string> table;
+    for (const UsbId& id : kIcpBoardUsbIds) {
+        char text[16];
+        std::snprintf(text, sizeof text, "%04x:%04x", id.vendor, id.product);
+        table.insert(text);
+    }
+    EXPECT_EQ(granted, table);
+    EXPECT_EQ(granted.count("2341:003d"), 0u) << "the Due's Programming Port only flashes the board";
+    // Every line that is no comment is one of those above.
+    std::istringstream lines(rule);
+    std::size_t rules = 0;
+    for (std::string l; std::getline(lines, l);)
+        rules += (!l.empty() && l[0] != '#') ? 1 : 0;
+    EXPECT_EQ(rules, 1 + table.size()) << rule;
 }
 
 #ifdef VANTREL_PROGRAM

@@ -10,3 +10,5 @@ if(TARGET vantrel-bms-bridge)
   add_dependencies(${target} vantrel-bms-bridge)
   target_compile_definitions(${target} PRIVATE VANTREL_BRIDGE_BUILT=1)
 endif()
+# The generated files it installs.
+add_dependencies(${target} vantrel_udev_rule vantrel_changelog)

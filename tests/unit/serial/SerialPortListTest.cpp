@@ -51,6 +51,12 @@ TEST(SerialPortList, FindsTheFirstArduinoDue) {
         {"first of two boards", {entry("ttyUSB0", "FT232R"), entry("ttyACM3", "Arduino Due"), entry("ttyACM1", "Arduino Due")},
          "ttyACM3"},
         {"no product", {entry("ttyACM0", "")}, ""},
+        // A board whose USB product string was changed (or that udev could not read) is still
+        // found by its ids; the Programming Port's ids are not the board's serial port.
+        {"native port ids, other name", {SerialPortEntry{0, "ttyACM0", "ICP (ttyACM0)", 0x2341, 0x003e}}, "ttyACM0"},
+        {"programming port ids", {SerialPortEntry{0, "ttyACM0", "Due (ttyACM0)", 0x2341, 0x003d}}, ""},
+        {"the first match wins, by name or by ids",
+         {entry("ttyACM0", "Arduino Due"), SerialPortEntry{0, "ttyACM5", "x (ttyACM5)", 0x2341, 0x003e}}, "ttyACM0"},
         {"none", {}, ""},
     };
     for (const Case& c : cases) {

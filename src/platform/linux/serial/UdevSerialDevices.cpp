@@ -3,6 +3,7 @@
 #include "platform/linux/serial/TermiosSerial.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <libudev.h>
 #include <set>
@@ -28,6 +29,17 @@ std::string UsbProduct(udev_device* device) {
         return s;
     }
     return {};
+}
+
+// The USB ids of the device the tty hangs off, as four hex digits each.
+void ReadUsbIds(udev_device* device, SerialPortEntry& entry) {
+    udev_device* usb = udev_device_get_parent_with_subsystem_devtype(device, "usb", "usb_device");
+    if (usb == nullptr) return;
+    const char* vendor = udev_device_get_sysattr_value(usb, "idVendor");
+    const char* product = udev_device_get_sysattr_value(usb, "idProduct");
+    if (vendor == nullptr || product == nullptr) return;
+    entry.usbVendor = static_cast<std::uint16_t>(std::strtoul(vendor, nullptr, 16));
+    entry.usbProduct = static_cast<std::uint16_t>(std::strtoul(product, nullptr, 16));
 }
 
 } // namespace
@@ -71,6 +83,7 @@ std::vector<SerialPortEntry> UdevSerialDevices::ScanPorts() {
             std::string sysname = std::filesystem::path(node).filename().string();
             if (udev_device* d = udev_device_new_from_subsystem_sysname(udev_, "tty", sysname.c_str())) {
                 product = UsbProduct(d);
+                ReadUsbIds(d, entry);
                 udev_device_unref(d);
             }
         }
