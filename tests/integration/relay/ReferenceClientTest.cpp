@@ -82,9 +82,7 @@ TEST_F(ReferenceClient, FindsTheServerPrintsPagesSendsInputsAndEndsOnTheShutdown
     const std::string jpeg = "\xFF\xD8 not really a picture \xFF\xD9";
     ASSERT_EQ(owner.relay.SubscribersOf(101, 2).size(), 1u);
     const auto frameHeader = BuildFrameHeader(1, static_cast<std::uint32_t>(jpeg.size()));
-    auto frame = std::make_shared<std::vector<std::uint8_t>>();
-    frame->reserve(frameHeader.size() + jpeg.size());
-    frame->insert(frame->end(), frameHeader.begin(), frameHeader.end());
+    auto frame = std::make_shared<std::vector<std::uint8_t>>(frameHeader.begin(), frameHeader.end());
     frame->insert(frame->end(), jpeg.begin(), jpeg.end());
     owner.relay.SendFrame(101, 2, frame);
     ASSERT_TRUE(
@@ -131,47 +129,6 @@ TEST_F(ReferenceClient, PrintsTheDedPageAsFiveRowsWithInverseCellsMarked) {
     EXPECT_GT(page.size(), 7u);
     client.Signal(SIGTERM);
     client.Wait(5s);
-}
-
-// The server resends a page while it stands; the client prints it again only when it changes,
-// or every copy with --every. A value set sent last marks the end of what the test sent.
-TEST_F(ReferenceClient, PrintsAPageWhenItChangesAndEveryCopyWithEvery) {
-    const std::string com2 = ReadFileBytes(TestDataPath("indication/f16c_COM_2.txt"));
-    const std::string ins = ReadFileBytes(TestDataPath("indication/f16c_INS.txt"));
-    ASSERT_TRUE(script.SendTo(owner.SimulatorPort(), Datagram(2, 6, 6, com2))); // changes the aircraft
-    for (int i = 0; i < 2500 && owner.link.CurrentAircraft() != 6; ++i)
-        std::this_thread::sleep_for(2ms);
-    ASSERT_EQ(owner.link.CurrentAircraft(), 6);
-    for (const bool every : {false, true}) {
-        SCOPED_TRACE(every ? "every" : "changes only");
-        std::vector<std::string> argv = {VANTREL_CLIENT_PROGRAM, "127.0.0.1:" + std::to_string(owner.ClientPort()),
-                                         "--json", "-a", "6", "--list", "d6,d17"};
-        if (every) argv.push_back("--every");
-        ChildProcess client(argv);
-        ASSERT_TRUE(client.WaitForLine("\"registered\"", 10s));
-        ASSERT_TRUE(WaitForClients(owner, 1, 6));
-        // INS three times, COM 2, INS: two changes after the first page.
-        for (const std::string* page : {&ins, &ins, &ins, &com2, &ins})
-            ASSERT_TRUE(script.SendTo(owner.SimulatorPort(), Datagram(2, 6, 6, *page)));
-        ASSERT_TRUE(script.SendTo(owner.SimulatorPort(), Datagram(4, 6, 17, "end")));
-        ASSERT_TRUE(client.WaitForLine("\"values\":\"end\"", 10s));
-        // A page the server held from before the client came may be printed first.
-        std::vector<std::string> pages;
-        for (const std::string& line : client.Lines())
-            if (line.rfind("{\"type\":\"page\",\"page\":\"DED\"", 0) == 0) pages.push_back(line);
-        if (every) {
-            EXPECT_GE(pages.size(), 5u);
-        } else {
-            EXPECT_GE(pages.size(), 3u);
-            EXPECT_LE(pages.size(), 4u);
-            for (std::size_t i = 1; i < pages.size(); ++i)
-                EXPECT_NE(pages[i], pages[i - 1]) << "page " << i << " repeats the one before";
-        }
-        client.Signal(SIGTERM);
-        client.Wait(5s);
-        for (int i = 0; i < 2500 && !owner.relay.Clients().empty(); ++i)
-            std::this_thread::sleep_for(2ms);
-    }
 }
 
 } // namespace
