@@ -15,6 +15,7 @@
 #include "core/sim/SimulatorWindowService.h"
 #include "core/sim/InstallationApply.h"
 #include "core/sim/InstallationChecks.h"
+#include "core/sim/SameInstallation.h"
 #include "core/sim/ConfirmedLayout.h"
 #include "core/layout/TextCase.h"
 
@@ -145,7 +146,7 @@ bool CVantrelController::AddInstallationByExecutable(const std::string& executab
             for (const auto& p : processes->List()) {
                 if (!EqualsIgnoringAsciiCase(p.name, "DCS.exe")) continue;
                 const std::string wine = processes->WinePrefix(p.pid);
-                if (!wine.empty() && SameFileOrFolder(processes->ExecutablePath(p.pid), executablePath)) {
+                if (!wine.empty() && SameInstallation(processes->ExecutablePath(p.pid), executablePath)) {
                     prefix = wine;
                     break;
                 }

@@ -1,6 +1,7 @@
 #include "core/sim/InstallationApply.h"
 
 #include "core/sim/InstallationChecks.h"
+#include "core/sim/SameInstallation.h"
 #include "core/sim/MonitorSetup.h"
 #include "core/sim/OptionsPatcher.h"
 
@@ -41,8 +42,8 @@ bool SameAsEarlier(const CDCSFrameAndPosition& installations, int index) {
     const InstallationEntry& e = installations.GetInstallation(index);
     for (int j = 0; j < index; ++j) {
         const InstallationEntry& other = installations.GetInstallation(j);
-        if (SameFileOrFolder(other.installPath, e.installPath) &&
-            SameFileOrFolder(other.SavedGamesFolder(), e.SavedGamesFolder()))
+        if (SameInstallation(other.installPath, e.installPath) &&
+            SameInstallation(other.SavedGamesFolder(), e.SavedGamesFolder()))
             return true;
     }
     return false;
