@@ -167,7 +167,12 @@ bool CVantrelController::ApplyExportSettings(int index, const Layout& edited) {
         if (index < 0 || index >= installations_.InstallationCount()) return false;
         InstallationEntry& entry = installations_.GetInstallation(index);
         ApplyConfirmedLayout(entry, edited, logger_.For("sim"));
-        hooked = IsExportHooked(ScriptTargetOf(entry));
+    }
+    // The hook follows the script; capture follows the hook.
+    if (ScriptService* script = services_.Find<ScriptService>()) script->InstallScripts(*this, false);
+    {
+        std::lock_guard lock(installationsMutex_);
+        hooked = IsExportHooked(ScriptTargetOf(installations_.GetInstallation(index)));
     }
     if (FrameService* frames = services_.Find<FrameService>()) {
         if (hooked)
@@ -175,7 +180,6 @@ bool CVantrelController::ApplyExportSettings(int index, const Layout& edited) {
         else
             frames->StopCapture();
     }
-    if (ScriptService* script = services_.Find<ScriptService>()) script->InstallScripts(*this, false);
     // Options take effect only when the simulator starts again: its open window is left alone.
     if (!environment_.windows || !environment_.windows->FindSimulatorWindow()) return false;
     if (SimulatorWindowService* window = services_.Find<SimulatorWindowService>()) window->RememberStartupWindow();

@@ -24,7 +24,6 @@ void ApplyInstallation(InstallationEntry& entry, const InstallationLog& log) {
     if (first) FinishInterruptedRun(entry, log);
     PrepareScriptFolders(target);
     BackupSimulatorFiles(entry, log);
-    SetExportHook(target, true);
     if (first) TakeLastRunOptions(entry, log);
     PatchOptions(entry, entry.layout.frames.screenResolution, log);
     WriteMonitorSetup(entry, log);
