@@ -260,6 +260,20 @@ QPixmap MfcdUseIcon(int use) {
     });
 }
 
+QPixmap InstallationIcon(QChar launcherLetter, bool hooked) {
+    return Small([launcherLetter, hooked](QPainter& p) {
+        p.setPen(hooked ? QPen(QColor(0x1e, 0x7a, 0x3c), 1) : QPen(QColor(0x8a, 0x92, 0x9a), 1, Qt::DashLine));
+        p.setBrush(hooked ? QColor(0x2e, 0x9d, 0x4f) : QColor(0xe4, 0xe7, 0xea));
+        p.drawRoundedRect(QRectF(0.5, 0.5, 15, 15), 3, 3);
+        QFont f = p.font();
+        f.setPixelSize(11);
+        f.setBold(true);
+        p.setFont(f);
+        p.setPen(hooked ? Qt::white : QColor(0x5a, 0x62, 0x6a));
+        p.drawText(QRectF(0, 0, 16, 16), Qt::AlignCenter, QString(launcherLetter));
+    });
+}
+
 QPixmap DoubleClickPointer() {
     QImage image = Blank(32);
     QPainter p(&image);

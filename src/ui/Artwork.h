@@ -31,6 +31,9 @@ QIcon StatusIcon(StatusLook look);
 QIcon ActivityIcon(int frame);
 // Which of the two MFCDs an installation exports (bit 0 MFCD 1, bit 1 MFCD 2), 16 by 16.
 QPixmap MfcdUseIcon(int use);
+// An installation's launcher (its letter: S, W, L, B, H or M) on a badge that is green while the
+// export script is hooked and grey while it is not, 16 by 16.
+QPixmap InstallationIcon(QChar launcherLetter, bool hooked);
 // The double-click hint pointer (32 by 32, hot spot at (1, 1)): an arrow with two click marks.
 QPixmap DoubleClickPointer();
 

@@ -308,6 +308,7 @@ void CVantrelDlg::ApplyLanguage() {
     tray_->Retext(Text(StringId::Open), Text(StringId::Exit));
     tray_->SetTip(version);
     header_->update();
+    RefreshInstallations();  // their tool tips
 }
 
 QMenu* CVantrelDlg::BuildIcpMenu() {
@@ -424,6 +425,30 @@ void CVantrelDlg::RefreshAdapters() {
     }
 }
 
+namespace {
+StringId LauncherName(InstallationLauncher launcher) {
+    switch (launcher) {
+    case InstallationLauncher::Steam: return StringId::LauncherSteam;
+    case InstallationLauncher::Lutris: return StringId::LauncherLutris;
+    case InstallationLauncher::Bottles: return StringId::LauncherBottles;
+    case InstallationLauncher::Heroic: return StringId::LauncherHeroic;
+    case InstallationLauncher::Manual: return StringId::LauncherManual;
+    default: return StringId::LauncherWine;
+    }
+}
+
+QChar LauncherLetter(InstallationLauncher launcher) {
+    switch (launcher) {
+    case InstallationLauncher::Steam: return 'S';
+    case InstallationLauncher::Lutris: return 'L';
+    case InstallationLauncher::Bottles: return 'B';
+    case InstallationLauncher::Heroic: return 'H';
+    case InstallationLauncher::Manual: return 'M';
+    default: return 'W';
+    }
+}
+}  // namespace
+
 void CVantrelDlg::RefreshInstallations() {
     installationList_->clear();
     CDCSFrameAndPosition& installations = controller_.Installations();
@@ -432,8 +457,16 @@ void CVantrelDlg::RefreshInstallations() {
         auto* row = new QTreeWidgetItem(installationList_, {QString::fromStdString(entry.variantFolder),
                                                             QString::fromStdString(entry.installPath.string())});
         const int use = (entry.layout.options.useMfcd1 ? 1 : 0) | (entry.layout.options.useMfcd2 ? 2 : 0);
-        row->setIcon(0, QIcon(artwork::MfcdUseIcon(use)));
         row->setData(0, kImageRole, use);
+        // Where it came from and whether the simulator will load the script, at a glance.
+        const QString launcher = Text(LauncherName(entry.launcher));
+        const bool hooked = entry.hooked != 0;
+        row->setIcon(0, QIcon(artwork::InstallationIcon(LauncherLetter(entry.launcher), hooked)));
+        row->setIcon(1, QIcon(artwork::MfcdUseIcon(use)));
+        row->setData(0, kHookedRole, hooked ? 1 : 0);
+        const QString tip =
+            Text(hooked ? StringId::InstallationHookedTip : StringId::InstallationNotHookedTip).replace("%s", launcher);
+        for (int column : {0, 1}) row->setToolTip(column, tip);
     }
     header_->UpdatePulse();
 }

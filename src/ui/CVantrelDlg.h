@@ -32,6 +32,8 @@ public:
     static constexpr int kAdapterAnimationMs = 30;
     // Item data role of a status row's image and of an installation row's MFCD use.
     static constexpr int kImageRole = Qt::UserRole + 1;
+    // Item data role of an installation row's hooked state (1 hooked, 0 not).
+    static constexpr int kHookedRole = Qt::UserRole + 2;
 
     explicit CVantrelDlg(CVantrelController& controller, QWidget* parent = nullptr);
     ~CVantrelDlg() override;

@@ -19,6 +19,7 @@
 #include "core/app/StatusLook.h"
 
 #include <QDesktopServices>
+#include <QFile>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
@@ -754,6 +755,43 @@ private slots:
 
     // F1 starts the tour (tips step by step); Esc stops it, and answering Cancel keeps the
     // program running with the tour stopped.
+    // Each installation row shows its launcher and whether the simulator will load the script,
+    // as an icon and a tool tip in the window's language.
+    void installationRowsShowTheirLauncherAndHook() {
+        struct Case {
+            bool korean;
+            bool scriptBlocked;  // a file where the script's folder goes
+            int hooked;
+            QString tip;
+        };
+        const Case cases[] = {
+            {false, false, 1, QStringLiteral("Steam installation. The export script is hooked into Export.lua.")},
+            {false, true, 0,
+             QStringLiteral("Steam installation. The export script is not hooked: see row 6 of the status list.")},
+            {true, true, 0, QStringLiteral("Steam 설치. 내보내기 스크립트가 연결되지 않았습니다. 상태 목록의 6행을 확인하세요.")},
+        };
+        QList<QImage> icons;
+        for (const Case& c : cases) {
+            Rig rig(false, c.korean, true);
+            if (c.scriptBlocked) {
+                QFile blocker(rig.savedGames + "/Scripts/SONDREL");
+                QVERIFY(blocker.open(QIODevice::WriteOnly));
+                blocker.write("x");
+            }
+            rig.controller->Start();
+            rig.RunSupervision();
+            QTreeWidget* list = rig.window->InstallationList();
+            QCOMPARE(list->topLevelItemCount(), 1);
+            QTreeWidgetItem* row = list->topLevelItem(0);
+            QCOMPARE(row->data(0, CVantrelDlg::kHookedRole).toInt(), c.hooked);
+            QCOMPARE(row->toolTip(0), c.tip);
+            QCOMPARE(row->toolTip(1), c.tip);
+            QVERIFY(!row->icon(0).isNull());
+            icons << row->icon(0).pixmap(16, 16).toImage();
+        }
+        QVERIFY(icons[0] != icons[1]);  // hooked and not hooked look different
+    }
+
     void helpTourRunsOnF1AndEscStopsIt() {
         Rig rig;
         rig.window->show();

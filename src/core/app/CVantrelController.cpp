@@ -15,6 +15,7 @@
 #include "core/sim/SimulatorWindowService.h"
 #include "core/sim/InstallationApply.h"
 #include "core/sim/InstallationChecks.h"
+#include "core/sim/SameInstallation.h"
 #include "core/sim/ConfirmedLayout.h"
 #include "core/layout/TextCase.h"
 
@@ -145,7 +146,7 @@ bool CVantrelController::AddInstallationByExecutable(const std::string& executab
             for (const auto& p : processes->List()) {
                 if (!EqualsIgnoringAsciiCase(p.name, "DCS.exe")) continue;
                 const std::string wine = processes->WinePrefix(p.pid);
-                if (!wine.empty() && SameFileOrFolder(processes->ExecutablePath(p.pid), executablePath)) {
+                if (!wine.empty() && SameInstallation(processes->ExecutablePath(p.pid), executablePath)) {
                     prefix = wine;
                     break;
                 }
@@ -166,7 +167,12 @@ bool CVantrelController::ApplyExportSettings(int index, const Layout& edited) {
         if (index < 0 || index >= installations_.InstallationCount()) return false;
         InstallationEntry& entry = installations_.GetInstallation(index);
         ApplyConfirmedLayout(entry, edited, logger_.For("sim"));
-        hooked = IsExportHooked(ScriptTargetOf(entry));
+    }
+    // The hook follows the script; capture follows the hook.
+    if (ScriptService* script = services_.Find<ScriptService>()) script->InstallScripts(*this, false);
+    {
+        std::lock_guard lock(installationsMutex_);
+        hooked = IsExportHooked(ScriptTargetOf(installations_.GetInstallation(index)));
     }
     if (FrameService* frames = services_.Find<FrameService>()) {
         if (hooked)
@@ -174,7 +180,6 @@ bool CVantrelController::ApplyExportSettings(int index, const Layout& edited) {
         else
             frames->StopCapture();
     }
-    if (ScriptService* script = services_.Find<ScriptService>()) script->InstallScripts(*this, false);
     // Options take effect only when the simulator starts again: its open window is left alone.
     if (!environment_.windows || !environment_.windows->FindSimulatorWindow()) return false;
     if (SimulatorWindowService* window = services_.Find<SimulatorWindowService>()) window->RememberStartupWindow();

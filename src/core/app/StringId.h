@@ -150,6 +150,20 @@ enum class StringId : int {
     ItemAdd = 1822,
     ItemModify = 1823,
     ItemDelete = 1824,
+    // The export script's installation and the installed-games list.
+    ScriptInstallFailed = 1900,
+    ScriptReasonNotSavedGames = 1901,
+    ScriptReasonWriteFailed = 1902,
+    ScriptReasonNotVerified = 1903,
+    ScriptReasonHookFailed = 1904,
+    LauncherSteam = 1905,
+    LauncherWine = 1906,
+    LauncherLutris = 1907,
+    LauncherBottles = 1908,
+    LauncherHeroic = 1909,
+    LauncherManual = 1910,
+    InstallationHookedTip = 1911,
+    InstallationNotHookedTip = 1912,
 };
 
 constexpr int IdNumber(StringId id) { return static_cast<int>(id); }

@@ -186,6 +186,22 @@ constexpr std::array kEntries{
     Entry{1822, "Add", "추가"},
     Entry{1823, "Modify", "수정"},
     Entry{1824, "Delete", "삭제"},
+    Entry{1900, "The export script is not installed in %s: %s.", "%s에 내보내기 스크립트를 설치하지 못했습니다: %s."},
+    Entry{1901, "it is not a Saved Games folder the simulator has used",
+          "시뮬레이터가 사용한 저장된 게임 폴더가 아닙니다"},
+    Entry{1902, "a file could not be written there", "파일을 쓸 수 없습니다"},
+    Entry{1903, "the file written there does not read back as the script", "저장한 파일을 다시 읽으니 스크립트가 아닙니다"},
+    Entry{1904, "Export.lua could not be read or written", "Export.lua를 읽거나 쓸 수 없습니다"},
+    Entry{1905, "Steam", "Steam"},
+    Entry{1906, "Wine", "Wine"},
+    Entry{1907, "Lutris", "Lutris"},
+    Entry{1908, "Bottles", "Bottles"},
+    Entry{1909, "Heroic", "Heroic"},
+    Entry{1910, "Added by hand", "직접 추가"},
+    Entry{1911, "%s installation. The export script is hooked into Export.lua.",
+          "%s 설치. 내보내기 스크립트가 Export.lua에 연결되어 있습니다."},
+    Entry{1912, "%s installation. The export script is not hooked: see row 6 of the status list.",
+          "%s 설치. 내보내기 스크립트가 연결되지 않았습니다. 상태 목록의 6행을 확인하세요."},
 };
 
 constexpr bool StrictlyAscending() {

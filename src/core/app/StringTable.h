@@ -17,7 +17,8 @@ enum class Language { English = 1033, Korean = 1042 };
 // had no resource id: 1000 + n is a platform or fallback variant of text n (1151: the firewall hint
 // on Linux, 1230: the joystick text without a manufacturer); 1300-1311 are the system-menu and
 // help-menu texts; 1400-1414 the export settings dialog's; 1700-1716 are the update dialog's texts;
-// 1820-1824 the advanced options dialog's.
+// 1820-1824 the advanced options dialog's; 1900-1912 the export script installer's and the
+// installed-games list's.
 std::string_view LoadString(int id, Language lang); // empty view for an unknown id
 inline std::string_view LoadString(StringId id, Language lang) { return LoadString(IdNumber(id), lang); }
 bool HasString(int id);

@@ -6,6 +6,7 @@
 #include "core/net/RelayService.h"
 #include "core/sim/InstallationDiscovery.h"
 #include "core/sim/ProcessLookup.h"
+#include "core/sim/SameInstallation.h"
 
 namespace vantrel {
 
@@ -62,7 +63,7 @@ void FrameService::StartCapture(ServiceHost& host) {
     host.WithInstallations([&](CDCSFrameAndPosition& installations) {
         for (int i = 0; i < installations.InstallationCount(); ++i) {
             const InstallationEntry& entry = installations.GetInstallation(i);
-            if (!EqualsIgnoringAsciiCase(entry.executablePath.string(), running)) continue;
+            if (!SameInstallation(entry.executablePath, running)) continue;
             const Layout& layout = entry.layout;
             target.mfcdArea = layout.frames.screenMfcd;
             target.useMfcd1 = layout.options.useMfcd1 != 0;

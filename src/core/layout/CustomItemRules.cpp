@@ -39,6 +39,16 @@ int64_t WholeNumber(double value) {
 
 } // namespace
 
+bool IsMonitorSetupName(std::string_view name) {
+    static constexpr std::string_view kKeywords[] = {"and",  "break", "do",   "else", "elseif", "end",
+                                                     "false", "for",  "function", "if", "in",  "local",
+                                                     "nil",  "not",   "or",   "repeat", "return", "then",
+                                                     "true", "until", "while"};
+    if (name.empty() || (name[0] >= '0' && name[0] <= '9')) return false;
+    if (!std::all_of(name.begin(), name.end(), AllowedNameCharacter)) return false;
+    return std::find(std::begin(kKeywords), std::end(kKeywords), name) == std::end(kKeywords);
+}
+
 std::string CleanCustomItemName(std::string_view typed) {
     std::string name;
     for (char c : typed)
@@ -56,8 +66,10 @@ CustomItemCheck CheckCustomItem(const CustomItemValues& values, std::span<const 
         return check;
     };
     if (name.empty()) return fail(CustomItemProblem::NameTooShort, CustomItemField::Name);
-    if (!std::all_of(name.begin(), name.end(), AllowedNameCharacter))
-        return fail(CustomItemProblem::NameCharacters, CustomItemField::Name);
+    std::string upper = name;
+    std::transform(upper.begin(), upper.end(), upper.begin(), AsciiUpper);
+    // The name the monitor setup will hold is the upper-case one.
+    if (!IsMonitorSetupName(upper)) return fail(CustomItemProblem::NameCharacters, CustomItemField::Name);
     if (name.size() > CustomItemLimits::kNameMax) return fail(CustomItemProblem::NameTooLong, CustomItemField::Name);
     const std::pair<CustomItemField, int64_t> numbers[] = {{CustomItemField::X, values.x},
                                                           {CustomItemField::Y, values.y},
@@ -65,10 +77,9 @@ CustomItemCheck CheckCustomItem(const CustomItemValues& values, std::span<const 
                                                           {CustomItemField::Height, values.height}};
     for (const auto& [field, value] : numbers)
         if (!InRange(field, value)) return fail(CustomItemProblem::OutOfRange, field);
-    std::transform(name.begin(), name.end(), name.begin(), AsciiUpper);
-    check.cleaned.name = name;
+    check.cleaned.name = upper;
     for (size_t row = 0; row < rowNames.size(); ++row)
-        if (static_cast<int>(row) != ownRow && EqualsIgnoringAsciiCase(rowNames[row], name))
+        if (static_cast<int>(row) != ownRow && EqualsIgnoringAsciiCase(rowNames[row], upper))
             return fail(CustomItemProblem::DuplicateName, CustomItemField::Name);
     return check;
 }

@@ -38,7 +38,7 @@ struct CustomItemLimits {
 enum class CustomItemProblem {
     None,
     NameTooShort,    // fewer than two characters once spaces are gone; refused without a message
-    NameCharacters,  // anything but ASCII letters, digits and '_'
+    NameCharacters,  // anything but ASCII letters, digits and '_', or no name the monitor setup can hold
     NameTooLong,     // longer than the item record holds
     OutOfRange,      // a number outside its range; `field` names it
     DuplicateName,   // another row has the name, in any letter case
@@ -50,6 +50,10 @@ struct CustomItemCheck {
     CustomItemValues cleaned;                       // spaces removed, upper case (set from the name check on)
     bool Accepted() const { return problem == CustomItemProblem::None; }
 };
+
+// Whether the monitor-setup script can hold an item of that name: it becomes a Lua variable
+// there, so ASCII letters, digits and '_', no leading digit, no Lua keyword.
+bool IsMonitorSetupName(std::string_view name);
 
 // The name without spaces; empty when it keeps fewer than two characters.
 std::string CleanCustomItemName(std::string_view typed);

@@ -1,6 +1,7 @@
 #include "core/sim/InstallationApply.h"
 
 #include "core/sim/InstallationChecks.h"
+#include "core/sim/SameInstallation.h"
 #include "core/sim/MonitorSetup.h"
 #include "core/sim/OptionsPatcher.h"
 
@@ -23,7 +24,6 @@ void ApplyInstallation(InstallationEntry& entry, const InstallationLog& log) {
     if (first) FinishInterruptedRun(entry, log);
     PrepareScriptFolders(target);
     BackupSimulatorFiles(entry, log);
-    SetExportHook(target, true);
     if (first) TakeLastRunOptions(entry, log);
     PatchOptions(entry, entry.layout.frames.screenResolution, log);
     WriteMonitorSetup(entry, log);
@@ -41,8 +41,8 @@ bool SameAsEarlier(const CDCSFrameAndPosition& installations, int index) {
     const InstallationEntry& e = installations.GetInstallation(index);
     for (int j = 0; j < index; ++j) {
         const InstallationEntry& other = installations.GetInstallation(j);
-        if (SameFileOrFolder(other.installPath, e.installPath) &&
-            SameFileOrFolder(other.SavedGamesFolder(), e.SavedGamesFolder()))
+        if (SameInstallation(other.installPath, e.installPath) &&
+            SameInstallation(other.SavedGamesFolder(), e.SavedGamesFolder()))
             return true;
     }
     return false;

@@ -10,9 +10,10 @@ namespace vantrel {
 ScriptTarget ScriptTargetOf(const InstallationEntry& entry);
 
 // Puts the layout into effect for one installation, in this order: script folders, backups
-// of the files patched below, the Export.lua hook, options.lua, the monitor-setup script,
-// the F/A-18C right MDI lines, and the knee-board viewport when the custom knee board is on.
-// Each step skips files that are missing.
+// of the files patched below, options.lua, the monitor-setup script, the F/A-18C right MDI
+// lines, and the knee-board viewport when the custom knee board is on. Each step skips files
+// that are missing. The Export.lua hook follows with the script (InstallScriptsAndRefreshList),
+// once the script is in place.
 void ApplyInstallation(InstallationEntry& entry, const InstallationLog& log = {});
 
 // ApplyInstallation for every installation of the list, in order.

@@ -60,15 +60,4 @@ std::string InstallPathKey(std::string_view path) {
     return out;
 }
 
-bool SameFileOrFolder(const std::filesystem::path& a, const std::filesystem::path& b) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    if (fs::equivalent(a, b, ec) && !ec) return true;
-    std::error_code ea;
-    std::error_code eb;
-    const fs::path ca = fs::weakly_canonical(a, ea);
-    const fs::path cb = fs::weakly_canonical(b, eb);
-    return !ea && !eb && ca == cb;
-}
-
 } // namespace vantrel

@@ -23,8 +23,4 @@ std::string StripInstallLocation(std::string path);
 // Lower-cased, spaces removed: how install paths that do not exist are compared.
 std::string InstallPathKey(std::string_view path);
 
-// True when both paths name the same file or folder: the same device and inode, or, where one
-// is missing, the same canonical path (links resolved).
-bool SameFileOrFolder(const std::filesystem::path& a, const std::filesystem::path& b);
-
 } // namespace vantrel

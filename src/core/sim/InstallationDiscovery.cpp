@@ -7,20 +7,13 @@
 #include "core/sim/InstallationChecks.h"
 #include "core/sim/InstallationSteam.h"
 #include "core/sim/InstallationWine.h"
+#include "core/sim/SameInstallation.h"
 
 #include <chrono>
 #include <cstdlib>
 
 namespace vantrel {
 namespace fs = std::filesystem;
-
-namespace {
-// The same installation, reached through any links: the same folder on disk, or the same
-// canonical path; only paths that do not exist fall back to their text.
-bool SameInstallPath(const fs::path& a, const fs::path& b) {
-    return SameFileOrFolder(a, b) || InstallPathKey(a.string()) == InstallPathKey(b.string());
-}
-} // namespace
 
 DiscoveryEnvironment DiscoveryEnvironment::FromProcess() {
     DiscoveryEnvironment env;
@@ -50,12 +43,12 @@ void CDCSFrameAndPosition::GatherSteam(std::vector<Candidate>& out, const std::v
             LogLine(log_, "Steam library entry without a usable installation: " + inst.installPath.string());
             continue;
         }
-        out.push_back({inst.installPath, kSourceSteam, inst.prefix});
+        out.push_back({inst.installPath, kSourceSteam, inst.prefix, InstallationLauncher::Steam});
     }
 }
 
 void CDCSFrameAndPosition::GatherWine(std::vector<Candidate>& out, const std::vector<fs::path>& libraries) {
-    for (const auto& prefix : WinePrefixes(env_.home, libraries)) {
+    for (const auto& [prefix, launcher] : WinePrefixes(env_.home, libraries)) {
         const auto text = ReadFileIfPresent(prefix / "system.reg");
         if (!text) continue;
         for (const auto& e : ParseWineUninstallEntries(*text)) {
@@ -69,9 +62,9 @@ void CDCSFrameAndPosition::GatherWine(std::vector<Candidate>& out, const std::ve
             // The same folder may also be a Steam library's: list it once.
             bool known = false;
             for (const auto& c : out)
-                known = known || SameInstallPath(c.installPath, *mapped);
+                known = known || SameInstallation(c.installPath, *mapped);
             if (known) continue;
-            out.push_back({*mapped, source, prefix});
+            out.push_back({*mapped, source, prefix, launcher});
         }
     }
 }
@@ -86,7 +79,7 @@ void CDCSFrameAndPosition::GatherManual(std::vector<Candidate>& out) {
         }
         bool duplicate = false;
         for (const auto& c : out)
-            duplicate = duplicate || SameInstallPath(c.installPath, path);
+            duplicate = duplicate || SameInstallation(c.installPath, path);
         if (duplicate) {
             stale.push_back(name);
             continue;
@@ -94,7 +87,7 @@ void CDCSFrameAndPosition::GatherManual(std::vector<Candidate>& out) {
         std::optional<fs::path> prefix;
         if (auto stored = settings_.ReadString(kManualPrefixSection, name); stored && !stored->empty())
             prefix = fs::path(*stored);
-        out.push_back({path, kSourceManual, prefix});
+        out.push_back({path, kSourceManual, prefix, InstallationLauncher::Manual});
     }
     for (const auto& name : stale) {
         LogLine(log_,
@@ -112,6 +105,7 @@ InstallationEntry& CDCSFrameAndPosition::AppendEntry(const Candidate& c) {
     e.savedGamesRoot = PrefixSavedGamesRoot(prefix, env_.userName);
     e.source = c.source;
     e.hooked = 0;
+    e.launcher = c.launcher;
     DeriveInstallationPaths(e);
     e.layout = LoadLayoutFile(e.layoutFilePath);
     ApplyLayoutDefaults(e.layout, monitors_);
@@ -144,11 +138,11 @@ bool CDCSFrameAndPosition::AddManualInstallation(const std::string& executablePa
     if (bin == std::string::npos) return false;
     const fs::path installPath(binFolder.substr(0, bin));
     for (const auto& e : entries_)
-        if (SameInstallPath(e.installPath, installPath)) return false;
+        if (SameInstallation(e.installPath, installPath)) return false;
     // The process's own prefix wins; else the prefix the folder lies in (drive_c, a Steam
     // library); ~/.wine only when neither is known.
     const std::optional<fs::path> knownPrefix = prefix ? prefix : PrefixOfPath(installPath);
-    AppendEntry({installPath, kSourceManual, knownPrefix});
+    AppendEntry({installPath, kSourceManual, knownPrefix, InstallationLauncher::Manual});
 
     // Values are named by the time of adding; two additions within one second must not
     // overwrite each other.

@@ -69,6 +69,7 @@ private:
         std::filesystem::path installPath;
         int32_t source;
         std::optional<std::filesystem::path> prefix;
+        InstallationLauncher launcher;
     };
     void GatherSteam(std::vector<Candidate>& out, const std::vector<std::filesystem::path>& libraries);
     void GatherWine(std::vector<Candidate>& out, const std::vector<std::filesystem::path>& libraries);

@@ -12,6 +12,9 @@ enum InstallationSource : int32_t {
     kSourceManual = 2,
 };
 
+// What laid the installation out, as the installed-games list shows it.
+enum class InstallationLauncher : int32_t { Steam, Wine, Lutris, Bottles, Heroic, Manual };
+
 // One simulator installation with the paths of every file the program reads or writes.
 struct InstallationEntry {
     std::filesystem::path installPath;
@@ -23,6 +26,7 @@ struct InstallationEntry {
     std::filesystem::path layoutFilePath;
     int32_t source = kSourceStandalone;
     int32_t hooked = 0;
+    InstallationLauncher launcher = InstallationLauncher::Wine;
     Layout layout;
     // Set by the first apply of this program run (not stored).
     bool appliedThisRun = false;

@@ -3,7 +3,9 @@
 #include "core/layout/TextCase.h"
 #include "core/sim/FileReplace.h"
 #include "core/sim/PathIgnoringCase.h"
+#include "core/sim/SameInstallation.h"
 
+#include <map>
 #include <set>
 #include <system_error>
 
@@ -98,12 +100,6 @@ private:
     size_t pos_ = 0;
 };
 
-fs::path RealLocation(const fs::path& p) {
-    std::error_code ec;
-    fs::path real = fs::canonical(p, ec);
-    return ec ? p.lexically_normal() : real;
-}
-
 // A folder name taken from a manifest must stay a single name inside the library.
 bool IsPlainFolderName(const std::string& name) {
     return !name.empty() && name != "." && name != ".." &&
@@ -121,14 +117,15 @@ SteamKeyValue ParseSteamKeyValues(std::string_view text) {
 
 std::vector<fs::path> SteamRoots(const fs::path& home) {
     static const char* const kCandidates[] = {
-        ".steam/steam",
-        ".steam/root",
         ".local/share/Steam",
         ".steam/debian-installation",
         ".var/app/com.valvesoftware.Steam/.local/share/Steam",
         ".var/app/com.valvesoftware.Steam/data/Steam",
         "snap/steam/common/.local/share/Steam",
         "snap/steam/common/.steam/steam",
+        // Links Steam keeps to its real folder; a root of their own only on older set-ups.
+        ".steam/steam",
+        ".steam/root",
     };
     std::vector<fs::path> roots;
     std::set<fs::path> seen;
@@ -143,14 +140,20 @@ std::vector<fs::path> SteamRoots(const fs::path& home) {
 
 std::vector<fs::path> SteamLibraries(const std::vector<fs::path>& roots) {
     std::vector<fs::path> libraries;
-    std::set<fs::path> seen;
-    auto add = [&](const fs::path& p) {
+    std::map<fs::path, size_t> seen; // real location -> index in libraries
+    // Steam's library file names each library as Steam shows it to the pilot; that spelling
+    // wins over the link a root was reached through.
+    auto add = [&](const fs::path& p, bool named) {
         std::error_code ec;
         if (p.empty() || !fs::is_directory(p / "steamapps", ec)) return;
-        if (seen.insert(RealLocation(p)).second) libraries.push_back(p);
+        const auto [it, fresh] = seen.emplace(RealLocation(p), libraries.size());
+        if (fresh)
+            libraries.push_back(p);
+        else if (named)
+            libraries[it->second] = p;
     };
     for (const auto& root : roots) {
-        add(root);
+        add(root, false);
         for (const char* rel : {"steamapps/libraryfolders.vdf", "config/libraryfolders.vdf"}) {
             const auto text = ReadFileIfPresent(root / rel);
             if (!text) continue;
@@ -159,9 +162,9 @@ std::vector<fs::path> SteamLibraries(const std::vector<fs::path>& roots) {
             if (!folders) continue;
             for (const auto& entry : folders->children) {
                 if (entry.isBlock) {
-                    if (const auto* path = entry.Find("path")) add(fs::path(path->value));
+                    if (const auto* path = entry.Find("path")) add(fs::path(path->value), true);
                 } else if (!entry.value.empty() && entry.value.front() == '/') {
-                    add(fs::path(entry.value)); // older form: "1" "/path/to/library"
+                    add(fs::path(entry.value), true); // older form: "1" "/path/to/library"
                 }
             }
         }

@@ -4,8 +4,9 @@
 #include "core/sim/FileReplace.h"
 #include "core/sim/InstallationSteam.h"
 #include "core/sim/PathIgnoringCase.h"
+#include "core/sim/SameInstallation.h"
 
-#include <set>
+#include <map>
 #include <system_error>
 
 namespace vantrel {
@@ -86,10 +87,63 @@ std::optional<std::string> UninstallSubkey(std::string_view keyPath) {
     return std::nullopt;
 }
 
-fs::path RealLocation(const fs::path& p) {
+// Every folder directly below `dir`.
+void AddChildFolders(const fs::path& dir, InstallationLauncher launcher, std::vector<WinePrefix>& out) {
     std::error_code ec;
-    fs::path real = fs::canonical(p, ec);
-    return ec ? p.lexically_normal() : real;
+    for (fs::directory_iterator it(dir, ec), last; !ec && it != last; it.increment(ec)) {
+        std::error_code inner;
+        if (it->is_directory(inner)) out.push_back({it->path(), launcher});
+    }
+}
+
+// A folder a launcher's configuration names: absolute, or below home when written with "~/".
+void AddNamedFolder(const fs::path& home, const std::string& value, InstallationLauncher launcher,
+                    std::vector<WinePrefix>& out) {
+    if (value.rfind("~/", 0) == 0)
+        out.push_back({home / value.substr(2), launcher});
+    else if (!value.empty() && value.front() == '/')
+        out.push_back({fs::path(value), launcher});
+}
+
+// The string values of every "winePrefix" key in a launcher's JSON game configuration.
+std::vector<std::string> WinePrefixValues(std::string_view json) {
+    std::vector<std::string> values;
+    constexpr std::string_view kKey = "\"winePrefix\"";
+    for (size_t pos = json.find(kKey); pos != std::string_view::npos; pos = json.find(kKey, pos)) {
+        pos += kKey.size();
+        pos = json.find_first_not_of(" \t\r\n", pos);
+        if (pos == std::string_view::npos || json[pos] != ':') continue;
+        pos = json.find_first_not_of(" \t\r\n", pos + 1);
+        if (pos == std::string_view::npos || json[pos] != '"') continue;
+        std::string value;
+        bool closed = false;
+        for (++pos; pos < json.size(); ++pos) {
+            char c = json[pos];
+            if (c == '"') {
+                closed = true;
+                ++pos;
+                break;
+            }
+            if (c == '\\' && pos + 1 < json.size()) {
+                c = json[++pos];
+                if (c == 'u') {
+                    uint32_t cp = 0;
+                    int digits = 0;
+                    while (digits < 4 && pos + 1 < json.size() && HexDigit(json[pos + 1]) >= 0) {
+                        cp = cp * 16 + static_cast<uint32_t>(HexDigit(json[++pos]));
+                        ++digits;
+                    }
+                    AppendUtf8(value, cp);
+                    continue;
+                }
+                if (c == 'n') c = '\n';
+                if (c == 't') c = '\t';
+            }
+            value.push_back(c);
+        }
+        if (closed) values.push_back(std::move(value));
+    }
+    return values;
 }
 
 } // namespace
@@ -168,16 +222,15 @@ std::optional<fs::path> MapWindowsPath(const fs::path& prefix, std::string_view 
     return ResolveIgnoringCase(root, rest);
 }
 
-std::vector<fs::path> WinePrefixes(const fs::path& home, const std::vector<fs::path>& steamLibraries) {
-    std::vector<fs::path> candidates;
-    candidates.push_back(home / ".wine");
+std::vector<WinePrefix> WinePrefixes(const fs::path& home, const std::vector<fs::path>& steamLibraries) {
+    using enum InstallationLauncher;
+    std::vector<WinePrefix> candidates;
+    candidates.push_back({home / ".wine", Wine});
     std::error_code ec;
     for (fs::directory_iterator it(home / "Games", ec), last; !ec && it != last; it.increment(ec)) {
         if (!it->is_directory(ec)) continue;
-        candidates.push_back(it->path());
-        std::error_code inner;
-        for (fs::directory_iterator sub(it->path(), inner); !inner && sub != last; sub.increment(inner))
-            if (sub->is_directory(inner)) candidates.push_back(sub->path());
+        candidates.push_back({it->path(), Wine});
+        AddChildFolders(it->path(), Wine, candidates);
     }
     for (const char* rel : {".config/lutris/games", ".local/share/lutris/games"}) {
         ec.clear();
@@ -199,25 +252,43 @@ std::vector<fs::path> WinePrefixes(const fs::path& home, const std::vector<fs::p
                 const auto e = value.find_last_not_of(" \t\r'\"");
                 if (b == std::string::npos) continue;
                 value = value.substr(b, e - b + 1);
-                if (value.rfind("~/", 0) == 0)
-                    candidates.push_back(home / value.substr(2));
-                else if (!value.empty() && value.front() == '/')
-                    candidates.push_back(fs::path(value));
+                AddNamedFolder(home, value, Lutris, candidates);
             }
+        }
+    }
+    // Bottles (Flatpak and native) keeps one prefix per bottle.
+    for (const char* rel : {".var/app/com.usebottles.bottles/data/bottles/bottles", ".local/share/bottles/bottles"})
+        AddChildFolders(home / rel, Bottles, candidates);
+    // Heroic: its default prefix folders, and whatever prefix a game's configuration names.
+    for (const char* rel : {"Games/Heroic/Prefixes", "Games/Heroic/Prefixes/default"})
+        AddChildFolders(home / rel, Heroic, candidates);
+    for (const char* rel :
+         {".config/heroic/GamesConfig", ".var/app/com.heroicgameslauncher.hgl/config/heroic/GamesConfig"}) {
+        ec.clear();
+        for (fs::directory_iterator it(home / rel, ec), last; !ec && it != last; it.increment(ec)) {
+            if (it->path().extension() != ".json") continue;
+            const auto text = ReadFileIfPresent(it->path());
+            if (!text) continue;
+            for (const auto& value : WinePrefixValues(*text))
+                AddNamedFolder(home, value, Heroic, candidates);
         }
     }
     for (const auto& lib : steamLibraries) {
         ec.clear();
         for (fs::directory_iterator it(lib / "steamapps" / "compatdata", ec), last; !ec && it != last;
              it.increment(ec))
-            candidates.push_back(it->path() / "pfx");
+            candidates.push_back({it->path() / "pfx", Steam});
     }
-    std::vector<fs::path> prefixes;
-    std::set<fs::path> seen;
+    std::vector<WinePrefix> prefixes;
+    std::map<fs::path, size_t> seen; // real location -> index in prefixes
     for (const auto& c : candidates) {
         std::error_code e2;
-        if (!fs::is_regular_file(c / "system.reg", e2)) continue;
-        if (seen.insert(RealLocation(c)).second) prefixes.push_back(c);
+        if (!fs::is_regular_file(c.path / "system.reg", e2)) continue;
+        const auto [it, fresh] = seen.emplace(RealLocation(c.path), prefixes.size());
+        if (fresh)
+            prefixes.push_back(c);
+        else if (prefixes[it->second].launcher == Wine)
+            prefixes[it->second].launcher = c.launcher;
     }
     return prefixes;
 }

@@ -1,4 +1,6 @@
 #pragma once
+#include "core/sim/InstallationEntry.h"
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -28,10 +30,18 @@ std::optional<std::filesystem::path> MapWindowsPath(const std::filesystem::path&
                                                     std::string_view windowsPath);
 
 // The Wine prefixes a user may have below home: ~/.wine, ~/Games/* (and one level below),
-// the prefixes Lutris' game configurations name, and every Steam compatdata/*/pfx of the
-// given libraries. Only folders holding a system.reg; deduplicated by real location.
-std::vector<std::filesystem::path> WinePrefixes(const std::filesystem::path& home,
-                                                const std::vector<std::filesystem::path>& steamLibraries);
+// the prefixes Lutris' game configurations name, Bottles' bottles (Flatpak and native),
+// Heroic's prefix folders and the prefixes its game configurations name, and every Steam
+// compatdata/*/pfx of the given libraries. Only folders holding a system.reg; deduplicated
+// by real location.
+// A prefix's launcher is the most specific one that names it (plain Wine only when no
+// launcher does).
+struct WinePrefix {
+    std::filesystem::path path;
+    InstallationLauncher launcher = InstallationLauncher::Wine;
+};
+std::vector<WinePrefix> WinePrefixes(const std::filesystem::path& home,
+                                     const std::vector<std::filesystem::path>& steamLibraries);
 
 // The Saved Games root inside a prefix: drive_c/users/steamuser when that user exists,
 // otherwise the given user's folder.

@@ -1,5 +1,6 @@
 #include "core/sim/MonitorSetup.h"
 
+#include "core/layout/CustomItemRules.h"
 #include "core/layout/LayoutGeometry.h"
 #include "core/layout/TextCase.h"
 #include "core/sim/FileReplace.h"
@@ -27,14 +28,6 @@ struct Relative {
     float dy;
     RectF operator()(const RectF& r) const { return {r.left - dx, r.top - dy, r.right - dx, r.bottom - dy}; }
 };
-
-bool IsLuaIdentifier(const std::string& name) {
-    if (name.empty() || (name[0] >= '0' && name[0] <= '9')) return false;
-    for (char c : name)
-        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_'))
-            return false;
-    return true;
-}
 
 void AddBlock(std::vector<std::string>& out, const std::string& name, const std::string& title, float x,
               float y, float width, float height) {
@@ -135,7 +128,7 @@ std::vector<std::string> MonitorSetupLines(Layout& layout, const InstallationLog
     lines.insert(lines.end(), displays.begin(), displays.end());
     for (const auto& item : items) {
         if (!item.enabled) continue;
-        if (!IsLuaIdentifier(item.name)) {
+        if (!IsMonitorSetupName(item.name)) {
             LogLine(log, "Custom export item left out of the monitor setup (not a valid name): " + item.name);
             continue;
         }

@@ -62,7 +62,16 @@ void BackupSimulatorFiles(const InstallationEntry& entry, const InstallationLog&
     const SimulatorFiles files = SimulatorFilesOf(entry);
     for (const fs::path* live : files.All()) {
         const fs::path backup = BackupPath(*live);
-        if (Exists(backup) || !Exists(*live)) continue;
+        if (!Exists(*live)) continue;
+        if (Exists(backup)) {
+            // A cockpit script that is neither the backup nor the program's edit of it was put
+            // there by the simulator's updater during this run: that is the file to give back.
+            if (live == &files.options) continue;
+            const auto original = ReadFileIfPresent(backup);
+            const auto current = ReadFileIfPresent(*live);
+            if (!original || !current || *current == *original || IsProgramEditOf(*original, *current)) continue;
+            LogLine(log, "The simulator replaced " + live->string() + " during the run: backed up its new version");
+        }
         if (!CopyFileAtomically(*live, backup)) LogLine(log, "Could not back up " + live->string());
     }
 }

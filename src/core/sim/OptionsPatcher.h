@@ -28,7 +28,8 @@ std::filesystem::path BackupPath(const std::filesystem::path& live);
 std::filesystem::path LastRunOptionsPath(const std::filesystem::path& options);
 
 // Copies every live file to its ".org" unless that backup exists already, so the backup
-// always holds the user's version from before the first patch.
+// always holds the user's version from before the first patch. A cockpit script that the
+// simulator's updater replaced since is backed up again: its new version is the one to restore.
 void BackupSimulatorFiles(const InstallationEntry& entry, const InstallationLog& log = {});
 
 // Puts every ".org" back over its live file and deletes it. options.lua, when the program's

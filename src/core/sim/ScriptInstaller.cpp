@@ -77,33 +77,40 @@ void PrepareScriptFolders(const ScriptTarget& target) {
     if (!fs::exists(own, ec)) fs::create_directory(own, ec);
 }
 
-bool InstallScript(const ScriptTarget& target, int port) {
+ScriptInstallResult InstallScript(const ScriptTarget& target, int port) {
     return InstallScript(target, port, kEmbeddedScript);
 }
 
-bool InstallScript(const ScriptTarget& target, int port, std::optional<std::string_view> script) {
-    if (!target.savedGamesValid) return false;
+ScriptInstallResult InstallScript(const ScriptTarget& target, int port, std::optional<std::string_view> script) {
+    auto failed = [&](ScriptInstallFailure why) { return ScriptInstallResult{why, target.savedGamesFolder}; };
+    if (!target.savedGamesValid) return failed(ScriptInstallFailure::NotSavedGames);
     PrepareScriptFolders(target);
     const fs::path path = ScriptPath(target);
     if (script) {
         std::error_code ec;
-        if (!fs::exists(path, ec)) {
-            WriteFileAtomically(path, *script);
-        } else if (ScriptVersion(*script) != ScriptVersion(FirstBytes(path, kVersionWindow))) {
-            // Older and newer alike: the program and its script must speak the same protocol.
-            WriteFileAtomically(path, *script);
-        }
+        // Older and newer alike are replaced: the program and its script must speak the same
+        // protocol.
+        const bool write =
+            !fs::exists(path, ec) || ScriptVersion(*script) != ScriptVersion(FirstBytes(path, kVersionWindow));
+        if (write && !WriteFileAtomically(path, *script)) return failed(ScriptInstallFailure::WriteFailed);
     }
 
     CLuaScript lua;
-    if (!lua.Load(path)) return true;
+    if (!lua.Load(path)) return failed(ScriptInstallFailure::NotVerified);
     CLuaScript::LineRef line = lua.FindLine("dviport=", true);
     // Rewritten whenever it names another port, so the script follows the server from run to run.
     if (line != nullptr && PortOfLine(CLuaScript::Normalise(*line)) != port) {
         lua.SetLineText(line, "dviPort = " + std::to_string(port));
-        lua.Save();
+        if (!lua.Save()) return failed(ScriptInstallFailure::WriteFailed);
     }
-    return true;
+    // What the simulator will load: the script's version, sending to the port in use.
+    CLuaScript onDisk;
+    if (!onDisk.Load(path)) return failed(ScriptInstallFailure::NotVerified);
+    CLuaScript::LineRef portLine = onDisk.FindLine("dviport=", true);
+    if (portLine == nullptr || PortOfLine(CLuaScript::Normalise(*portLine)) != port ||
+        (script && ScriptVersion(*script) != ScriptVersion(FirstBytes(path, kVersionWindow))))
+        return failed(ScriptInstallFailure::NotVerified);
+    return {};
 }
 
 bool SetExportHook(const ScriptTarget& target, bool install) {
@@ -115,15 +122,13 @@ bool SetExportHook(const ScriptTarget& target, bool install) {
     if (install) {
         if (lua.MatchLine(kExportHookLine, false)) return true;
         lua.PrependLine("%.*s", static_cast<int>(kExportHookLine.size()), kExportHookLine.data());
-        lua.Save();
-        return true;
+        return lua.Save();
     }
     // Every copy goes, so that no hook outlives the program.
     bool found = false;
     while (lua.MatchLine(kExportHookLine, true))
         found = true;
-    if (found) lua.Save();
-    return true;
+    return !found || lua.Save();
 }
 
 bool IsExportHooked(const ScriptTarget& target) {
@@ -132,15 +137,20 @@ bool IsExportHooked(const ScriptTarget& target) {
     return lua.MatchLine(kExportHookLine, false);
 }
 
-bool InstallScriptsAndRefreshList(std::span<ScriptTarget> targets, int port,
-                                  const std::function<void(std::size_t, const ScriptTarget&)>& refreshed) {
-    bool anyInstalled = false;
+ScriptInstallResult InstallScriptsAndRefreshList(
+    std::span<ScriptTarget> targets, int port, const std::function<void(std::size_t, const ScriptTarget&)>& refreshed) {
+    ScriptInstallResult first{targets.empty() ? ScriptInstallFailure::NoInstallation : ScriptInstallFailure::None, {}};
     for (std::size_t i = 0; i < targets.size(); ++i) {
-        if (InstallScript(targets[i], port)) anyInstalled = true;
+        ScriptInstallResult result = InstallScript(targets[i], port);
+        // The hook only for a script that is in place: a dofile of a missing file stops every
+        // export tool chained after it for the whole flight.
+        if (result && !SetExportHook(targets[i], true))
+            result = {ScriptInstallFailure::HookFailed, targets[i].savedGamesFolder};
+        if (!result && first) first = result;
         targets[i].hooked = IsExportHooked(targets[i]) ? 1 : 0;
         if (refreshed) refreshed(i, targets[i]);
     }
-    return anyInstalled;
+    return first;
 }
 
 void UnhookAll(std::span<const ScriptTarget> targets, const std::function<void(std::size_t)>& restore) {

@@ -36,21 +36,37 @@ std::string ScriptVersion(std::string_view scriptBytes);
 // valid Saved Games folder).
 void PrepareScriptFolders(const ScriptTarget& target);
 
-// Writes the script when missing or of another version, then points its port line at `port`.
-// `script` is the text to install (the embedded script by default; none: only the port line is
-// brought in step). False only when the Saved Games folder is not valid.
-bool InstallScript(const ScriptTarget& target, int port);
-bool InstallScript(const ScriptTarget& target, int port, std::optional<std::string_view> script);
+// Why the script is not in place; the simulator must never be pointed at a script that is not.
+enum class ScriptInstallFailure {
+    None,
+    NoInstallation,   // nothing to install into
+    NotSavedGames,    // the folder failed the Saved Games check
+    WriteFailed,      // a folder or file could not be written
+    NotVerified,      // what is on disk is not the script with the port in use
+    HookFailed,       // Export.lua could not be read or written
+};
+
+struct ScriptInstallResult {
+    ScriptInstallFailure failure = ScriptInstallFailure::None;
+    std::filesystem::path folder; // the Saved Games folder that failed
+    explicit operator bool() const { return failure == ScriptInstallFailure::None; }
+};
+
+// Writes the script when missing or of another version, points its port line at `port`, and
+// reads it back. `script` is the text to install (the embedded script by default; none: only
+// the port line is brought in step).
+ScriptInstallResult InstallScript(const ScriptTarget& target, int port);
+ScriptInstallResult InstallScript(const ScriptTarget& target, int port, std::optional<std::string_view> script);
 
 // Inserts the hook line as the first line of Export.lua, or removes it (and the older form).
-// Other lines keep their bytes and line ends. False when Export.lua cannot be read.
+// Other lines keep their bytes and line ends. False when Export.lua cannot be read or written.
 bool SetExportHook(const ScriptTarget& target, bool install);
 bool IsExportHooked(const ScriptTarget& target);
 
-// InstallScript with `port` for every target, then refreshes each target's hooked flag and
-// calls `refreshed` (may be empty) so that the caller can update its list of installations.
-// True when at least one installation got the script.
-bool InstallScriptsAndRefreshList(
+// InstallScript with `port` for every target and, where the script is in place, the hook;
+// then refreshes each target's hooked flag and calls `refreshed` (may be empty) so that the
+// caller can update its list of installations. The first failure, if any.
+ScriptInstallResult InstallScriptsAndRefreshList(
     std::span<ScriptTarget> targets, int port,
     const std::function<void(std::size_t index, const ScriptTarget&)>& refreshed);
 

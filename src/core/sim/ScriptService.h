@@ -1,5 +1,6 @@
 #pragma once
 #include "core/app/Service.h"
+#include "core/sim/ScriptInstaller.h"
 
 namespace vantrel {
 
@@ -18,11 +19,13 @@ public:
     void OnInstallationAdded(ServiceHost& host) override { Install(host); }
 
     // Puts the export script into every known installation (the layouts first when `applyLayouts`)
-    // and tells the presentation; true when one has it. Row 6 is left as it is.
+    // and tells the presentation; true when every one has it. A failure is logged and shown in
+    // row 6 with the folder and the reason; a success leaves row 6 as it is.
     bool InstallScripts(ServiceHost& host, bool applyLayouts);
 
 private:
     void Install(ServiceHost& host);
+    void ShowFailure(ServiceHost& host, const ScriptInstallResult& result);
 
     RelayService& relay_;
 };

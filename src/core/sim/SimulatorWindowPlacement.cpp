@@ -4,6 +4,7 @@
 #include "core/layout/TextCase.h"
 #include "core/sim/InstallationDiscovery.h"
 #include "core/sim/ProcessLookup.h"
+#include "core/sim/SameInstallation.h"
 
 namespace vantrel {
 
@@ -19,7 +20,7 @@ const InstallationEntry* ChooseEntry(const CDCSFrameAndPosition& installations, 
     if (running.empty()) return nullptr;
     for (int i = 0; i < count; ++i) {
         const InstallationEntry& entry = installations.GetInstallation(i);
-        if (entry.hooked && EqualsIgnoringAsciiCase(entry.executablePath.string(), running)) return &entry;
+        if (entry.hooked && SameInstallation(entry.executablePath, running)) return &entry;
     }
     return nullptr;
 }

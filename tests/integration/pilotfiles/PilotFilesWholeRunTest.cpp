@@ -124,10 +124,14 @@ public:
         InstallationEntry& e = list->GetInstallation(0);
         e.layout.options.customKneeboard = 1;
         e.layout.options.screenKneeboard = {100, 200, 500, 800};
-        ApplyAllInstallations(*list);
-        std::vector<ScriptTarget> targets{ScriptTargetOf(e)};
-        InstallScriptsAndRefreshList(targets, 9100, nullptr);
+        Apply(*list);
         return list;
+    }
+    // An apply during the run (an added installation, a confirmed layout, a language change).
+    static void Apply(CDCSFrameAndPosition& list) {
+        ApplyAllInstallations(list);
+        std::vector<ScriptTarget> targets{ScriptTargetOf(list.GetInstallation(0))};
+        InstallScriptsAndRefreshList(targets, 9100, nullptr);
     }
     static void Exit(CDCSFrameAndPosition& list) { UnhookAndRestoreAll(list); }
 
@@ -245,19 +249,32 @@ TEST(PilotFiles, RunKilledAtAnyMomentOfStartIsUndoneByTheNextRun) {
 }
 
 TEST(PilotFiles, SimulatorUpdateDuringARunIsKept) {
+    if (!LuaAvailable()) GTEST_SKIP() << "lua5.1 is not installed";
     const auto cases = PilotCases();
     ASSERT_FALSE(cases.empty());
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.options.filename().string());
-        Pilot pilot(c.options, c.exportLua, c.lowerCase);
-        auto run = pilot.Start();
-        // The simulator's updater puts its new versions in place while the program runs.
-        const std::string newCfg = "-- updated\r\n" + kCfg;
-        const std::string newVh = kViewportHandling + "function added() end\r\n";
-        WriteBytes(pilot.CfgPath(), newCfg);
-        WriteBytes(pilot.VhPath(), newVh);
-        Pilot::Exit(*run);
-        pilot.ExpectPilotsFiles(newCfg, newVh);
+    for (const bool applyAgain : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.options.filename().string() + (applyAgain ? ", applied again after the update" : ""));
+            TempDir scratch;
+            Pilot pilot(c.options, c.exportLua, c.lowerCase);
+            auto run = pilot.Start();
+            // The simulator's updater puts its new versions in place while the program runs.
+            const std::string newCfg = "-- updated\r\n" + kCfg;
+            const std::string newVh = kViewportHandling + "function added() end\r\n";
+            WriteBytes(pilot.CfgPath(), newCfg);
+            WriteBytes(pilot.VhPath(), newVh);
+            if (applyAgain) {
+                Pilot::Apply(*run);
+                pilot.ExpectRunningFiles(scratch.path());
+                EXPECT_NE(ReadFileBytes(pilot.CfgPath()), newCfg);
+                EXPECT_NE(ReadFileBytes(pilot.VhPath()), newVh);
+            }
+            Pilot::Exit(*run);
+            pilot.ExpectPilotsFiles(newCfg, newVh);
+            // The next run starts from the updated files and gives them back as well.
+            Pilot::Exit(*pilot.Start());
+            pilot.ExpectPilotsFiles(newCfg, newVh);
+        }
     }
 }
 

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <iterator>
 #include <mutex>
 
@@ -51,18 +53,31 @@ private:
     std::vector<std::string>& notes_;
 };
 
-TEST(ControllerServices, AServiceStartsAtItsStepAndStopsAroundTheRestoringOfTheSimulatorFiles) {
+// A controller over one installation below a home of its own.
+struct ControllerRig {
+    explicit ControllerRig(const std::function<void(const DemoInstallation&)>& adjust = {}) {
+        if (!DemoInstallation::Create(home.path(), install)) ADD_FAILURE() << "no fixture installation";
+        if (adjust) adjust(install);
+        ControllerEnvironment env;
+        env.discovery = DiscoveryEnvironment{install.home, "pilot", [] { return uint64_t{1700000000}; }};
+        env.processes = &processes;
+        controller = std::make_unique<CVantrelController>(settings, scheduler, listener, StartupOptions{}, env);
+    }
     test::TempDir home;
     DemoInstallation install;
-    ASSERT_TRUE(DemoInstallation::Create(home.path(), install));
     MemorySettingsStore settings;
     VirtualScheduler scheduler;
     RecordingListener listener;
     FakeProcessTable processes;
-    ControllerEnvironment env;
-    env.discovery = DiscoveryEnvironment{install.home, "pilot", [] { return uint64_t{1700000000}; }};
-    env.processes = &processes;
-    CVantrelController controller(settings, scheduler, listener, StartupOptions{}, env);
+    std::unique_ptr<CVantrelController> controller;
+};
+
+TEST(ControllerServices, AServiceStartsAtItsStepAndStopsAroundTheRestoringOfTheSimulatorFiles) {
+    ControllerRig rig;
+    CVantrelController& controller = *rig.controller;
+    const DemoInstallation& install = rig.install;
+    VirtualScheduler& scheduler = rig.scheduler;
+    RecordingListener& listener = rig.listener;
 
     std::vector<std::string> notes;
     const std::filesystem::path exportLua = install.savedGames / "Scripts" / "Export.lua";
@@ -83,6 +98,30 @@ TEST(ControllerServices, AServiceStartsAtItsStepAndStopsAroundTheRestoringOfTheS
     EXPECT_EQ(notes, (std::vector<std::string>{"before start, 5 rows", "before stop, hooked", "after stop, restored"}));
     controller.Stop();  // once
     EXPECT_EQ(notes.size(), 3u);
+}
+
+// A script that cannot be written leaves the pilot's Export.lua as it was, all run long, and
+// row 6 says where and why.
+TEST(ControllerServices, AScriptThatCouldNotBeWrittenIsNeitherHookedNorReportedReady) {
+    // A regular file where the script's folder goes: refused to root as well.
+    ControllerRig rig([](const DemoInstallation& install) {
+        std::ofstream(install.savedGames / "Scripts" / "SONDREL") << "not a folder";
+    });
+    const DemoInstallation& install = rig.install;
+    CVantrelController& controller = *rig.controller;
+    VirtualScheduler& scheduler = rig.scheduler;
+    RecordingListener& listener = rig.listener;
+    const std::filesystem::path exportLua = install.savedGames / "Scripts" / "Export.lua";
+    const std::string pilotsExport = test::ReadFileBytes(exportLua);
+    controller.Start();
+    scheduler.AdvanceBy(4000ms);
+    const auto row = listener.Rows().at(status_row::kScript);
+    EXPECT_EQ(row.image, status_image::kNotAvailable);
+    EXPECT_EQ(row.description, "The export script is not installed in " + install.savedGames.string() +
+                                   ": a file could not be written there.");
+    EXPECT_EQ(test::ReadFileBytes(exportLua), pilotsExport);
+    controller.Stop();
+    EXPECT_EQ(test::ReadFileBytes(exportLua), pilotsExport);
 }
 
 }  // namespace

@@ -152,9 +152,9 @@ const std::vector<StringId> kUsedIds = {
     StringId::ItemDelete,
 };
 
-// Texts that read the same in both languages: the product name, device names, axis letters and
-// the list values that are parsed back.
-const std::set<int> kSameInBothLanguages = {130, 179, 180, 217, 218, 221, 222, 1413};
+// Texts that read the same in both languages: the product name, device names, axis letters,
+// the list values that are parsed back and the launchers' own names.
+const std::set<int> kSameInBothLanguages = {130, 179, 180, 217, 218, 221, 222, 1413, 1905, 1906, 1907, 1908, 1909};
 
 // The printf conversions of a format, in order ("%%" is text, not a conversion). A lone or
 // unfinished '%' yields "%" so that it never matches a proper conversion.

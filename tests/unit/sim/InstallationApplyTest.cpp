@@ -55,6 +55,10 @@ TEST(InstallationApply, WholeRunPatchesAndPutsEverythingBack) {
     EXPECT_NE(patched.find("[\"multiMonitorSetup\"] = \"sondrel.mon\",\n"), std::string::npos);
     EXPECT_NE(patched.find("[\"width\"] = 2560,"), std::string::npos);
     EXPECT_EQ(test::ReadFileBytes(saved / "Config/options.lua.org"), userOptions);
+    // The hook waits for the script to be in place.
+    EXPECT_FALSE(IsExportHooked(ScriptTargetOf(e)));
+    std::vector<ScriptTarget> targets{ScriptTargetOf(e)};
+    ASSERT_TRUE(InstallScriptsAndRefreshList(targets, 9100, {}));
     EXPECT_TRUE(IsExportHooked(ScriptTargetOf(e)));
     const std::string monitorSetup = test::ReadFileBytes(install / "Config/MonitorSetup/Sondrel.Mon.lua");
     EXPECT_NE(monitorSetup.find("          width = 2560;\n"), std::string::npos);

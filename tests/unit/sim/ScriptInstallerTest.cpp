@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -145,7 +147,7 @@ TEST_F(ScriptInstallerTest, PortLineFollowsTheServerFromRunToRun) {
 }
 
 TEST_F(ScriptInstallerTest, WithoutTheScriptTextOnlyThePortIsKeptInStep) {
-    ASSERT_TRUE(InstallScript(target, 9102, std::nullopt));
+    EXPECT_EQ(InstallScript(target, 9102, std::nullopt).failure, ScriptInstallFailure::NotVerified);
     EXPECT_FALSE(fs::exists(ScriptPath(target)));
     WriteBytes(ScriptPath(target), "-- version:1000A\ndviPort = 9100\n");
     ASSERT_TRUE(InstallScript(target, 9102, std::nullopt));
@@ -258,19 +260,67 @@ TEST_F(ScriptInstallerTest, NamesAreFoundInAnyLetterCase) {
     }
 }
 
-TEST_F(ScriptInstallerTest, InstallAllReportsAndRefreshesEveryInstallation) {
+TEST_F(ScriptInstallerTest, InstallAllHooksWhereTheScriptIsInPlaceAndReportsTheFirstFailure) {
     std::vector<ScriptTarget> targets = {target, {dir.path() / "nowhere", false, 1}};
     PrepareScriptFolders(targets[0]);
-    ASSERT_TRUE(SetExportHook(targets[0], true));
+    WriteBytes(ExportLuaPath(target), "a\n");
     std::vector<std::pair<std::size_t, int>> seen;
-    EXPECT_TRUE(InstallScriptsAndRefreshList(
-        targets, 9101, [&](std::size_t i, const ScriptTarget& t) { seen.emplace_back(i, t.hooked); }));
+    const ScriptInstallResult result = InstallScriptsAndRefreshList(
+        targets, 9101, [&](std::size_t i, const ScriptTarget& t) { seen.emplace_back(i, t.hooked); });
+    EXPECT_EQ(result.failure, ScriptInstallFailure::NotSavedGames);
+    EXPECT_EQ(result.folder, dir.path() / "nowhere");
     EXPECT_EQ(seen, (std::vector<std::pair<std::size_t, int>>{{0, 1}, {1, 0}}));
     EXPECT_EQ(Script(), WithPort(std::string(kEmbeddedScript), 9101));
+    EXPECT_EQ(Export(), kHook + "\na\n");
 
-    std::vector<ScriptTarget> none = {targets[1]};
-    EXPECT_FALSE(InstallScriptsAndRefreshList(none, 9100, {}));
-    EXPECT_FALSE(InstallScriptsAndRefreshList({}, 9100, {}));
+    std::vector<ScriptTarget> one = {target};
+    EXPECT_TRUE(InstallScriptsAndRefreshList(one, 9101, {}));
+    EXPECT_EQ(Export(), kHook + "\na\n");
+    EXPECT_EQ(InstallScriptsAndRefreshList({}, 9100, {}).failure, ScriptInstallFailure::NoInstallation);
+}
+
+// Whatever keeps the script from being in place, Export.lua keeps its bytes: a hook to a
+// missing script would stop every export tool chained after it. Each case fails for root too.
+TEST_F(ScriptInstallerTest, NoHookWhenTheScriptIsNotInPlace) {
+    struct Case {
+        const char* what;
+        std::function<void(ScriptTarget&)> spoil;
+        std::optional<std::string> script;
+        ScriptInstallFailure failure;
+    };
+    const std::vector<Case> cases = {
+        {"the script's folder is a file", [](ScriptTarget& t) { WriteBytes(t.savedGamesFolder / "Scripts/SONDREL", "x"); },
+         std::string(kEmbeddedScript), ScriptInstallFailure::WriteFailed},
+        {"an old script stands where a folder is",
+         [](ScriptTarget& t) {
+             fs::create_directories(t.savedGamesFolder / "Scripts/SONDREL/SONDREL.lua/inside");
+         },
+         std::string(kEmbeddedScript), ScriptInstallFailure::WriteFailed},
+        {"the Saved Games check fails", [](ScriptTarget& t) { t.savedGamesValid = false; },
+         std::string(kEmbeddedScript), ScriptInstallFailure::NotSavedGames},
+        {"the script read back has no port line", [](ScriptTarget&) {}, std::string("-- version:2003A\nlocal x = 1\n"),
+         ScriptInstallFailure::NotVerified},
+        {"no script text and none on disk", [](ScriptTarget&) {}, std::nullopt, ScriptInstallFailure::NotVerified},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir fresh;
+        ScriptTarget t{fresh.path() / "Saved Games/DCS", true, 0};
+        for (const char* sub : {"Config", "Logs", "Missions", "Scripts"})
+            fs::create_directories(t.savedGamesFolder / sub);
+        const std::string pilots = "-- another tool\ndofile(lfs.writedir()..[[Scripts\\Other.lua]])\r\n";
+        WriteBytes(ExportLuaPath(t), pilots);
+        c.spoil(t);
+        const ScriptInstallResult result = InstallScript(t, 9100, c.script);
+        EXPECT_EQ(result.failure, c.failure);
+        EXPECT_EQ(result.folder, t.savedGamesFolder);
+        if (c.script == std::optional<std::string>(std::string(kEmbeddedScript))) {
+            std::vector<ScriptTarget> all = {t};
+            EXPECT_EQ(InstallScriptsAndRefreshList(all, 9100, {}).failure, c.failure);
+            EXPECT_EQ(all[0].hooked, 0);
+        }
+        EXPECT_EQ(ReadFileBytes(ExportLuaPath(t)), pilots);
+    }
 }
 
 TEST_F(ScriptInstallerTest, UnhookAllRestoresAfterRemovingTheHook) {
