@@ -95,7 +95,7 @@ struct Rig {
             if (text == "dcsworld,2,0,2,4,6,0,0,0") aircraftSet = true;
             if (aircraftSet && text == "dcsworld,2,0,2,7,1,6,1,1") break;
         }
-        for (int i = 0; i < 2000 && server.link.LastHeartbeat() == 0; ++i)
+        for (int i = 0; i < 2000 && server.link.LastHeartbeat() == SimulatorLink::kNoHeartbeat; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         server.link.EvaluateLink(SimulatorLink::kHeartbeatWindowSeconds);
         for (int i = 0; i < count; ++i) {

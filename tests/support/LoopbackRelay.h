@@ -43,7 +43,9 @@ struct LoopbackRelay {
     std::uint16_t ClientPort() { return service.ClientServer()->Port(); }
     std::uint16_t SimulatorPort() const { return service.SimulatorPort(); }
 
+    // Seconds; the link reads it as a monotonic clock in milliseconds.
     std::atomic<std::int64_t> now{1'700'000'000};
+    bool HeartbeatTakenNow() const { return link.LastHeartbeat() == now.load() * 1000; }
     posix::LinuxNetworkFactory network;
     posix::ProcUdpTable udpTable;
     RecordedRelayEvents events;
@@ -58,7 +60,7 @@ private:
         setup.udpTable = &udpTable;
         setup.clientBindAddress = kLoopbackAddress;
         setup.clientServer = std::move(clientServer);
-        setup.linkEnvironment = {[this] { return now.load(); }, [](std::chrono::milliseconds) {}};
+        setup.linkEnvironment = {[this] { return now.load() * 1000; }, [](std::chrono::milliseconds) {}};
         setup.relay.joystickReady = [] { return false; };
         return setup;
     }

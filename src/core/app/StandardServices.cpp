@@ -34,7 +34,7 @@ RelayService::Setup RelaySetup(const ControllerEnvironment& environment, Service
     if (!relay.clientServer.log)
         relay.clientServer.log = [log = host.LoggerFor("net")](std::string_view line) { log.Warning(std::string(line)); };
     relay.linkEnvironment = environment.linkEnvironment;
-    relay.linkEnvironment.nowSeconds = [&clock] { return clock.WallSeconds(); };
+    relay.linkEnvironment.monotonicMs = [&clock] { return clock.MonotonicMs(); };
     relay.relay.joystickReady = [&joystick] { return joystick.Ready(); };
     relay.relay.joystick = environment.joystick;
     relay.relay.indicationSeen = [&listener](const MessageHeader& header, const IndicationList& list,
@@ -60,7 +60,7 @@ void AddStandardServices(ServiceRegistry& services, const ControllerEnvironment&
     services.Add(std::make_unique<FrameService>(e.capture, e.encoder, e.processes, relay, host.Settings()));
     services.Add(std::make_unique<SimulatorWindowService>(e.windows, e.processes, host.Settings(), host.LoggerFor("sim")));
     services.Add(std::make_unique<IcpService>(e.serialDevices, e.keys, relay, mirror, host));
-    if (e.falcon) services.Add(std::make_unique<FalconService>(*e.falcon, mirror, [&relay](std::int64_t aircraft) { relay.ChangePlane(aircraft); }));
+    if (e.falcon) services.Add(std::make_unique<FalconService>(*e.falcon, mirror, [&relay](std::int64_t aircraft) { relay.FalconPlaneChanged(aircraft); }));
 }
 
 }  // namespace vantrel

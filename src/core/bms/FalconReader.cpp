@@ -57,10 +57,17 @@ bool FalconReader::Pause(std::chrono::milliseconds duration) {
 }
 
 void FalconReader::Run() {
+    // A reader that stops while the simulator runs gives up its aircraft as if it had gone.
+    struct GiveUp {
+        FalconReader& reader;
+        ~GiveUp() {
+            if (Announced(reader.phase_.load())) reader.onPlaneChanged_(kAircraftNone);
+        }
+    } giveUp{*this};
     while (stop_.load() == 0) {
         if (!source_.IsFalconRunning()) {
             if (phase_.load() != kNotRunning) {
-                onPlaneChanged_(kAircraftNone);
+                if (Announced(phase_.load())) onPlaneChanged_(kAircraftNone);
                 phase_.store(kNotRunning);
             }
             source_.CloseAreas();

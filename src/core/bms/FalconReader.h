@@ -18,13 +18,17 @@ struct FalconReaderTiming {
 };
 
 // Follows Falcon BMS on a thread of its own: while "Falcon BMS.exe" runs the current aircraft is
-// 7 and the DED is copied into the mirror every cycle; when it is not running the aircraft is 0
-// and the process is looked for again after a longer pause.
+// 7 and the DED is copied into the mirror every cycle; when it is not running the process is
+// looked for again after a longer pause. The reader speaks only of what it saw: 7 when the
+// simulator appears, 0 when one it announced goes (or the reader stops while it runs), never 0
+// for a simulator it has not seen, since the aircraft may come from the other link.
 class FalconReader {
 public:
     using Timing = FalconReaderTiming;
     // Reader phases.
     enum Phase : int { kStarted = 1, kNotRunning = 2, kRunning = 3, kMirroring = 4 };
+    // Whether the phase follows a Falcon BMS the reader announced.
+    static bool Announced(int phase) { return phase >= kRunning; }
 
     FalconReader(FalconSharedMemory& source, FalconMirror& mirror,
                  std::function<void(std::int64_t)> onPlaneChanged, Timing timing = {});

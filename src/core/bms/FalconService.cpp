@@ -7,7 +7,7 @@ namespace vantrel {
 void FalconService::OnRunCheck(ServiceHost& host, const RunCheckTick& tick) {
     if (tick.process != RunCheckTick::Process::None) {
         reader_.StopFalconReader();
-    } else if (!reader_.StopRequested() && host.IsRunning()) {
+    } else if (host.IsRunning()) {
         reader_.StartFalconReader();
     }
 }

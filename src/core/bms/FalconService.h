@@ -8,7 +8,8 @@
 namespace vantrel {
 
 // Falcon BMS follows the run check: the reader runs while neither DCS World nor its updater
-// does; once stopped for one of them it stays stopped for the rest of the run.
+// does, and starts again whenever they have gone, so a pilot may fly one simulator after the
+// other in one run.
 class FalconService final : public Service {
 public:
     FalconService(FalconSharedMemory& source, FalconMirror& mirror, std::function<void(std::int64_t)> onPlaneChanged,

@@ -226,6 +226,11 @@ void ClientRelay::SendLinkStatus(char statusDigit, std::int64_t key) {
     }
 }
 
+void ClientRelay::ClearPage() {
+    page_.Clear();
+    if (deps_.pageChanged) deps_.pageChanged(PageKind::None);
+}
+
 int ClientRelay::EnsureClientRow(const ClientConnection& client) {
     return rows_.Ensure(client.PeerAddress(), deps_.nowSeconds());
 }

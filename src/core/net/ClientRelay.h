@@ -111,6 +111,8 @@ public:
     std::vector<ClientInfo> Clients() const;
 
     const PageModel& Page() const { return page_; }
+    // The simulator went: the page model empties and its readers hear of it.
+    void ClearPage();
     const ClientRows& Rows() const { return rows_; }
 
 private:

@@ -18,6 +18,13 @@ void PageModel::StoreDed(const DedScreen& screen) {
     ++generation_;
 }
 
+void PageModel::Clear() {
+    std::lock_guard lock(mutex_);
+    screen_ = CduScreen{};
+    kind_ = PageKind::None;
+    ++generation_;
+}
+
 CduScreen PageModel::Snapshot() const {
     std::lock_guard lock(mutex_);
     return screen_;

@@ -21,6 +21,9 @@ public:
     // Rows 0 to 4; the rows below keep what they held.
     void StoreDed(const DedScreen& screen);
 
+    // The simulator went: an empty screen and no page kind.
+    void Clear();
+
     CduScreen Snapshot() const;
     // The 24 cells of one row; all empty for a row outside the screen.
     Line ReadLine(int row) const;

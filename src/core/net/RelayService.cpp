@@ -70,8 +70,8 @@ void RelayService::StartStep(ServiceHost& host, int step) {
     host.Listener().AdapterRowsChanged();
 }
 
-void RelayService::EvaluateLink() {
-    if (link_) link_->EvaluateLink(SimulatorLink::kHeartbeatWindowSeconds);
+void RelayService::EvaluateLink(bool simulatorRunning) {
+    if (link_) link_->EvaluateLink(SimulatorLink::kHeartbeatWindowSeconds, simulatorRunning);
 }
 
 void RelayService::Stop() {
@@ -107,6 +107,17 @@ void RelayService::ChangePlane(std::int64_t aircraft) {
     if (link_) link_->ChangePlane(aircraft);
 }
 
+void RelayService::FalconPlaneChanged(std::int64_t aircraft) {
+    if (!link_ || !IsRunning()) return;
+    if (aircraft == PlaneId::F16Bms) {
+        link_->ChangePlane(aircraft);
+        relay_->SendLinkStatus(LinkStatus::InCockpit, ClientRelay::kAllClients);
+    } else if (link_->ReleasePlane(PlaneId::F16Bms)) {
+        relay_->ClearPage();
+        relay_->SendLinkStatus(LinkStatus::Lost, ClientRelay::kAllClients);
+    }
+}
+
 bool RelayService::SendToScript(std::string_view text) { return link_ && link_->SendTo(text); }
 
 bool RelayService::OnSimulatorData(const MessageHeader& header, const std::uint8_t* payload,
@@ -135,6 +146,8 @@ void RelayService::OnSimulatorResumed(std::int64_t) {
 
 void RelayService::OnSimulatorLost(std::int64_t) {
     if (!IsRunning()) return;
+    // Nothing of the last flight stays on a screen.
+    relay_->ClearPage();
     events_.PlaneChanged(0);
     relay_->SendLinkStatus(LinkStatus::Lost, ClientRelay::kAllClients);
     events_.LinkChanged(vantrel::LinkState::None);

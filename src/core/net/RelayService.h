@@ -60,8 +60,9 @@ public:
     // been running).
     bool OpenSimulatorServer();
     bool OpenClientServer();
-    // The run check: recomputes the link state from heartbeats and the script's socket.
-    void EvaluateLink();
+    // The run check: recomputes the link state from heartbeats, the script's socket and whether
+    // the simulator's process was seen.
+    void EvaluateLink(bool simulatorRunning);
 
     // Teardown, once: no callback acts any more; the script's server closes; every client gets
     // the shutdown notice; the client server closes, letting the notices arrive within its close
@@ -79,6 +80,9 @@ public:
     std::uint16_t ClientPort() const;
     // Another source (Falcon BMS) names the aircraft; it is reported as the link's would be.
     void ChangePlane(std::int64_t aircraft);
+    // Falcon BMS came (7) or went (0). Its coming sets the aircraft and tells every client "1";
+    // its going clears the aircraft only while it is still 7, and then tells them "0".
+    void FalconPlaneChanged(std::int64_t aircraft);
     // A text command to the export script (false while the link has no simulator address).
     bool SendToScript(std::string_view text);
 

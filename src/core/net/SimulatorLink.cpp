@@ -27,8 +27,8 @@ SocketAddress Unpack(std::uint64_t packed) {
 SimulatorLink::Environment SimulatorLink::SystemEnvironment() {
     return Environment{
         [] {
-            return static_cast<std::int64_t>(std::chrono::duration_cast<std::chrono::seconds>(
-                                                 std::chrono::system_clock::now().time_since_epoch())
+            return static_cast<std::int64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                 std::chrono::steady_clock::now().time_since_epoch())
                                                  .count());
         },
         [](std::chrono::milliseconds duration) { std::this_thread::sleep_for(duration); },
@@ -62,35 +62,47 @@ bool SimulatorLink::OnDatagram(const std::uint8_t* bytes, std::size_t count, con
     }
     // The script opens a new socket at every export start, so a new mission usually arrives from
     // a new source port: that is a new connection.
-    if (simulatorAddress_.exchange(Pack(sender)) != Pack(sender)) {
-        HandleSimulatorConnected();
-        owner_.OnSimulatorConnected(SocketOwner::kAllClients);
+    if (simulatorAddress_.load() != Pack(sender)) {
+        std::lock_guard lock(transitionMutex_);
+        if (simulatorAddress_.exchange(Pack(sender)) != Pack(sender)) {
+            lastHeartbeat_.store(environment_.monotonicMs());
+            HandleSimulatorConnected();
+            owner_.OnSimulatorConnected(SocketOwner::kAllClients);
+        }
     }
     if (header.plane_id != PlaneId::Unknown && header.plane_id != currentAircraft_.load()) {
         ChangePlane(header.plane_id);
     }
-    lastHeartbeat_.store(environment_.nowSeconds());
+    lastHeartbeat_.store(environment_.monotonicMs());
     return true;
 }
 
-void SimulatorLink::EvaluateLink(int windowSeconds) {
-    const std::int64_t now = environment_.nowSeconds();
+void SimulatorLink::EvaluateLink(int windowSeconds, bool simulatorRunning) {
+    std::lock_guard lock(transitionMutex_);
+    const std::int64_t now = environment_.monotonicMs();
+    const std::int64_t last = lastHeartbeat_.load();
+    const std::int64_t silence = last == kNoHeartbeat ? std::numeric_limits<std::int64_t>::max() : now - last;
     int state = LinkState::None;
-    if (lastHeartbeat_.load() + windowSeconds > now) {
+    if (silence < std::int64_t{windowSeconds} * 1000) {
         state = LinkState::Connected;
-    } else {
+    } else if (simulatorRunning || silence < kPausedWithoutSimulator.count()) {
         const SocketAddress simulator = SimulatorAddress();
         if (simulator.port != 0 && udpTable_.HasLocalPort(simulator.port)) state = LinkState::Paused;
     }
     const int old = linkState_.exchange(state);
-    if (state == old) return;
+    if (state == LinkState::None) {
+        // Once per connection, however far the evaluations had followed it: the script's
+        // address is forgotten with the aircraft, so its next heartbeat is a new connection.
+        if (simulatorAddress_.exchange(0) == 0) return;
+        lastHeartbeat_.store(kNoHeartbeat);
+        currentAircraft_.store(PlaneId::Unknown);
+        owner_.OnSimulatorLost(SocketOwner::kAllClients);
+        return;
+    }
     if (old == LinkState::Connected && state == LinkState::Paused) {
         owner_.OnSimulatorPaused(SocketOwner::kAllClients);
     } else if (old == LinkState::Paused && state == LinkState::Connected) {
         owner_.OnSimulatorResumed(SocketOwner::kAllClients);
-    } else if ((old == LinkState::Connected || old == LinkState::Paused) && state == LinkState::None) {
-        currentAircraft_.store(PlaneId::Unknown);
-        owner_.OnSimulatorLost(SocketOwner::kAllClients);
     }
 }
 
@@ -118,6 +130,13 @@ void SimulatorLink::SendExportCommands() {
 void SimulatorLink::HandleSimulatorConnected() {
     currentAircraft_.store(PlaneId::Unknown);
     SendExportCommands();
+}
+
+bool SimulatorLink::ReleasePlane(std::int64_t aircraft) {
+    std::int64_t expected = aircraft;
+    if (!currentAircraft_.compare_exchange_strong(expected, PlaneId::Unknown)) return false;
+    owner_.OnPlaneChanged(PlaneId::Unknown);
+    return true;
 }
 
 void SimulatorLink::ChangePlane(std::int64_t aircraft) {

@@ -29,9 +29,11 @@ void RunCheckService::Check(ServiceHost& host) {
     std::vector<ProcessEntry> running = processes_ ? processes_->List() : std::vector<ProcessEntry>{};
     std::optional<std::uint32_t> simulator = FindProcessByName(running, "DCS.exe");
     const std::string item = host.Text(StringId::RunCheckItem);
+    // The link is judged on every tick: a simulator that quits (or one whose process is not
+    // recognised) must still end its link.
+    relay_.EvaluateLink(simulator.has_value());
     if (simulator) {
         processState_.store(1);
-        relay_.EvaluateLink();
         const int state = relay_.LinkState();
         if (state == LinkState::Connected) {
             host.SetStatusRow(status_row::kRunCheck, status_image::kSuccess, item, host.Text(StringId::Success),

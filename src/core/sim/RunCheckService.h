@@ -11,8 +11,8 @@ class ProcessTable;
 class RelayService;
 
 // The run check: at step 7 and then every second (timer 777) it looks for the simulator and its
-// updater among the machine's processes, has the link evaluated while the simulator runs, sets
-// row 5 and hands the result to every service. A simulator that runs but never talks to the
+// updater among the machine's processes, has the link evaluated (telling it whether the
+// simulator's process runs), sets row 5 and hands the result to every service. A simulator that runs but never talks to the
 // program may be an installation the program does not know: from the third waiting tick on,
 // the running one is added.
 class RunCheckService final : public Service {

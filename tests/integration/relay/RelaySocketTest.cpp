@@ -56,7 +56,7 @@ protected:
         ASSERT_TRUE(ScriptReceives(script, "dcsworld,2,0,2,4," + std::to_string(plane) + ",0,0,0"));
         ASSERT_TRUE(ScriptReceives(script, "dcsworld,2,0,2,7,1,6,1,1"));
         // The heartbeat's time is stored after the aircraft change that answered it.
-        for (int i = 0; i < 500 && owner.link.LastHeartbeat() != owner.now.load(); ++i)
+        for (int i = 0; i < 500 && !owner.HeartbeatTakenNow(); ++i)
             std::this_thread::sleep_for(2ms);
         owner.link.EvaluateLink(SimulatorLink::kHeartbeatWindowSeconds);
     }

@@ -24,7 +24,7 @@ TEST(SimulatorLinkSockets, ScriptOverLoopbackThroughConnectPausedResumedAndLost)
     std::atomic<std::int64_t> now{1'700'000'000};
     RecordingOwner owner;
     SimulatorLink link(owner, network, udpTable,
-                       {[&now] { return now.load(); }, [](std::chrono::milliseconds) {}});
+                       {[&now] { return now.load() * 1000; }, [](std::chrono::milliseconds) {}});
     ASSERT_TRUE(link.OpenOnFreePort()) << link.Server().LastErrorText();
     EXPECT_TRUE(link.IsBound());
     const std::uint16_t port = link.Server().Port();
@@ -54,7 +54,7 @@ TEST(SimulatorLinkSockets, ScriptOverLoopbackThroughConnectPausedResumedAndLost)
     EXPECT_EQ(link.GetLinkState(), LinkState::Paused);
     ASSERT_TRUE(script->SendTo(port, "dcsworld,2,0,1,8,2,0,0"));
     // The datagram thread stores the heartbeat time after its callbacks; wait for it.
-    for (int i = 0; i < 500 && link.LastHeartbeat() != now.load(); ++i)
+    for (int i = 0; i < 500 && link.LastHeartbeat() != now.load() * 1000; ++i)
         std::this_thread::sleep_for(2ms);
     link.EvaluateLink(2);
     EXPECT_EQ(link.GetLinkState(), LinkState::Connected);

@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -13,6 +14,11 @@
 #include "TestSupport.h"
 #include "core/app/CVantrelController.h"
 #include "core/app/DemoInstallation.h"
+#include "core/bms/FalconService.h"
+#include "core/platform/FalconSharedMemory.h"
+#include "core/protocol/ClientMessageBuilders.h"
+#include "core/protocol/MessageHeader.h"
+#include "core/protocol/ProtocolCodes.h"
 #include "platform/fake/FakeFirewall.h"
 #include "platform/fake/FakeNetworkAdapters.h"
 #include "platform/fake/FakeProcessTable.h"
@@ -49,6 +55,87 @@ private:
     int fd_;
 };
 
+// A companion client on the client server: it registers for an aircraft and keeps the link
+// status notices it hears, as "<digit> <aircraft>".
+class StatusClient {
+public:
+    StatusClient(posix::LinuxNetworkFactory& network, int port, std::uint16_t aircraft)
+        : connection_(network.ConnectWithTimeout("127.0.0.1", static_cast<std::uint16_t>(port), 5, nullptr)) {
+        if (!connection_) return;
+        const auto registration = BuildSubscribeSingle(aircraft, DeviceNo::F16Ded);
+        connection_->Send(registration.data(), registration.size());
+    }
+    bool Connected() const { return connection_ != nullptr; }
+
+    // Every link status that arrives until the connection has been quiet for a while.
+    std::vector<std::string> Statuses(std::chrono::milliseconds quiet = 400ms) {
+        std::vector<std::string> out;
+        while (true) {
+            std::uint8_t chunk[4096];
+            const long got = connection_->Receive(chunk, sizeof chunk, static_cast<int>(quiet.count()));
+            if (got <= 0) break;
+            buffer_.insert(buffer_.end(), chunk, chunk + got);
+            while (buffer_.size() >= kMessageHeaderSize) {
+                const MessageHeader h = DecodeMessageHeader(std::span<const std::uint8_t, kMessageHeaderSize>(
+                    buffer_.data(), kMessageHeaderSize));
+                if (buffer_.size() < kMessageHeaderSize + h.dsize) break;
+                if (h.dtype == Dtype::LinkStatus && h.dsize >= 1)
+                    out.push_back(std::string(1, static_cast<char>(buffer_[kMessageHeaderSize])) + " " +
+                                  std::to_string(h.plane_id));
+                buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(kMessageHeaderSize + h.dsize));
+            }
+        }
+        return out;
+    }
+
+private:
+    std::unique_ptr<StreamConnection> connection_;
+    std::vector<std::uint8_t> buffer_;
+};
+
+// Falcon BMS as the test runs it; the reader's process checks can be waited for.
+class SwitchableFalcon : public FalconSharedMemory {
+public:
+    bool IsFalconRunning() override {
+        std::lock_guard lock(mutex_);
+        ++checks_;
+        changed_.notify_all();
+        return running_;
+    }
+    std::optional<DedBlocks> ReadDed() override { return DedBlocks{}; }
+    void CloseAreas() override {}
+    void SetRunning(bool running) {
+        std::lock_guard lock(mutex_);
+        running_ = running;
+    }
+    // Until the reader has looked `total` times in all (false after ten seconds).
+    bool WaitForChecks(int total) {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, 10s, [&] { return checks_ >= total; });
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool running_ = false;
+    int checks_ = 0;
+};
+
+// The processes of the test, and how often a running process's executable was looked up.
+class CountingProcessTable : public ProcessTable {
+public:
+    explicit CountingProcessTable(const ProcessTable& inner) : inner_(inner) {}
+    std::vector<ProcessEntry> List() const override { return inner_.List(); }
+    std::string ExecutablePath(std::uint32_t pid) const override {
+        ++pathLookups;
+        return inner_.ExecutablePath(pid);
+    }
+    mutable std::atomic<int> pathLookups{0};
+
+private:
+    const ProcessTable& inner_;
+};
+
 struct Supervision : ::testing::Test {
     test::TempDir home;
     MemorySettingsStore settings;
@@ -59,6 +146,9 @@ struct Supervision : ::testing::Test {
     FakeProcessTable processes;
     posix::LinuxNetworkFactory network;
     posix::ProcUdpTable udpTable;
+    FalconSharedMemory* falcon = nullptr;
+    const ProcessTable* processTable = &processes;
+    const Clock* clock = nullptr;  // default: the scheduler's
     std::unique_ptr<CVantrelController> controller;
 
     void SetUp() override {
@@ -81,9 +171,10 @@ struct Supervision : ::testing::Test {
         env.clientBindAddress = kLoopbackAddress;
         env.adapters = &adapters;
         env.firewall = &firewall;
-        env.processes = &processes;
+        env.processes = processTable;
+        env.falcon = falcon;
         // The link judges heartbeats by the same virtual clock the timers run on.
-        env.clock = &scheduler.Time();
+        env.clock = clock ? clock : &scheduler.Time();
         env.linkEnvironment.sleep = [](std::chrono::milliseconds) {};
         controller = std::make_unique<CVantrelController>(settings, scheduler, recorder, StartupOptions{}, env);
     }
@@ -91,11 +182,11 @@ struct Supervision : ::testing::Test {
     StatusRows::Row Row(int row) { return controller->Status().Snapshot().at(static_cast<size_t>(row)); }
     SimulatorLink& Link() { return *controller->Services().Find<RelayService>()->Link(); }
 
-    // Waits in real time for the datagram thread to take a heartbeat in.
-    void Heartbeat(ScriptSocket& script) {
+    // Waits in real time for the datagram thread to take a heartbeat in and apply its aircraft.
+    void Heartbeat(ScriptSocket& script, int aircraft = 6) {
         int64_t before = Link().LastHeartbeat();
-        script.Send("dcsworld,2,0,1,8,6,0,0", Link().Server().Port());
-        for (int i = 0; i < 500 && Link().LastHeartbeat() == before; ++i)
+        script.Send("dcsworld,2,0,1,8," + std::to_string(aircraft) + ",0,0", Link().Server().Port());
+        for (int i = 0; i < 500 && (Link().LastHeartbeat() == before || Link().CurrentAircraft() != aircraft); ++i)
             std::this_thread::sleep_for(2ms);
     }
 };
@@ -197,6 +288,244 @@ TEST_F(Supervision, LanguageChangeRelabelsRowsWithoutReopeningTheServers) {
     EXPECT_EQ(Link().Server().Port(), udpPort);
     EXPECT_EQ(controller->ClientPort(), tcpPort);
     EXPECT_EQ(firewall.Rules().size(), 4u);  // added once, whatever the re-runs
+}
+
+// The simulator quitting ends its link whatever the process check knew of it: every client
+// hears "0" once, the aircraft and the page go, and a new start brings it all back.
+TEST_F(Supervision, SimulatorQuittingIsLostOnceAndANewStartBringsEverythingBack) {
+    struct Case {
+        const char* what;
+        bool processSeen;  // a "DCS.exe" the run check recognises
+    };
+    const Case cases[] = {{"recognised process", true}, {"process not recognised", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Make();
+        controller->Start();
+        scheduler.AdvanceBy(4000ms);
+        StatusClient client(network, controller->ClientPort(), PlaneId::F16C);
+        ASSERT_TRUE(client.Connected());
+        RelayService& relay = *controller->Services().Find<RelayService>();
+
+        for (int run = 0; run < 2; ++run) {
+            SCOPED_TRACE(run);
+            if (c.processSeen) processes.Add(4712, "DCS.exe");
+            auto script = std::make_unique<ScriptSocket>();
+            Heartbeat(*script);
+            const std::string page = test::ReadFileBytes(test::TestDataPath("indication/f16c_COM_2.txt"));
+            script->Send("dcsworld,2,0,1,2,6,6," + std::to_string(page.size()) + "," + page, Link().Server().Port());
+            for (int i = 0; i < 500 && relay.Relay().Page().LastKind() != PageKind::Ded; ++i)
+                std::this_thread::sleep_for(2ms);
+            scheduler.AdvanceBy(1000ms);
+            // Connected comes before the heartbeat's aircraft is applied.
+            EXPECT_EQ(client.Statuses(), std::vector<std::string>{"1 0"});
+            EXPECT_EQ(controller->CurrentLinkState(), LinkState::Connected);
+            EXPECT_EQ(relay.Relay().Page().LastKind(), PageKind::Ded);
+            if (c.processSeen) {
+                EXPECT_EQ(Row(status_row::kRunCheck).description, "DCS - in cockpit!");
+            }
+
+            // The simulator quits: its process and its socket go, heartbeats stop.
+            processes.Remove(4712);
+            script.reset();
+            scheduler.AdvanceBy(3000ms);
+            EXPECT_EQ(client.Statuses(), std::vector<std::string>{"0 0"});
+            EXPECT_EQ(controller->CurrentLinkState(), LinkState::None);
+            EXPECT_EQ(controller->CurrentAircraft(), 0);
+            EXPECT_EQ(relay.Relay().Page().LastKind(), PageKind::None);
+            EXPECT_EQ(relay.Relay().Page().ReadLine(0), PageModel::Line{});
+            EXPECT_EQ(Row(status_row::kRunCheck).description, "DCS not running.");
+            EXPECT_EQ(Row(status_row::kPlane).status, "N/A");
+            // Once: later checks have nothing more to tell.
+            scheduler.AdvanceBy(5000ms);
+            EXPECT_EQ(client.Statuses(), std::vector<std::string>{});
+        }
+        controller->Stop();
+        controller.reset();
+        recorder.Take();
+    }
+}
+
+// A silent script whose socket stays open keeps the link paused while the simulator's process
+// runs; with no process to be seen the pause ends in "lost" after ten silent seconds.
+TEST_F(Supervision, PauseWithoutASimulatorProcessEndsAfterTenSilentSeconds) {
+    for (bool processSeen : {true, false}) {
+        SCOPED_TRACE(processSeen);
+        Make();
+        controller->Start();
+        scheduler.AdvanceBy(4000ms);
+        if (processSeen) processes.Add(4712, "DCS.exe");
+        ScriptSocket script;
+        Heartbeat(script);
+        scheduler.AdvanceBy(3000ms);
+        EXPECT_EQ(controller->CurrentLinkState(), LinkState::Paused);
+        scheduler.AdvanceBy(6000ms);
+        EXPECT_EQ(controller->CurrentLinkState(), LinkState::Paused);
+        scheduler.AdvanceBy(2000ms);
+        EXPECT_EQ(controller->CurrentLinkState(), processSeen ? LinkState::Paused : LinkState::None);
+        scheduler.AdvanceBy(600000ms);
+        EXPECT_EQ(controller->CurrentLinkState(), processSeen ? LinkState::Paused : LinkState::None);
+        processes.Remove(4712);
+        controller->Stop();
+        controller.reset();
+    }
+}
+
+// Heartbeat age is measured on the monotonic clock: the wall clock stepping either way while the
+// simulator flies, or after it paused, changes nothing.
+TEST_F(Supervision, WallClockStepsDoNotPauseOrHoldTheLink) {
+    struct SteppedClock : Clock {
+        const Clock& inner;
+        std::atomic<std::int64_t> step{0};
+        explicit SteppedClock(const Clock& c) : inner(c) {}
+        std::int64_t MonotonicMs() const override { return inner.MonotonicMs(); }
+        std::int64_t WallSeconds() const override { return inner.WallSeconds() + step.load(); }
+    };
+    for (std::int64_t step : {3600, -3600}) {
+        SCOPED_TRACE(step);
+        SteppedClock stepped(scheduler.Time());
+        clock = &stepped;
+        Make();
+        controller->Start();
+        scheduler.AdvanceBy(4000ms);
+        processes.Add(4712, "DCS.exe");
+        ScriptSocket script;
+        Heartbeat(script);
+        stepped.step.store(step);
+        scheduler.AdvanceBy(1000ms);
+        EXPECT_EQ(controller->CurrentLinkState(), LinkState::Connected);
+        // Heartbeats stop: paused after the window, whichever way the wall clock went.
+        scheduler.AdvanceBy(2000ms);
+        EXPECT_EQ(controller->CurrentLinkState(), LinkState::Paused);
+        processes.Remove(4712);
+        controller->Stop();
+        controller.reset();
+        clock = nullptr;
+    }
+}
+
+// A pause and its end leave the capture as it is; a new script address points it anew.
+TEST_F(Supervision, CaptureIsPointedAgainOnlyForANewScriptAddress) {
+    CountingProcessTable counting(processes);
+    processTable = &counting;
+    Make();
+    controller->Start();
+    scheduler.AdvanceBy(4000ms);
+    processes.Add(4712, "DCS.exe", "/games/DCS/bin/DCS.exe");
+    ScriptSocket script;
+    Heartbeat(script);
+    auto waitForLookups = [&](int n) {
+        for (int i = 0; i < 500 && counting.pathLookups.load() < n; ++i)
+            std::this_thread::sleep_for(2ms);
+        return counting.pathLookups.load();
+    };
+    EXPECT_EQ(waitForLookups(1), 1);
+    struct Step {
+        const char* what;
+        std::chrono::milliseconds advance;
+        bool heartbeat;
+        int state;
+        int lookups;
+    };
+    const Step steps[] = {
+        {"flying", 0ms, false, LinkState::Connected, 1},
+        {"paused", 3000ms, false, LinkState::Paused, 1},
+        {"resumed", 0ms, true, LinkState::Connected, 1},
+        {"paused again", 3000ms, false, LinkState::Paused, 1},
+        {"resumed again", 0ms, true, LinkState::Connected, 1},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.heartbeat) Heartbeat(script);
+        scheduler.AdvanceBy(step.advance + 1000ms);
+        EXPECT_EQ(controller->CurrentLinkState(), step.state);
+        EXPECT_EQ(counting.pathLookups.load(), step.lookups);
+    }
+    // A new mission: the script's new socket.
+    ScriptSocket next;
+    Heartbeat(next);
+    EXPECT_EQ(waitForLookups(2), 2);
+}
+
+// One run, three simulators: DCS, then Falcon BMS, then DCS again. Each is followed, and the
+// clients hear of each; the Falcon BMS reader starts again whenever DCS has gone.
+TEST_F(Supervision, DcsThenFalconBmsThenDcsAgainInOneRun) {
+    SwitchableFalcon bms;
+    falcon = &bms;
+    Make();
+    controller->Start();
+    scheduler.AdvanceBy(4000ms);
+    FalconReader& reader = controller->Services().Find<FalconService>()->Reader();
+    StatusClient client(network, controller->ClientPort(), PlaneId::F16C);
+    ASSERT_TRUE(client.Connected());
+    auto waitForAircraft = [&](std::int64_t aircraft) {
+        for (int i = 0; i < 2500 && controller->CurrentAircraft() != aircraft; ++i)
+            std::this_thread::sleep_for(2ms);
+        scheduler.AdvanceBy(10ms);  // the plane row is written on the controller thread
+        return controller->CurrentAircraft() == aircraft;
+    };
+
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        // DCS flies.
+        processes.Add(4712, "DCS.exe");
+        auto script = std::make_unique<ScriptSocket>();
+        Heartbeat(*script);
+        scheduler.AdvanceBy(1000ms);
+        EXPECT_FALSE(reader.IsReaderRunning());
+        EXPECT_EQ(controller->CurrentAircraft(), 6);
+        EXPECT_EQ(Row(status_row::kPlane).description, "F/16C Viper");
+        EXPECT_EQ(client.Statuses(), std::vector<std::string>{"1 0"});
+
+        // DCS quits; the reader runs again.
+        processes.Remove(4712);
+        script.reset();
+        scheduler.AdvanceBy(3000ms);
+        EXPECT_TRUE(reader.IsReaderRunning());
+        EXPECT_EQ(client.Statuses(), std::vector<std::string>{"0 0"});
+
+        // Falcon BMS flies, then quits.
+        bms.SetRunning(true);
+        ASSERT_TRUE(waitForAircraft(PlaneId::F16Bms));
+        EXPECT_EQ(Row(status_row::kPlane).description, "F/16C Viper for BMS");
+        EXPECT_EQ(client.Statuses(), std::vector<std::string>{"1 7"});
+        bms.SetRunning(false);
+        ASSERT_TRUE(waitForAircraft(0));
+        EXPECT_EQ(Row(status_row::kPlane).status, "N/A");
+        EXPECT_EQ(client.Statuses(), std::vector<std::string>{"0 0"});
+    }
+}
+
+// A simulator talking before the run check knows its process (or one it never knows): the
+// Falcon BMS reader that starts meanwhile and finds nothing leaves that aircraft alone.
+TEST_F(Supervision, FalconReaderThatFindsNothingLeavesTheLinksAircraft) {
+    SwitchableFalcon bms;
+    falcon = &bms;
+    Make();
+    controller->Start();
+    // The simulator's server opens at step 4; the run check (step 7) has not run yet.
+    for (int i = 0; i < 300 && !Link().Server().IsRunning(); ++i) scheduler.AdvanceBy(10ms);
+    ASSERT_TRUE(Link().Server().IsRunning());
+    ASSERT_FALSE(controller->Services().Find<FalconService>()->Reader().IsReaderRunning());
+    ScriptSocket script;
+    Heartbeat(script);
+    ASSERT_EQ(controller->CurrentAircraft(), 6);
+    StatusClient client(network, controller->ClientPort(), PlaneId::F16C);
+    ASSERT_TRUE(client.Connected());
+    client.Statuses();
+    for (int i = 0; i < 4; ++i) {
+        Heartbeat(script);
+        scheduler.AdvanceBy(1000ms);
+    }
+    ASSERT_TRUE(controller->Services().Find<FalconService>()->Reader().IsReaderRunning());
+    // Its first look, and the second after its pause: whatever the first led to has happened.
+    ASSERT_TRUE(bms.WaitForChecks(2));
+    EXPECT_EQ(controller->CurrentAircraft(), 6);
+    Heartbeat(script);
+    scheduler.AdvanceBy(1000ms);
+    EXPECT_EQ(controller->CurrentLinkState(), LinkState::Connected);
+    EXPECT_EQ(client.Statuses(), std::vector<std::string>{});
+    EXPECT_FALSE(recorder.Has("plane 0"));
 }
 
 }  // namespace

@@ -87,9 +87,9 @@ TEST_F(Fixture, JoystickRowTellsReadinessOrHowToGetIt) {
     EXPECT_NE(std::string(LoadString(StringId::JoystickAccessHint, Language::English)).find("/dev/uinput"), std::string::npos);
 }
 
-// The reader runs while no simulator of the other kind does; once stopped for DCS.exe or its
-// updater it stays stopped for the rest of the run.
-TEST_F(Fixture, RunCheckStartsTheReaderAndStopsItForGoodWhenDcsRuns) {
+// The reader runs while no simulator of the other kind does: it stops for DCS.exe or its updater
+// and starts again once they have gone.
+TEST_F(Fixture, RunCheckStopsTheReaderWhileDcsRunsAndStartsItAgainAfterwards) {
     for (const char* other : {"DCS.exe", "DCS_updater.exe"}) {
         AbsentFalcon falcon;
         ControllerEnvironment env;
@@ -105,9 +105,8 @@ TEST_F(Fixture, RunCheckStartsTheReaderAndStopsItForGoodWhenDcsRuns) {
         scheduler.AdvanceBy(1000ms);
         EXPECT_FALSE(Reader(controller)->IsReaderRunning()) << other;
         processes.Remove(1234);
-        scheduler.AdvanceBy(3000ms);
-        EXPECT_FALSE(Reader(controller)->IsReaderRunning()) << other;
-        EXPECT_TRUE(Reader(controller)->StopRequested()) << other;
+        scheduler.AdvanceBy(1000ms);
+        EXPECT_TRUE(Reader(controller)->IsReaderRunning()) << other;
         controller.Stop();
     }
 }

@@ -90,8 +90,9 @@ std::string FirstLine(const FalconMirror& mirror, std::size_t length) {
 
 constexpr FalconReaderTiming kFast{1ms, 1ms};
 
-// Every phase change of a session: away (0 once), there without areas (7, nothing mirrored),
-// mirroring, and away again (0 once, the last DED kept).
+// Every phase change of a session: away (nothing said: the reader has seen no simulator),
+// there without areas (7, nothing mirrored), mirroring, and away again (0 once, the last DED
+// kept).
 TEST(FalconReader, FollowsTheSimulatorThroughItsPhases) {
     ScriptedFalcon falcon;
     FalconMirror mirror;
@@ -100,13 +101,13 @@ TEST(FalconReader, FollowsTheSimulatorThroughItsPhases) {
     ASSERT_TRUE(reader.StartFalconReader());
 
     falcon.WaitForChecks(3);
-    EXPECT_EQ(log.Get(), (std::vector<std::int64_t>{0}));
+    EXPECT_EQ(log.Get(), (std::vector<std::int64_t>{}));
     EXPECT_EQ(reader.CurrentPhase(), FalconReader::kNotRunning);
     EXPECT_GE(falcon.Closes(), 1);
 
     falcon.Set(true, false);
     falcon.WaitForChecks(3);
-    EXPECT_EQ(log.Get(), (std::vector<std::int64_t>{0, 7}));
+    EXPECT_EQ(log.Get(), (std::vector<std::int64_t>{7}));
     EXPECT_EQ(reader.CurrentPhase(), FalconReader::kRunning);
     EXPECT_FALSE(mirror.HasContent());
 
@@ -117,7 +118,7 @@ TEST(FalconReader, FollowsTheSimulatorThroughItsPhases) {
 
     falcon.Set(false, false);
     falcon.WaitForChecks(3);
-    EXPECT_EQ(log.Get(), (std::vector<std::int64_t>{0, 7, 0}));
+    EXPECT_EQ(log.Get(), (std::vector<std::int64_t>{7, 0}));
     EXPECT_EQ(FirstLine(mirror, 12), "\"UHF 242.00*");
 
     EXPECT_TRUE(reader.StopFalconReader());
@@ -138,7 +139,9 @@ TEST(FalconReader, StopEndsTheThreadInTheMiddleOfItsPause) {
         falcon.WaitForTotalChecks(1);
         reader.StopFalconReader();
         EXPECT_FALSE(reader.IsReaderRunning());
-        EXPECT_EQ(log.Get().size(), 1u) << running;
+        // A simulator it announced is given up when it stops; none was announced otherwise.
+        EXPECT_EQ(log.Get(), running ? (std::vector<std::int64_t>{7, 0}) : (std::vector<std::int64_t>{}))
+            << running;
     }
 }
 
@@ -151,13 +154,14 @@ TEST(FalconReader, StartWhileRunningKeepsTheOneThreadAndAStartAfterAStopRunsAgai
     ASSERT_TRUE(reader.StartFalconReader());
     ASSERT_TRUE(reader.StartFalconReader());
     falcon.WaitForChecks(2);
-    EXPECT_EQ(log.Get(), (std::vector<std::int64_t>{0}));
+    EXPECT_EQ(reader.CurrentPhase(), FalconReader::kNotRunning);
     reader.StopFalconReader();
 
     ASSERT_TRUE(reader.StartFalconReader());
     EXPECT_FALSE(reader.StopRequested());
+    falcon.Set(true, false);
     falcon.WaitForChecks(2);
-    EXPECT_EQ(log.Get(), (std::vector<std::int64_t>{0, 0})) << "a new start begins at phase 1 again";
+    EXPECT_EQ(log.Get(), (std::vector<std::int64_t>{7})) << "a new start begins at phase 1 again";
 }
 
 } // namespace

@@ -20,7 +20,7 @@ const std::string kExport6 = "send 127.0.0.1:50001 dcsworld,2,0,2,7,1,6,1,1";
 class SimulatorLinkTest : public ::testing::Test {
 protected:
     static SimulatorLink::Environment Environment(std::atomic<std::int64_t>& now, Journal& journal) {
-        return {[&now] { return now.load(); },
+        return {[&now] { return now.load() * 1000; },
                 [&journal](std::chrono::milliseconds pause) {
                     journal.Add("sleep " + std::to_string(pause.count()));
                 }};
@@ -34,7 +34,7 @@ protected:
     }
 
     Journal journal;
-    std::atomic<std::int64_t> now{1'700'000'000};
+    std::atomic<std::int64_t> now{1'700'000'000};  // seconds; the link reads milliseconds
     FakeNetwork network{journal};
     FakeUdpTable udpTable;
     LinkOwner owner{journal};
@@ -53,7 +53,7 @@ TEST_F(SimulatorLinkTest, HeartbeatsConnectOncePerAddressAndCarryTheAircraft) {
                                      "sleep 100", kExport6, "plane 2 status 1"}));
     EXPECT_EQ(link.CurrentAircraft(), 2);
     EXPECT_EQ(link.CurrentAircraftName(), "A10-C Warthog");
-    EXPECT_EQ(link.LastHeartbeat(), now.load());
+    EXPECT_EQ(link.LastHeartbeat(), now.load() * 1000);
 
     // Same address, same aircraft, or no aircraft: nothing to do.
     now += 1;
@@ -61,7 +61,7 @@ TEST_F(SimulatorLinkTest, HeartbeatsConnectOncePerAddressAndCarryTheAircraft) {
     EXPECT_TRUE(Heartbeat(0));
     EXPECT_EQ(journal.Take(), Lines{});
     EXPECT_EQ(link.CurrentAircraft(), 2);
-    EXPECT_EQ(link.LastHeartbeat(), now.load());
+    EXPECT_EQ(link.LastHeartbeat(), now.load() * 1000);
 
     // A new export start comes from a new port: connected again, and the aircraft is forgotten
     // before the heartbeat's own aircraft is applied.
@@ -143,7 +143,7 @@ TEST_F(SimulatorLinkTest, DataGoesToTheOwnerWholeAndItsAnswerDecidesReception) {
                                      "data 4 2 20 1 [1] from 127.0.0.1:50001"}));
     // Data is not a heartbeat: neither the address nor the heartbeat time is taken from it.
     EXPECT_TRUE(link.SimulatorAddress().IsZero());
-    EXPECT_EQ(link.LastHeartbeat(), 0);
+    EXPECT_EQ(link.LastHeartbeat(), SimulatorLink::kNoHeartbeat);
 }
 
 TEST_F(SimulatorLinkTest, EvaluationFollowsHeartbeatsAndTheScriptSocket) {
@@ -191,6 +191,77 @@ TEST_F(SimulatorLinkTest, LostForgetsTheAircraft) {
     EXPECT_EQ(owner.Count("lost -1"), 1);
     EXPECT_EQ(link.CurrentAircraft(), 0);
     EXPECT_EQ(link.CurrentAircraftName(), "Unknown");
+}
+
+// A connection ends once, even when no evaluation saw it connected, and the script's next
+// heartbeat (from the same socket, say after a pause that outlasted the bound) is a new one.
+TEST_F(SimulatorLinkTest, LostComesOncePerConnectionAndTheNextHeartbeatConnectsAgain) {
+    udpTable.Set(std::vector<SocketAddress>{{kAnyAddress, 9100}});
+    Heartbeat(6);
+    journal.Take();
+    now += 3;
+    link.EvaluateLink(SimulatorLink::kHeartbeatWindowSeconds, false);
+    EXPECT_EQ(journal.Take(), Lines{"lost"});
+    EXPECT_EQ(link.CurrentAircraft(), 0);
+    EXPECT_TRUE(link.SimulatorAddress().IsZero());
+    EXPECT_EQ(link.LastHeartbeat(), SimulatorLink::kNoHeartbeat);
+    EXPECT_FALSE(link.SendTo("dcsworld,2,0,2,7,1,3,1,1"));
+    for (int i = 0; i < 3; ++i) {
+        now += 1;
+        link.EvaluateLink(SimulatorLink::kHeartbeatWindowSeconds, i == 1);
+    }
+    EXPECT_EQ(journal.Take(), Lines{});
+    EXPECT_EQ(owner.Count("lost -1"), 1);
+
+    Heartbeat(6);
+    const Lines again = journal.Take();
+    ASSERT_GE(again.size(), 4u);
+    EXPECT_EQ(again[0], kExport3);
+    EXPECT_EQ(again[3], "connected");
+    link.EvaluateLink(SimulatorLink::kHeartbeatWindowSeconds, false);
+    EXPECT_EQ(link.GetLinkState(), LinkState::Connected);
+}
+
+// With the script's socket open and no heartbeat: paused for as long as the simulator's process
+// runs; without it, for ten seconds of silence at most.
+TEST_F(SimulatorLinkTest, SilenceWithoutTheSimulatorProcessEndsThePause) {
+    struct Case {
+        bool simulatorRunning;
+        int silentSeconds;
+        int state;
+    };
+    const Case cases[] = {
+        {true, 1, LinkState::Connected}, {false, 1, LinkState::Connected}, {true, 3, LinkState::Paused},
+        {false, 3, LinkState::Paused},   {false, 9, LinkState::Paused},    {false, 10, LinkState::None},
+        {true, 10, LinkState::Paused},   {true, 86400, LinkState::Paused}, {false, 86400, LinkState::None},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.silentSeconds) + (c.simulatorRunning ? " running" : " not running"));
+        SimulatorLink fresh{owner, network, udpTable, Environment(now, journal)};
+        udpTable.Set(std::vector<SocketAddress>{{kAnyAddress, 9100}, {kLoopbackAddress, 50001}});
+        const std::string heartbeat = "dcsworld,2,0,1,8,0,0,0";
+        fresh.OnDatagram(reinterpret_cast<const std::uint8_t*>(heartbeat.data()), heartbeat.size(), kScript);
+        fresh.EvaluateLink(SimulatorLink::kHeartbeatWindowSeconds, c.simulatorRunning);
+        now += c.silentSeconds;
+        fresh.EvaluateLink(SimulatorLink::kHeartbeatWindowSeconds, c.simulatorRunning);
+        EXPECT_EQ(fresh.GetLinkState(), c.state);
+    }
+}
+
+// Another source gives the aircraft back only while it is still its own.
+TEST_F(SimulatorLinkTest, ReleasingAnAircraftClearsOnlyThatOne) {
+    struct Case {
+        std::int64_t current;
+        bool cleared;
+    };
+    for (const Case& c : {Case{7, true}, Case{6, false}, Case{0, false}, Case{2, false}}) {
+        SCOPED_TRACE(c.current);
+        link.ChangePlane(c.current);
+        journal.Take();
+        EXPECT_EQ(link.ReleasePlane(PlaneId::F16Bms), c.cleared);
+        EXPECT_EQ(link.CurrentAircraft(), c.cleared ? 0 : c.current);
+        EXPECT_EQ(journal.Take(), c.cleared ? Lines{"plane 0 status 0"} : Lines{});
+    }
 }
 
 } // namespace
