@@ -67,9 +67,35 @@ bool ReadExactly(int fd, std::uint8_t* out, std::size_t n) {
     return true;
 }
 
+constexpr std::size_t kPageMessageSize = 508;
+
+std::int64_t NowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
+}
+
+// When the datagram thread took the last page datagram and when it had rendered the page.
+struct StepTimes {
+    std::atomic<std::int64_t> received{0};
+    std::atomic<std::int64_t> rendered{0};
+};
+
+ClientRelay::Dependencies TimingHooks(StepTimes& steps) {
+    ClientRelay::Dependencies hooks;
+    hooks.receiveActivity = [&steps] { steps.received.store(NowNs()); };
+    hooks.pageChanged = [&steps](PageKind) { steps.rendered.store(NowNs()); };
+    return hooks;
+}
+
+// A client socket that never reads: what it will hold is kept small, so the sender fills it soon.
+void Stall(int fd) {
+    const int small = 4096;
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+}
+
 // A link that is up with `count` clients registered for the F-16C DED.
 struct Rig {
-    test::LoopbackRelay server;
+    StepTimes steps;
+    test::LoopbackRelay server{ClientServerOptions{}, TimingHooks(steps)};
     int script = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     std::vector<int> clients;
     std::string error;
@@ -126,122 +152,202 @@ struct Rig {
     }
 };
 
+// The floor: the least a relay can do on this machine. One thread blocks on a UDP socket and
+// writes a page-sized message to each client for every datagram, non-blocking, on TCP_NODELAY
+// sockets, as the program does; a full socket just misses the message.
+struct Floor {
+    int udp = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int script = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    std::vector<int> served;  // the forwarder's ends
+    std::vector<int> clients; // the readers' ends
+    std::uint16_t udpPort = 0;
+    std::thread thread;
+    std::string error;
+
+    explicit Floor(int count) {
+        auto local = Loopback(0);
+        socklen_t size = sizeof local;
+        if (::bind(udp, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0 ||
+            ::getsockname(udp, reinterpret_cast<sockaddr*>(&local), &size) != 0) {
+            error = "cannot bind the forwarder";
+            return;
+        }
+        udpPort = ntohs(local.sin_port);
+        local = Loopback(0);
+        size = sizeof local;
+        if (::bind(listener, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0 ||
+            ::listen(listener, 16) != 0 || ::getsockname(listener, reinterpret_cast<sockaddr*>(&local), &size) != 0) {
+            error = "cannot listen";
+            return;
+        }
+        const timeval timeout{5, 0};
+        for (int i = 0; i < count; ++i) {
+            const int fd = Connect(ntohs(local.sin_port));
+            const int end = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+            if (fd < 0 || end < 0) {
+                error = "cannot connect to the forwarder";
+                return;
+            }
+            const int on = 1;
+            ::setsockopt(end, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+            ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+            served.push_back(end);
+            clients.push_back(fd);
+        }
+        thread = std::thread([this] {
+            std::vector<std::uint8_t> datagram(65536);
+            for (;;) {
+                const ssize_t got = ::recv(udp, datagram.data(), datagram.size(), 0);
+                if (got <= 0) return; // the empty datagram ends it
+                for (int fd : served)
+                    ::send(fd, datagram.data(), kPageMessageSize, MSG_NOSIGNAL | MSG_DONTWAIT);
+            }
+        });
+    }
+    ~Floor() {
+        if (thread.joinable()) {
+            SendDatagram("");
+            thread.join();
+        }
+        for (int fd : clients)
+            ::close(fd);
+        for (int fd : served)
+            ::close(fd);
+        ::close(listener);
+        ::close(udp);
+        ::close(script);
+    }
+    void SendDatagram(const std::string& text) {
+        const auto to = Loopback(udpPort);
+        ::sendto(script, text.data(), text.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+    }
+};
+
 double Percentile(std::vector<double> samples, double p) {
     if (samples.empty()) return 0;
     std::sort(samples.begin(), samples.end());
     return samples[static_cast<std::size_t>(p * static_cast<double>(samples.size() - 1))];
 }
 
-// One datagram from the script until every client has its whole page; false once a page is
-// missing (the run is then marked skipped).
-bool TimePageRound(benchmark::State& state, Rig& rig, const std::string& datagram, std::vector<double>& latencies) {
-    std::uint8_t page[508];
+// One datagram from the script until every reader has its whole page (seconds); negative once a
+// page is missing.
+template <class Target> double PageRound(Target& target, const std::vector<int>& readers, const std::string& datagram) {
+    std::uint8_t page[kPageMessageSize];
     const auto start = Clock::now();
-    rig.SendDatagram(datagram);
-    for (int fd : rig.clients) {
-        if (!ReadExactly(fd, page, sizeof page)) {
-            state.SkipWithError("page did not arrive");
-            return false;
-        }
-    }
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    latencies.push_back(seconds);
-    state.SetIterationTime(seconds);
-    return true;
+    target.SendDatagram(datagram);
+    for (int fd : readers)
+        if (!ReadExactly(fd, page, sizeof page)) return -1;
+    return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-void ReportLatencies(benchmark::State& state, std::vector<double>& latencies) {
-    state.counters["p50_us"] = Percentile(latencies, 0.50) * 1e6;
-    state.counters["p99_us"] = Percentile(latencies, 0.99) * 1e6;
-    state.counters["max_us"] = Percentile(latencies, 1.0) * 1e6;
-}
-
-// From the script's send to the whole page on the last client's socket.
-void BM_DatagramToPage(benchmark::State& state) {
+// Page latency through the program and through the floor forwarder, with `clients` readers and,
+// when `stalled`, one more client that never reads. Rounds alternate between the two, so both see
+// the same load on the machine. Timestamps at the datagram thread split the program's latency:
+// until the datagram thread has the datagram, parse and render, and from the rendered page to the
+// last reader (queue, write, loopback, reader). With a stalled client, heartbeats arrive every
+// second and the link is judged every second on the wall clock, as the run check does;
+// link_changes counts what the window would show as LINK lines.
+void BM_PageLatencyAgainstTheFloor(benchmark::State& state) {
+    const int readers = static_cast<int>(state.range(0));
+    const bool stalled = state.range(1) != 0;
     const std::string ded = ReadTestData("indication/f16c_COM_2.txt");
-    Rig rig(static_cast<int>(state.range(0)));
-    if (ded.empty() || !rig.error.empty()) {
-        state.SkipWithError(ded.empty() ? "test data missing" : rig.error.c_str());
+    Rig rig(readers + (stalled ? 1 : 0));
+    Floor floor(readers + (stalled ? 1 : 0));
+    if (ded.empty() || !rig.error.empty() || !floor.error.empty()) {
+        state.SkipWithError(ded.empty() ? "test data missing" : !rig.error.empty() ? rig.error.c_str() : floor.error.c_str());
         return;
     }
-    const std::string datagram = "dcsworld,2,0,1,2,6,6," + std::to_string(ded.size()) + "," + ded;
-    std::vector<double> latencies;
-    for (auto _ : state) {
-        if (!TimePageRound(state, rig, datagram, latencies)) return;
+    std::vector<int> programReaders = rig.clients;
+    std::vector<int> floorReaders = floor.clients;
+    if (stalled) {
+        Stall(programReaders.back());
+        programReaders.pop_back();
+        Stall(floorReaders.back());
+        floorReaders.pop_back();
     }
-    ReportLatencies(state, latencies);
-}
-BENCHMARK(BM_DatagramToPage)
-    ->Arg(1)
-    ->Arg(10)
-    ->UseManualTime()
-    ->Unit(benchmark::kMicrosecond)
-    ->Iterations(2000);
 
-// Nine clients read every page while a tenth, registered like them, never reads: its queue
-// fills and it is dropped, the nine see nothing of it. Heartbeats arrive every second and the
-// link is judged every second on the wall clock, as the run check does; link_changes counts what
-// the window would show as LINK lines.
-void BM_DatagramToPageBesideAStalledClient(benchmark::State& state) {
-    const std::string ded = ReadTestData("indication/f16c_COM_2.txt");
-    Rig rig(10);
-    if (ded.empty() || !rig.error.empty()) {
-        state.SkipWithError(ded.empty() ? "test data missing" : rig.error.c_str());
-        return;
-    }
-    const int stalled = rig.clients.back();
-    rig.clients.pop_back();
-    const int small = 4096;
-    ::setsockopt(stalled, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-
-    std::atomic<bool> beating{true};
+    std::atomic<bool> beating{stalled};
     const std::size_t linkChangesBefore = rig.server.events.Links().size();
-    const auto wallSeconds = [] {
-        return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
-            .count();
-    };
-    // From here on the link's clock is the wall clock; the first heartbeat on it is in before
-    // the link is judged.
-    rig.server.now.store(wallSeconds());
-    rig.SendDatagram("dcsworld,2,0,1,8,6,0,0");
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    std::thread heart([&] {
-        // The script's heartbeat once a second, from its one socket; the run check every second.
-        auto next = Clock::now();
-        while (beating.load()) {
-            rig.server.now.store(wallSeconds());
-            rig.server.link.EvaluateLink(SimulatorLink::kHeartbeatWindowSeconds);
-            rig.SendDatagram("dcsworld,2,0,1,8,6,0,0");
-            next += std::chrono::seconds(1);
-            while (beating.load() && Clock::now() < next)
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-    });
+    std::thread heart;
+    if (stalled) {
+        const auto wallSeconds = [] {
+            return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+                .count();
+        };
+        // From here on the link's clock is the wall clock; the first heartbeat on it is in before
+        // the link is judged.
+        rig.server.now.store(wallSeconds());
+        rig.SendDatagram("dcsworld,2,0,1,8,6,0,0");
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        heart = std::thread([&rig, &beating, wallSeconds] {
+            // The script's heartbeat once a second, from its one socket; the run check every second.
+            auto next = Clock::now();
+            while (beating.load()) {
+                rig.server.now.store(wallSeconds());
+                rig.server.link.EvaluateLink(SimulatorLink::kHeartbeatWindowSeconds);
+                rig.SendDatagram("dcsworld,2,0,1,8,6,0,0");
+                next += std::chrono::seconds(1);
+                while (beating.load() && Clock::now() < next)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        });
+    }
 
     const std::string datagram = "dcsworld,2,0,1,2,6,6," + std::to_string(ded.size()) + "," + ded;
-    std::vector<double> latencies;
+    std::vector<double> program, forwarder, toThread, render, toReader;
     bool ok = true;
+    bool floorFirst = false;
     for (auto _ : state) {
-        if (!TimePageRound(state, rig, datagram, latencies)) {
+        // Each goes first in every other round, so neither always finds the other's wake-ups.
+        floorFirst = !floorFirst;
+        double least = floorFirst ? PageRound(floor, floorReaders, datagram) : 0;
+        const std::int64_t sent = NowNs();
+        const double through = PageRound(rig, programReaders, datagram);
+        const std::int64_t arrived = NowNs();
+        if (!floorFirst) least = PageRound(floor, floorReaders, datagram);
+        if (through < 0 || least < 0) {
             ok = false;
             break;
         }
+        program.push_back(through);
+        forwarder.push_back(least);
+        const std::int64_t received = rig.steps.received.load(), rendered = rig.steps.rendered.load();
+        toThread.push_back(static_cast<double>(received - sent) / 1e9);
+        render.push_back(static_cast<double>(rendered - received) / 1e9);
+        toReader.push_back(static_cast<double>(arrived - rendered) / 1e9);
+        state.SetIterationTime(through);
     }
     beating.store(false);
-    heart.join();
+    if (heart.joinable()) heart.join();
     if (!ok) {
-        ::close(stalled);
+        state.SkipWithError("page did not arrive");
         return;
     }
-    ReportLatencies(state, latencies);
-    state.counters["link_changes"] = static_cast<double>(rig.server.events.Links().size() - linkChangesBefore);
-    state.counters["stalled_dropped"] = rig.server.relay.Clients().size() == 9 ? 1 : 0;
-    ::close(stalled);
+    const double p50 = Percentile(program, 0.50), p99 = Percentile(program, 0.99);
+    const double floorP50 = Percentile(forwarder, 0.50), floorP99 = Percentile(forwarder, 0.99);
+    state.counters["p50_us"] = p50 * 1e6;
+    state.counters["p99_us"] = p99 * 1e6;
+    state.counters["floor_p50_us"] = floorP50 * 1e6;
+    state.counters["floor_p99_us"] = floorP99 * 1e6;
+    state.counters["p50_ratio"] = floorP50 > 0 ? p50 / floorP50 : 0;
+    state.counters["p99_ratio"] = floorP99 > 0 ? p99 / floorP99 : 0;
+    state.counters["to_thread_p50_us"] = Percentile(toThread, 0.50) * 1e6;
+    state.counters["render_p50_us"] = Percentile(render, 0.50) * 1e6;
+    state.counters["to_reader_p50_us"] = Percentile(toReader, 0.50) * 1e6;
+    if (stalled) {
+        state.counters["link_changes"] = static_cast<double>(rig.server.events.Links().size() - linkChangesBefore);
+        state.counters["stalled_dropped"] = rig.server.relay.Clients().size() == static_cast<std::size_t>(readers) ? 1 : 0;
+    }
 }
-BENCHMARK(BM_DatagramToPageBesideAStalledClient)
+BENCHMARK(BM_PageLatencyAgainstTheFloor)
+    ->ArgNames({"readers", "stalled"})
+    ->Args({1, 0})
+    ->Args({10, 0})
+    ->Args({9, 1})
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond)
-    ->Iterations(5000);
+    ->Iterations(3000);
 
 long ResidentBytes() {
     std::ifstream statm("/proc/self/statm");

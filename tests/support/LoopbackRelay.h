@@ -36,7 +36,9 @@ private:
 };
 
 struct LoopbackRelay {
-    explicit LoopbackRelay(ClientServerOptions clientServer = {}) : service(Setup(std::move(clientServer)), events) {}
+    // relayHooks: the relay's optional hooks (receive activity, page changed ...), for timing.
+    explicit LoopbackRelay(ClientServerOptions clientServer = {}, ClientRelay::Dependencies relayHooks = {})
+        : service(Setup(std::move(clientServer), std::move(relayHooks)), events) {}
 
     bool Open() { return service.OpenSimulatorServer() && service.OpenClientServer(); }
     void Stop() { service.Stop(); }
@@ -54,8 +56,9 @@ struct LoopbackRelay {
     ClientRelay& relay = service.Relay();
 
 private:
-    RelayService::Setup Setup(ClientServerOptions clientServer) {
+    RelayService::Setup Setup(ClientServerOptions clientServer, ClientRelay::Dependencies relayHooks) {
         RelayService::Setup setup;
+        setup.relay = std::move(relayHooks);
         setup.network = &network;
         setup.udpTable = &udpTable;
         setup.clientBindAddress = kLoopbackAddress;

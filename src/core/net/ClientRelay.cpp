@@ -96,6 +96,8 @@ void ClientRelay::HandleClientMessage(const std::shared_ptr<ClientConnection>& c
                                       const ClientMessage& message) {
     const MessageHeader& header = message.header;
     if (header.dtype == Dtype::Register) {
+        // The answer is queued under the lock too: no page for the new registration can be
+        // picked and sent before it.
         std::lock_guard lock(clientLock_);
         if (IsRegistrationRequest(header, message.payload)) RegisterLocked(*client, header, message.payload);
         if (const std::int64_t aircraft = CurrentAircraft(); aircraft != 0) {
@@ -159,9 +161,13 @@ void ClientRelay::RelayValueSet(const MessageHeader& header, std::string_view pa
     auto message = std::make_shared<std::vector<std::uint8_t>>();
     BuildValueSetRelay(header, payload, *message);
     const SharedMessage shared = std::move(message);
-    std::lock_guard lock(clientLock_);
-    for (const ClientRecord& client : clients_)
-        if (client.aircraft == aircraft) client.connection->Queue(shared);
+    std::vector<std::shared_ptr<ClientConnection>> to;
+    {
+        std::lock_guard lock(clientLock_);
+        for (const ClientRecord& client : clients_)
+            if (client.aircraft == aircraft) to.push_back(client.connection);
+    }
+    QueueToEach(to, shared);
 }
 
 void ClientRelay::RelayIndication(const MessageHeader& header, std::string_view text) {
@@ -196,34 +202,45 @@ void ClientRelay::RelayIndication(const MessageHeader& header, std::string_view 
 
     const bool ufc = aircraft == PlaneId::FA18C && device == DeviceNo::Fa18Ufc;
     if (!ufc && !pageReady) return;
-    SharedMessage message;
-    std::lock_guard lock(clientLock_);
-    for (const ClientRecord& client : clients_) {
-        if (client.aircraft != aircraft || !client.Subscribed(static_cast<std::uint32_t>(device))) continue;
-        if (!message) {
-            if (ufc) {
-                message = std::make_shared<const std::vector<std::uint8_t>>(
-                    FlattenIndication(*list, EncodeMessageHeader(header)));
-            } else {
-                message = Share(BuildPageMessage(header, static_cast<std::uint16_t>(aircraft), page));
-            }
-        }
-        client.connection->Queue(message);
+    std::vector<std::shared_ptr<ClientConnection>> to;
+    {
+        std::lock_guard lock(clientLock_);
+        for (const ClientRecord& client : clients_)
+            if (client.aircraft == aircraft && client.Subscribed(static_cast<std::uint32_t>(device)))
+                to.push_back(client.connection);
     }
+    if (to.empty()) return;
+    const SharedMessage message =
+        ufc ? std::make_shared<const std::vector<std::uint8_t>>(FlattenIndication(*list, EncodeMessageHeader(header)))
+            : Share(BuildPageMessage(header, static_cast<std::uint16_t>(aircraft), page));
+    QueueToEach(to, message);
 }
 
 void ClientRelay::SendLinkStatus(char statusDigit, std::int64_t key) {
     const SharedMessage message =
         Share(BuildLinkStatusMessage(static_cast<std::uint16_t>(CurrentAircraft()), statusDigit));
-    std::lock_guard lock(clientLock_);
-    for (const ClientRecord& client : clients_) {
-        if (key == kAllClients) {
-            client.connection->Queue(message);
-        } else if (static_cast<std::int64_t>(client.connection->Key()) == key) {
-            client.connection->Queue(message);
-            break;
+    std::vector<std::shared_ptr<ClientConnection>> to;
+    {
+        std::lock_guard lock(clientLock_);
+        for (const ClientRecord& client : clients_) {
+            if (key == kAllClients) {
+                to.push_back(client.connection);
+            } else if (static_cast<std::int64_t>(client.connection->Key()) == key) {
+                to.push_back(client.connection);
+                break;
+            }
         }
     }
+    QueueToEach(to, message);
+}
+
+void ClientRelay::QueueToEach(const std::vector<std::shared_ptr<ClientConnection>>& clients,
+                              const SharedMessage& message) {
+    // Outside the client lock: queueing may write the socket (non-blocking). A client that went
+    // meanwhile refuses the message; one that got its shutdown notice refuses it too, so nothing
+    // ever follows the notice.
+    for (const auto& client : clients)
+        client->Queue(message);
 }
 
 void ClientRelay::ClearPage() {

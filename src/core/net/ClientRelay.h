@@ -5,9 +5,10 @@
 // list of the main window and the shutdown notice at teardown.
 //
 // The controller owns one and forwards its socket callbacks here. Every walk or change of the
-// table happens under the client lock. Sending to a client only queues a whole message on its
-// connection (the network thread writes it), so the lock is never held across a socket write
-// and no client can hold up the datagram thread, the controller or another client.
+// table happens under the client lock. Sending to a client queues a whole message on its
+// connection, which writes it at once, non-blocking, when nothing waits before it, and otherwise
+// leaves it to the network thread; so no client can hold up the datagram thread, the controller
+// or another client. Pages, value sets and link notices are queued after the lock is released.
 #include "core/net/ClientRows.h"
 #include "core/protocol/MessageHeader.h"
 #include "core/net/PageModel.h"
@@ -130,6 +131,8 @@ private:
     void RelayValueSet(const MessageHeader& header, std::string_view payload);
     void RelayIndication(const MessageHeader& header, std::string_view text);
     void SendNoticeLocked(ClientConnection& client);
+    static void QueueToEach(const std::vector<std::shared_ptr<ClientConnection>>& clients,
+                            const SharedMessage& message);
     bool IsRunning() const;
     std::int64_t CurrentAircraft() const;
 

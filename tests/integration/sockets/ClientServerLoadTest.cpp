@@ -8,6 +8,7 @@
 #include "platform/linux/net/TcpServer.h"
 
 #include <atomic>
+#include <future>
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
@@ -206,6 +207,64 @@ TEST(ClientServerLoad, AClientThatStopsReadingIsDroppedAloneAndNeverGetsATornStr
             ASSERT_EQ(NumberOf(stalledGot.substr(i, 1024)), i / 1024);
         EXPECT_LE(stalledGot.size() / 1024, queuedToStalled);
         EXPECT_EQ(owner.CountPrefix("closed "), 1);
+    });
+}
+
+// A message for a client with nothing waiting leaves on the sender's thread; only what the socket
+// does not take waits for the network thread. Shown with the network thread held up in a handler.
+TEST(ClientServerLoad, AMessageToAnIdleClientLeavesAtOnceAndTheRestFollowsInOrder) {
+    NetnsThread ns;
+    ASSERT_TRUE(ns.Ready()) << ns.Error();
+    ns.Run([] {
+        RecordingOwner owner;
+        std::promise<void> release;
+        std::shared_future<void> released = release.get_future().share();
+        owner.onClientData = [released](const std::string&) {
+            released.wait();
+            return true;
+        };
+        ClientServerOptions options;
+        options.socketSendBuffer = 16 * 1024;
+        TcpServer server(owner, kLoopbackAddress, options);
+        ASSERT_TRUE(server.OpenOnFreePort());
+        RawSocket busy(SOCK_STREAM), phone(SOCK_STREAM);
+        ShrinkReceiveBuffer(phone);
+        ASSERT_TRUE(busy.Connect(server.Port()));
+        ASSERT_TRUE(phone.Connect(server.Port()));
+        ASSERT_TRUE(owner.WaitFor("accepted", 2));
+        const auto toPhone = ClientAt(owner, phone.LocalPort());
+        ASSERT_TRUE(toPhone);
+        ASSERT_TRUE(busy.Send("hold"));
+        ASSERT_TRUE(owner.WaitFor("client data")); // the network thread waits in the handler now
+
+        ASSERT_TRUE(toPhone->Queue(Numbered(1, 100)));
+        int error = 0;
+        const std::string first = phone.Receive(error);
+        ASSERT_EQ(first.size(), 100u) << error;
+        EXPECT_EQ(NumberOf(first), 1u);
+
+        // Far more than the two socket buffers hold: it starts at once, the rest waits queued, and
+        // a message after it waits behind it.
+        constexpr std::size_t kLarge = 512 * 1024;
+        ASSERT_TRUE(toPhone->Queue(Numbered(2, kLarge)));
+        ASSERT_TRUE(toPhone->Queue(Numbered(3, 100)));
+        std::string got;
+        while (got.size() < 16 * 1024) {
+            const std::string more = phone.Receive(error);
+            ASSERT_FALSE(more.empty()) << error;
+            got += more;
+        }
+        release.set_value();
+        while (got.size() < kLarge + 100) {
+            const std::string more = phone.Receive(error);
+            ASSERT_FALSE(more.empty()) << error;
+            got += more;
+        }
+        ASSERT_EQ(got.size(), kLarge + 100);
+        EXPECT_EQ(NumberOf(got), 2u);
+        EXPECT_EQ(got.substr(4, kLarge - 4), std::string(kLarge - 4, '\x02'));
+        EXPECT_EQ(NumberOf(got.substr(kLarge)), 3u);
+        EXPECT_TRUE(toPhone->IsOpen());
     });
 }
 

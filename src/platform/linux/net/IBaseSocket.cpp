@@ -34,6 +34,7 @@ void IBaseSocket::StoreErrorText(const std::string& text) {
 bool IBaseSocket::Close(int waitSeconds) {
     state_.store(kStopping);
     wake_.Signal();
+    WakeWorker();
     const bool finished = WaitForThreads(waitSeconds < 0 ? 0 : waitSeconds);
     if (finished) CloseSocket();
     return finished;
@@ -42,6 +43,7 @@ bool IBaseSocket::Close(int waitSeconds) {
 void IBaseSocket::Shutdown() {
     state_.store(kStopping);
     wake_.Signal();
+    WakeWorker();
     WaitForThreads(-1);
     CloseSocket();
 }

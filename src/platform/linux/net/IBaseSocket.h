@@ -1,7 +1,7 @@
 #pragma once
 // Base of the POSIX servers: one bound socket, one worker thread, and the threads it starts.
-// Workers block in poll() on their socket and on a wake event that Close signals, so a stop is
-// seen at once and an idle server never wakes. Every thread a server starts is joined before
+// Workers block on their socket and on a wake event that Close signals (or in a receive that
+// WakeWorker ends), so a stop is seen at once and an idle server never wakes. Every thread a server starts is joined before
 // the server goes away; the final class's destructor must call Shutdown() so that no worker
 // runs against a half-destroyed object.
 #include "core/platform/Network.h"
@@ -58,6 +58,10 @@ protected:
     // Creates, binds (and for TCP listens) a socket and starts worker; false with the error
     // text stored on any failure.
     bool OpenSocket(int type, std::uint16_t port, const char* workerName, std::function<void()> worker);
+
+    // Close's wake-up of a worker that waits on its socket rather than on wake_ (the default
+    // does nothing). Runs after the state has become kStopping.
+    virtual void WakeWorker() {}
 
     void StoreError(int code);
     void StoreErrorText(const std::string& text);

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <optional>
 #include <sys/socket.h>
 #include <utility>
 
@@ -65,17 +66,44 @@ bool ServerConnection::QueueLocked(const SharedMessage& message, std::uint32_t d
                                    std::unique_lock<std::mutex>& lock) {
     if (closed_ || closeRequested_ || closeWhenSent_) return false;
     if (message->empty()) return true;
-    if (queuedBytes_ + message->size() > maxQueuedBytes_) {
+    std::size_t sent = 0;
+    if (queue_.empty()) {
+        // Nothing waits before it, so the sender writes it at once: a page costs no hand-off to
+        // the network thread. Only what the socket does not take now waits in the queue.
+        const std::optional<std::size_t> written = SendLocked(message->data(), message->size());
+        if (!written) {
+            closeRequested_ = true; // the network thread reports the end and closes
+            PostLocked(lock);
+            return false;
+        }
+        sent = *written;
+        if (sent == message->size()) return true;
+    }
+    const std::size_t rest = message->size() - sent;
+    if (queuedBytes_ + rest > maxQueuedBytes_) {
         // Dropping the message would tear the stream: the client goes instead.
         overflowed_ = true;
         closeRequested_ = true;
         PostLocked(lock);
         return false;
     }
-    queue_.push_back(Entry{message, 0, display, false});
-    queuedBytes_ += message->size();
-    PostLocked(lock);
+    const bool wasEmpty = queue_.empty();
+    queue_.push_back(Entry{message, sent, display, sent > 0});
+    queuedBytes_ += rest;
+    // A queue that was already waiting is in the network thread's hands (posted, or the socket is
+    // watched for room); only the first message that has to wait needs to tell it.
+    if (wasEmpty) PostLocked(lock);
     return true;
+}
+
+std::optional<std::size_t> ServerConnection::SendLocked(const std::uint8_t* bytes, std::size_t count) {
+    for (;;) {
+        const ssize_t written = ::send(fd_, bytes, count, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (written >= 0) return static_cast<std::size_t>(written);
+        if (errno == EINTR) continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;
+        return std::nullopt;
+    }
 }
 
 void ServerConnection::PostLocked(std::unique_lock<std::mutex>& lock) {
@@ -128,29 +156,20 @@ std::size_t ServerConnection::QueuedBytes() const {
 
 ServerConnection::WriteResult ServerConnection::WriteQueued() {
     for (;;) {
-        SharedMessage message;
-        std::size_t sent = 0;
-        {
-            std::lock_guard lock(mutex_);
-            if (closed_) return WriteResult::Failed;
-            if (queue_.empty()) return WriteResult::Empty;
-            Entry& front = queue_.front();
-            front.started = true; // from now on no newer frame may replace it
-            message = front.message;
-            sent = front.sent;
-        }
-        // Only this thread removes entries, so the front stays in place while the lock is free.
-        const ssize_t written =
-            ::send(fd_, message->data() + sent, message->size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            if (errno == EAGAIN || errno == EWOULDBLOCK) return WriteResult::Blocked;
-            return WriteResult::Failed;
-        }
+        // Senders write too (to an empty queue), so every write happens under the lock: the
+        // stream's bytes leave in queue order and never interleave. One non-blocking send at a
+        // time keeps the lock short.
         std::lock_guard lock(mutex_);
+        if (closed_) return WriteResult::Failed;
+        if (queue_.empty()) return WriteResult::Empty;
         Entry& front = queue_.front();
-        front.sent += static_cast<std::size_t>(written);
-        queuedBytes_ -= static_cast<std::size_t>(written);
+        front.started = true; // from now on no newer frame may replace it
+        const std::optional<std::size_t> written =
+            SendLocked(front.message->data() + front.sent, front.message->size() - front.sent);
+        if (!written) return WriteResult::Failed;
+        if (*written == 0) return WriteResult::Blocked;
+        front.sent += *written;
+        queuedBytes_ -= *written;
         if (front.sent == front.message->size()) queue_.pop_front();
     }
 }
@@ -164,7 +183,8 @@ void ServerConnection::CloseDescriptor() {
         dropped.swap(queue_);
         queuedBytes_ = 0;
     }
-    // Only the network thread uses the descriptor, so it is closed outside the lock.
+    // Senders write only under the lock and only while closed_ is false, so no thread uses the
+    // descriptor any more: it is closed outside the lock.
     HardCloseDescriptor(fd_);
 }
 

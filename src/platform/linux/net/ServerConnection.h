@@ -1,14 +1,17 @@
 #pragma once
-// One client of the TCP server. Any thread may queue whole messages; only the server's network
-// thread writes them to the socket, reads from it and closes it. The queue is bounded: a message
-// that would pass the bound is refused and the connection is marked for a hard close, so a client
-// that stops reading costs a bounded amount of memory and nobody else any time.
+// One client of the TCP server. Any thread may queue whole messages. A message for an empty queue
+// is written at once by its sender, non-blocking; what the socket does not take waits in the
+// queue, which only the server's network thread writes out. The network thread alone reads from
+// the socket and closes it. The queue is bounded: a message that would pass the bound is refused
+// and the connection is marked for a hard close, so a client that stops reading costs a bounded
+// amount of memory and nobody else any time.
 #include "core/platform/Network.h"
 #include "platform/linux/net/SocketSupport.h"
 
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace vantrel::posix {
@@ -71,9 +74,12 @@ private:
         SharedMessage message;
         std::size_t sent = 0;         // bytes already written
         std::uint32_t display = 0;    // frames: the display; other messages: 0
-        bool started = false;         // the network thread has begun to write it
+        bool started = false;         // its first bytes have been written
     };
     bool QueueLocked(const SharedMessage& message, std::uint32_t display, std::unique_lock<std::mutex>& lock);
+    // One non-blocking send with the lock held: the bytes taken (0 when the socket is full), or
+    // nothing when the connection failed.
+    std::optional<std::size_t> SendLocked(const std::uint8_t* bytes, std::size_t count);
     void PostLocked(std::unique_lock<std::mutex>& lock);
 
     const int fd_;
@@ -82,7 +88,7 @@ private:
     const std::size_t maxQueuedBytes_;
     const std::shared_ptr<ConnectionMailbox> mailbox_;
 
-    mutable std::mutex mutex_; // guards everything below
+    mutable std::mutex mutex_; // guards everything below, and every write to the socket
     std::deque<Entry> queue_;
     std::size_t queuedBytes_ = 0; // unsent bytes of queue_
     bool posted_ = false;         // in the mailbox, not yet taken

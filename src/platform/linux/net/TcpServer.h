@@ -1,8 +1,9 @@
 #pragma once
-// The companion-client server: one network thread accepts, reads and writes for every client,
-// waiting in epoll on the listening socket, every client socket, the wake event that Close
-// signals and the mailbox where senders report queued messages. Sockets are non-blocking, so no
-// client can hold up another, the senders, or the thread itself.
+// The companion-client server: one network thread accepts and reads for every client and writes
+// what a sender could not write at once, waiting in epoll on the listening socket, every client
+// socket, the wake event that Close signals and the mailbox where senders report messages left
+// waiting. Sockets are non-blocking, so no client can hold up another, the senders, or the thread
+// itself.
 #include "core/platform/Network.h"
 #include "platform/linux/net/IBaseSocket.h"
 #include "platform/linux/net/ServerConnection.h"

@@ -1,6 +1,7 @@
 #include "platform/linux/net/UdpServer.h"
 
 #include <cerrno>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <vector>
@@ -30,8 +31,9 @@ bool UdpServer::SendTo(const SocketAddress& to, const void* bytes, std::size_t c
     const sockaddr_in address = ToSockaddr(to);
     ssize_t sent;
     do {
-        sent = ::sendto(socket_, bytes, count, MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&address),
-                        sizeof address);
+        // The receive loop makes the socket blocking; a command never waits for room.
+        sent = ::sendto(socket_, bytes, count, MSG_NOSIGNAL | MSG_DONTWAIT,
+                        reinterpret_cast<const sockaddr*>(&address), sizeof address);
     } while (sent < 0 && errno == EINTR);
     return sent >= 0 && static_cast<std::size_t>(sent) == count;
 }
@@ -42,6 +44,13 @@ bool UdpServer::OnReceive(const std::shared_ptr<TcpConnection>* connection, cons
     return receiver_.OnDatagram(bytes, count, *sender);
 }
 
+void UdpServer::WakeWorker() {
+    std::shared_lock lock(socketMutex_);
+    // On an unconnected datagram socket this reports ENOTCONN, yet it ends a waiting receive (it
+    // returns 0) and every later one.
+    if (socket_ >= 0) ::shutdown(socket_, SHUT_RD);
+}
+
 void UdpServer::DatagramLoop() {
     int fd;
     {
@@ -49,22 +58,19 @@ void UdpServer::DatagramLoop() {
         fd = socket_;
     }
     if (OnThreadStart()) {
+        const int flags = ::fcntl(fd, F_GETFL);
+        if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
         std::vector<std::uint8_t> buffer(kReceiveBufferSize);
         while (state_.load() == kRunning) {
-            int error = 0;
-            const WaitResult wait = WaitReadable(fd, &wake_, -1, &error);
-            if (wait == WaitResult::Woken) break;
-            if (wait == WaitResult::Failed) {
-                StoreError(error);
-                break;
-            }
             sockaddr_in from{};
             socklen_t fromSize = sizeof from;
-            const ssize_t got = ::recvfrom(fd, buffer.data(), buffer.size(), MSG_DONTWAIT,
-                                           reinterpret_cast<sockaddr*>(&from), &fromSize);
+            const ssize_t got = ::recvfrom(fd, buffer.data(), buffer.size(), 0, reinterpret_cast<sockaddr*>(&from),
+                                           &fromSize);
+            // Close sets the state before it wakes the receive.
+            if (state_.load() != kRunning) break;
             if (got < 0) {
-                // Nothing queued after all, or an error report of an earlier send (an ICMP
-                // unreachable from a script that has gone): neither ends reception.
+                // A signal, or an error report of an earlier send (an ICMP unreachable from a
+                // script that has gone): neither ends reception.
                 continue;
             }
             const SocketAddress sender = FromSockaddr(from);

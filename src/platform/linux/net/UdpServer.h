@@ -1,5 +1,7 @@
 #pragma once
-// The simulator's datagram server: one receive loop handing every datagram to the receiver.
+// The simulator's datagram server: one receive loop handing every datagram to the receiver. The
+// loop blocks in the receive call itself, so a datagram costs one system call to take; Close
+// wakes it by shutting the socket's receive side.
 #include "core/platform/Network.h"
 #include "platform/linux/net/IBaseSocket.h"
 
@@ -27,6 +29,9 @@ public:
     // IBaseSocket
     bool OnReceive(const std::shared_ptr<TcpConnection>* connection, const std::uint8_t* bytes,
                    std::size_t count, const SocketAddress* sender) override;
+
+protected:
+    void WakeWorker() override;
 
 private:
     void DatagramLoop();
