@@ -149,6 +149,12 @@ enum class StringId : int {
     ItemAdd = 1822,
     ItemModify = 1823,
     ItemDelete = 1824,
+    // Why the ICP port did not open (row 9): the port, then the group or the system's reason.
+    SerialPortNotFound = 1940,
+    SerialPortNoPermission = 1941,
+    SerialPortBusy = 1942,
+    SerialPortInvalidName = 1943,
+    SerialPortOpenFailed = 1944,
 };
 
 constexpr int IdNumber(StringId id) { return static_cast<int>(id); }

@@ -185,6 +185,15 @@ constexpr std::array kEntries{
     Entry{1822, "Add", "추가"},
     Entry{1823, "Modify", "수정"},
     Entry{1824, "Delete", "삭제"},
+    Entry{1940, "%s is not connected.", "%s 장치가 연결되어 있지 않습니다."},
+    Entry{1941,
+          "%s: permission denied. The port belongs to the group \"%s\": run \"sudo usermod -aG %s $USER\" and log in "
+          "again, or install the package's udev rule.",
+          "%s: 접근 권한이 없습니다. 포트는 \"%s\" 그룹 소유입니다: \"sudo usermod -aG %s $USER\" 실행 후 다시 "
+          "로그인하거나, 패키지의 udev 규칙을 설치하십시오."},
+    Entry{1942, "%s is in use by another program.", "%s 포트를 다른 프로그램이 사용 중입니다."},
+    Entry{1943, "%s is not a serial device.", "%s 은(는) 시리얼 장치가 아닙니다."},
+    Entry{1944, "%s cannot be opened: %s.", "%s 포트를 열 수 없습니다: %s."},
 };
 
 constexpr bool StrictlyAscending() {
