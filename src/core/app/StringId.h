@@ -155,6 +155,10 @@ enum class StringId : int {
     SerialPortBusy = 1942,
     SerialPortInvalidName = 1943,
     SerialPortOpenFailed = 1944,
+    // Row 0 when another firewall still drops the phones' connections, with the command that opens the ports.
+    FirewallBlockedByUfw = 1945,
+    FirewallBlockedByFirewalld = 1946,
+    FirewallBlockedByNftables = 1947,
 };
 
 constexpr int IdNumber(StringId id) { return static_cast<int>(id); }

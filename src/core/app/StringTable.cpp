@@ -194,6 +194,21 @@ constexpr std::array kEntries{
     Entry{1942, "%s is in use by another program.", "%s 포트를 다른 프로그램이 사용 중입니다."},
     Entry{1943, "%s is not a serial device.", "%s 은(는) 시리얼 장치가 아닙니다."},
     Entry{1944, "%s cannot be opened: %s.", "%s 포트를 열 수 없습니다: %s."},
+    Entry{1945,
+          "ufw still drops the phones' connections. Open TCP and UDP 9100-9110 with: sudo ufw allow 9100:9110/tcp "
+          "&& sudo ufw allow 9100:9110/udp",
+          "ufw 방화벽이 아직 휴대폰의 연결을 차단합니다. TCP와 UDP 9100-9110 포트를 여십시오: sudo ufw allow "
+          "9100:9110/tcp && sudo ufw allow 9100:9110/udp"},
+    Entry{1946,
+          "firewalld still drops the phones' connections. Open TCP and UDP 9100-9110 with: sudo firewall-cmd "
+          "--add-port=9100-9110/tcp --add-port=9100-9110/udp",
+          "firewalld 방화벽이 아직 휴대폰의 연결을 차단합니다. TCP와 UDP 9100-9110 포트를 여십시오: sudo "
+          "firewall-cmd --add-port=9100-9110/tcp --add-port=9100-9110/udp"},
+    Entry{1947,
+          "The nftables table \"%s\" still drops the phones' connections. Open TCP and UDP 9100-9110 with: sudo nft "
+          "insert rule %s tcp dport 9100-9110 accept && sudo nft insert rule %s udp dport 9100-9110 accept",
+          "nftables 테이블 \"%s\" 이(가) 아직 휴대폰의 연결을 차단합니다. TCP와 UDP 9100-9110 포트를 여십시오: "
+          "sudo nft insert rule %s tcp dport 9100-9110 accept && sudo nft insert rule %s udp dport 9100-9110 accept"},
 };
 
 constexpr bool StrictlyAscending() {

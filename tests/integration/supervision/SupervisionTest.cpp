@@ -134,6 +134,36 @@ TEST_F(Supervision, EveryServiceComesUpAndTeardownTakesTheFirewallRulesAway) {
     EXPECT_EQ(controller->ClientPort(), 0);  // closed
 }
 
+// Another firewall that still drops the phones' connections: row 0 names it and the command
+// that opens the ports, instead of "Success".
+TEST_F(Supervision, AnotherFirewallThatStillDropsIsNamedOnRowZero) {
+    struct Case {
+        FirewallBlocker blocker;
+        std::string description;
+    } cases[] = {
+        {{FirewallBlocker::Kind::Ufw, "ip", "filter", "INPUT"},
+         "ufw still drops the phones' connections. Open TCP and UDP 9100-9110 with: sudo ufw allow 9100:9110/tcp && "
+         "sudo ufw allow 9100:9110/udp"},
+        {{FirewallBlocker::Kind::Nftables, "inet", "filter", "input"},
+         "The nftables table \"inet filter\" still drops the phones' connections. Open TCP and UDP 9100-9110 with: "
+         "sudo nft insert rule inet filter input tcp dport 9100-9110 accept && sudo nft insert rule inet filter "
+         "input udp dport 9100-9110 accept"},
+    };
+    for (const auto& c : cases) {
+        firewall.SetBlocker(c.blocker);
+        Make();
+        controller->Start();
+        scheduler.AdvanceBy(4000ms);
+        EXPECT_EQ(Row(status_row::kFirewall).status, "N/A");
+        EXPECT_EQ(Row(status_row::kFirewall).image, status_image::kNotAvailable);
+        EXPECT_EQ(Row(status_row::kFirewall).description, c.description);
+        EXPECT_EQ(firewall.Rules().size(), 4u) << "the program's own rules still go in";
+        controller->Stop();
+        EXPECT_TRUE(firewall.Rules().empty());
+        controller.reset();
+    }
+}
+
 // Wi-Fi that comes up after start, a wired link unplugged for good, then no network at all:
 // row 1 and the announcements follow without a restart.
 TEST_F(Supervision, AdaptersThatComeAndGoAfterStart) {
