@@ -287,6 +287,11 @@ void CVantrelController::ChooseSerial(const std::string& setting) {
     if (icp.Choose(setting)) scheduler_.Arm(timer_id::kSerial, 200ms, false);
 }
 
+void CVantrelController::OnNetworkChanged() {
+    if (!IsRunning()) return;
+    if (DiscoveryService* discovery = services_.Find<DiscoveryService>()) discovery->NetworkChanged(*this);
+}
+
 void CVantrelController::OnSerialDevicesChanged() {
     if (!IsRunning()) return;
     services_.Find<IcpService>()->Connection().DevicesChanged();

@@ -160,6 +160,8 @@ public:
     const std::vector<SerialPortEntry>& SerialPorts() const;
     void ChooseSerial(const std::string& setting);
     void OnSerialDevicesChanged();
+    // A link or an address of the machine came, changed or went: the adapters are read again.
+    void OnNetworkChanged();
     CDCSFrameAndPosition& Installations() { return installations_; }
     // Adds the installation of a simulator executable chosen by the user (or found running);
     // on success shows string 205 and puts the program's files into that installation.

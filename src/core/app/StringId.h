@@ -164,6 +164,16 @@ enum class StringId : int {
     LauncherManual = 1910,
     InstallationHookedTip = 1911,
     InstallationNotHookedTip = 1912,
+    // Why the ICP port did not open (row 9): the port, then the group or the system's reason.
+    SerialPortNotFound = 1940,
+    SerialPortNoPermission = 1941,
+    SerialPortBusy = 1942,
+    SerialPortInvalidName = 1943,
+    SerialPortOpenFailed = 1944,
+    // Row 0 when another firewall still drops the phones' connections, with the command that opens the ports.
+    FirewallBlockedByUfw = 1945,
+    FirewallBlockedByFirewalld = 1946,
+    FirewallBlockedByNftables = 1947,
 };
 
 constexpr int IdNumber(StringId id) { return static_cast<int>(id); }

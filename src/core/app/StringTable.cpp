@@ -202,6 +202,30 @@ constexpr std::array kEntries{
           "%s 설치. 내보내기 스크립트가 Export.lua에 연결되어 있습니다."},
     Entry{1912, "%s installation. The export script is not hooked: see row 6 of the status list.",
           "%s 설치. 내보내기 스크립트가 연결되지 않았습니다. 상태 목록의 6행을 확인하세요."},
+    Entry{1940, "%s is not connected.", "%s 장치가 연결되어 있지 않습니다."},
+    Entry{1941,
+          "%s: permission denied. The port belongs to the group \"%s\": run \"sudo usermod -aG %s $USER\" and log in "
+          "again, or install the package's udev rule.",
+          "%s: 접근 권한이 없습니다. 포트는 \"%s\" 그룹 소유입니다: \"sudo usermod -aG %s $USER\" 실행 후 다시 "
+          "로그인하거나, 패키지의 udev 규칙을 설치하십시오."},
+    Entry{1942, "%s is in use by another program.", "%s 포트를 다른 프로그램이 사용 중입니다."},
+    Entry{1943, "%s is not a serial device.", "%s 은(는) 시리얼 장치가 아닙니다."},
+    Entry{1944, "%s cannot be opened: %s.", "%s 포트를 열 수 없습니다: %s."},
+    Entry{1945,
+          "ufw still drops the phones' connections. Open TCP and UDP 9100-9110 with: sudo ufw allow 9100:9110/tcp "
+          "&& sudo ufw allow 9100:9110/udp",
+          "ufw 방화벽이 아직 휴대폰의 연결을 차단합니다. TCP와 UDP 9100-9110 포트를 여십시오: sudo ufw allow "
+          "9100:9110/tcp && sudo ufw allow 9100:9110/udp"},
+    Entry{1946,
+          "firewalld still drops the phones' connections. Open TCP and UDP 9100-9110 with: sudo firewall-cmd "
+          "--add-port=9100-9110/tcp --add-port=9100-9110/udp",
+          "firewalld 방화벽이 아직 휴대폰의 연결을 차단합니다. TCP와 UDP 9100-9110 포트를 여십시오: sudo "
+          "firewall-cmd --add-port=9100-9110/tcp --add-port=9100-9110/udp"},
+    Entry{1947,
+          "The nftables table \"%s\" still drops the phones' connections. Open TCP and UDP 9100-9110 with: sudo nft "
+          "insert rule %s tcp dport 9100-9110 accept && sudo nft insert rule %s udp dport 9100-9110 accept",
+          "nftables 테이블 \"%s\" 이(가) 아직 휴대폰의 연결을 차단합니다. TCP와 UDP 9100-9110 포트를 여십시오: "
+          "sudo nft insert rule %s tcp dport 9100-9110 accept && sudo nft insert rule %s udp dport 9100-9110 accept"},
 };
 
 constexpr bool StrictlyAscending() {

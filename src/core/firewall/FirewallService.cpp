@@ -3,18 +3,55 @@
 #include "core/app/ServiceHost.h"
 #include "core/app/SupervisionIds.h"
 #include "core/net/FirewallRules.h"
+#include "core/platform/Firewall.h"
+
+#include <string>
 
 namespace vantrel {
 
 int FirewallService::Step() const { return timer_id::kFirewall; }
 
+namespace {
+
+// Row 0's words for the firewall that still drops, with the command that opens the ports.
+std::string BlockedText(const ServiceHost& host, const FirewallBlocker& blocker) {
+    using Kind = FirewallBlocker::Kind;
+    if (blocker.kind == Kind::Ufw) return host.Text(StringId::FirewallBlockedByUfw);
+    if (blocker.kind == Kind::Firewalld) return host.Text(StringId::FirewallBlockedByFirewalld);
+    const std::string table = blocker.family + " " + blocker.table;
+    const std::string chain = table + " " + blocker.chain;
+    const std::string pattern = host.Text(StringId::FirewallBlockedByNftables);
+    std::string text;
+    int argument = 0;
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        if (pattern.compare(i, 2, "%s") == 0) {
+            text += argument++ == 0 ? table : chain;
+            ++i;
+        } else {
+            text += pattern[i];
+        }
+    }
+    return text;
+}
+
+} // namespace
+
 void FirewallService::Start(ServiceHost& host) {
-    bool added = firewall_ && AddFirewallRules(*firewall_, host.LoggerFor("firewall"));
+    const Logger log = host.LoggerFor("firewall");
+    bool added = firewall_ && AddFirewallRules(*firewall_, log);
+    // The program's accept does not end nftables' evaluation: another table's drop still drops.
+    const FirewallBlocker blocker = added ? firewall_->OtherBlocker() : FirewallBlocker{};
+    rulesAdded_ = true;
+    if (blocker.kind != FirewallBlocker::Kind::None) {
+        const std::string text = BlockedText(host, blocker);
+        log.Warning(text);
+        host.SetStatusRow(status_row::kFirewall, status_image::kNotAvailable, host.Text(StringId::FirewallItem),
+                          host.Text(StringId::NotAvailable), text);
+        return;
+    }
     host.SetStatusRow(status_row::kFirewall, added ? status_image::kSuccess : status_image::kNotAvailable,
                       host.Text(StringId::FirewallItem), host.Text(added ? StringId::Success : StringId::NotAvailable),
                       host.Text(StringId::FirewallHintLinux));
-    // Set whatever the result: the teardown then tries to remove whatever may have been added.
-    rulesAdded_ = true;
 }
 
 void FirewallService::Stop(ServiceHost& host) {

@@ -32,6 +32,11 @@ void DiscoveryService::StartStep(ServiceHost& host, int step) {
                           host.Text(StringId::Success), host.Text(StringId::DetectorReady));
         return;
     }
+    shown_ = true;
+    ShowAdapters(host);
+}
+
+void DiscoveryService::ShowAdapters(ServiceHost& host) {
     const std::size_t count = broadcaster_ ? broadcaster_->AdapterCount() : 0;
     host.Listener().AdapterRowsChanged();
     if (count > 0) {
@@ -43,6 +48,18 @@ void DiscoveryService::StartStep(ServiceHost& host, int step) {
         host.SetStatusRow(status_row::kAdapters, status_image::kNotAvailable, host.Text(StringId::AdapterItem),
                           host.Text(StringId::NotAvailable), host.Text(StringId::AdapterNotFound));
     }
+}
+
+void DiscoveryService::NetworkChanged(ServiceHost& host) {
+    if (!broadcaster_ || !host.IsRunning() || !broadcaster_->Refresh()) return;
+    std::string names;
+    for (const auto& view : broadcaster_->Adapters()) {
+        names += names.empty() ? "" : ", ";
+        names += view.info.adapterName + (view.Listed() ? " " + view.info.ip.text : "") +
+                 (view.hasSocket ? "" : " (no broadcast)");
+    }
+    host.LoggerFor("net").Info("network adapters changed: " + (names.empty() ? std::string("none") : names));
+    if (shown_) ShowAdapters(host);
 }
 
 bool DiscoveryService::OnTimer(ServiceHost& host, int id) {

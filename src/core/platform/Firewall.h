@@ -28,6 +28,16 @@ struct FirewallRule {
     std::uint16_t lastPort = 0;
 };
 
+// Another firewall that would still drop the program's ports after the program's own rules
+// accepted them (nftables goes on to every other table's hooks after an accept).
+struct FirewallBlocker {
+    enum class Kind { None, Ufw, Firewalld, Nftables };
+    Kind kind = Kind::None;
+    std::string family; // the table that drops ("inet", "filter") and its input chain
+    std::string table;
+    std::string chain;
+};
+
 // The system firewall, as far as the program's own rules go. Every call reports failure with a
 // code in error.
 class Firewall {
@@ -41,6 +51,9 @@ public:
     // Removes every rule of that name.
     virtual bool RemoveRule(const std::string& name, std::uint32_t& error) = 0;
     virtual void Close() = 0;
+    // The first other firewall known to drop input the program's rules accept; None when no
+    // such firewall is known (or the rules cannot be read).
+    virtual FirewallBlocker OtherBlocker() { return {}; }
 };
 
 } // namespace vantrel

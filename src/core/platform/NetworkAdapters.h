@@ -33,6 +33,7 @@ struct AdapterAddress {
     std::uint32_t value = 0;
     std::string text;
     std::string mask;
+    bool operator==(const AdapterAddress&) const = default;
 };
 
 // One network adapter as the system reports it. Fields the system does not know stay empty.
@@ -49,6 +50,7 @@ struct AdapterInfo {
     AdapterAddress dhcpServer;
     AdapterAddress primaryWins;
     AdapterAddress secondaryWins;
+    bool operator==(const AdapterInfo&) const = default;
 };
 
 // A UDP socket that sends from one adapter only.
@@ -69,6 +71,11 @@ public:
     // A socket bound to the adapter's address that may broadcast and whose datagrams leave
     // through that adapter only; null when it cannot be made.
     virtual std::unique_ptr<AdapterSocket> OpenBroadcastSocket(const AdapterInfo& adapter) = 0;
+    // A descriptor that turns readable when a link or an address came, changed or went (-1:
+    // none); the controller thread watches it and then calls TakeChanges, which is true when
+    // the adapters should be read again.
+    virtual int ChangeDescriptor() { return -1; }
+    virtual bool TakeChanges() { return false; }
 };
 
 } // namespace vantrel

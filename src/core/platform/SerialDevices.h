@@ -4,10 +4,20 @@
 #include "core/serial/CSerial.h"
 #include "core/serial/SerialPortList.h"
 
+#include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace vantrel {
+
+// Why a port did not open, as far as the system can tell.
+struct SerialOpenFailure {
+    enum class Kind { NotFound, NoPermission, Busy, InvalidName, Other };
+    Kind kind = Kind::Other;
+    std::string group;  // NoPermission: the group that owns the device node, when known
+    std::string detail; // Other: the system's words
+};
 
 class SerialDevices {
 public:
@@ -18,6 +28,8 @@ public:
     // the main thread watches it and then calls TakeChanges, which true when a port came or went.
     virtual int ChangeDescriptor() = 0;
     virtual bool TakeChanges() = 0;
+    // Why opening the device file failed with the serial code (called right after the failure).
+    virtual SerialOpenFailure ExplainOpenFailure(const std::string& path, std::uint32_t code);
 };
 
 } // namespace vantrel

@@ -46,11 +46,21 @@ void IcpConnection::Connect() {
     } else {
         port = PortNameFromSetting(setting_);
     }
+    if (port.empty()) return; // "Auto" without a board: nothing to name
+    auto failed = [&](SerialOpenFailure why) {
+        if (deps_.openFailed) deps_.openFailed(port, why);
+    };
     std::string path = SerialDevicePath(port);
-    if (path.empty()) return;
+    if (path.empty()) {
+        failed({SerialOpenFailure::Kind::InvalidName, {}, {}});
+        return;
+    }
 
     SerialHandle handle = SerialCreate(deps_.devices->CreatePort());
-    if (!IsValidSerialHandle(handle)) return;
+    if (!IsValidSerialHandle(handle)) {
+        failed({SerialOpenFailure::Kind::Other, {}, "no serial port object"});
+        return;
+    }
     IcpDevice::Dependencies d;
     d.windowExists = deps_.running;
     d.currentPlane = deps_.currentPlane;
@@ -65,8 +75,12 @@ void IcpConnection::Connect() {
     auto device = std::make_unique<IcpDevice>(std::move(d));
     IcpDevice* raw = device.get();
 
-    bool ok = SerialOpen(handle, path) == serial::kOk &&
-              SerialConfigure(handle, kIcpBaudRate, 8, 0, 0) == serial::kOk &&
+    if (const std::uint32_t code = SerialOpen(handle, path); code != serial::kOk) {
+        SerialDestroy(handle);
+        failed(deps_.devices->ExplainOpenFailure(path, code));
+        return;
+    }
+    bool ok = SerialConfigure(handle, kIcpBaudRate, 8, 0, 0) == serial::kOk &&
               SerialSetHandshake(handle, 1) == serial::kOk && SerialSetHandshake(handle, 1) == serial::kOk &&
               SerialSetEventMask(handle, kIcpEventMask) == serial::kOk && SerialSetReadMode(handle, 0) == serial::kOk;
     // The handler is in place before the listener starts, so the device's first messages (a key
@@ -77,6 +91,7 @@ void IcpConnection::Connect() {
     ok = ok && SerialStartListener(handle) == serial::kOk;
     if (!ok) {
         SerialDestroy(handle);
+        failed({SerialOpenFailure::Kind::Other, {}, "not a serial port that takes the ICP's settings"});
         return;
     }
     handle_ = handle;
@@ -95,7 +110,16 @@ void IcpConnection::Disconnect() {
 
 void IcpConnection::DevicesChanged() {
     ScanPorts();
-    if (setting_ != kSerialAuto) return;
+    // A device that went away ended its port's listener; its handle goes, so that the port can
+    // open again when the device is back.
+    if (ListenerEnded()) Disconnect();
+    if (setting_ == kSerialOff) return;
+    if (setting_ != kSerialAuto) {
+        if (handle_ != nullptr) return;
+        Connect();
+        if (handle_ != nullptr && deps_.showRow) deps_.showRow(true, setting_);
+        return;
+    }
     if (auto due = FindArduinoDuePort(ports_)) {
         if (deps_.showRow) deps_.showRow(true, due->friendlyName);
         Connect();

@@ -27,6 +27,8 @@ public:
         std::function<bool(std::string_view)> sendToSimulator;
         // Row state: false "N/A" with "...", true "StandBy" with the detail.
         std::function<void(bool standBy, const std::string& detail)> showRow;
+        // The chosen port did not open: the port as named, and why.
+        std::function<void(const std::string& port, const SerialOpenFailure& why)> openFailed;
         std::function<void(const std::string&)> saveSetting;
     };
 
@@ -43,9 +45,11 @@ public:
     // The start-up step: the row, a scan, and a connection when the setting asks for one.
     void StartupStep();
     // Connects as the setting says; nothing when it is "Off" or a port is connected already.
+    // A port that does not open is reported through openFailed.
     void Connect();
     void Disconnect();
-    // Devices came or went: rescan; with "Auto", follow the Arduino Due.
+    // Devices came or went: rescan; a port whose device went away is closed, and the chosen
+    // port (or, with "Auto", the Arduino Due) is opened again when it is back.
     void DevicesChanged();
     // The user's pick in the row's menu: "Off", "Auto" or a port's friendly name. Returns true
     // when the start-up step should run again (after "Auto").

@@ -10,6 +10,42 @@
 
 namespace vantrel {
 
+namespace {
+
+std::string Format(const std::string& pattern, const std::string& a, const std::string& b = {}) {
+    std::string out;
+    int argument = 0;
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        if (pattern.compare(i, 2, "%s") == 0) {
+            out += argument++ == 0 ? a : b;
+            ++i;
+        } else {
+            out += pattern[i];
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+std::string OpenFailureText(const ServiceHost& host, const std::string& port, const SerialOpenFailure& why) {
+    using Kind = SerialOpenFailure::Kind;
+    switch (why.kind) {
+    case Kind::NotFound:
+        return Format(host.Text(StringId::SerialPortNotFound), port);
+    case Kind::NoPermission:
+        if (why.group.empty()) return Format(host.Text(StringId::SerialPortOpenFailed), port, "permission denied");
+        return Format(host.Text(StringId::SerialPortNoPermission), port, why.group);
+    case Kind::Busy:
+        return Format(host.Text(StringId::SerialPortBusy), port);
+    case Kind::InvalidName:
+        return Format(host.Text(StringId::SerialPortInvalidName), port);
+    case Kind::Other:
+        break;
+    }
+    return Format(host.Text(StringId::SerialPortOpenFailed), port, why.detail);
+}
+
 IcpService::IcpService(SerialDevices* devices, KeyInjector* keys, RelayService& relay, const FalconMirror& mirror,
                        ServiceHost& host) {
     IcpConnection::Dependencies icp;
@@ -40,6 +76,14 @@ IcpService::IcpService(SerialDevices* devices, KeyInjector* keys, RelayService& 
     icp.showRow = [&host](bool standBy, const std::string& detail) {
         host.SetStatusRow(status_row::kIcp, standBy ? status_image::kSuccess : status_image::kNotAvailable, "ICP",
                           host.Text(standBy ? StringId::StandBy : StringId::NotAvailable), detail);
+    };
+    icp.openFailed = [this, &host](const std::string& port, const SerialOpenFailure& why) {
+        const std::string text = OpenFailureText(host, port, why);
+        host.SetStatusRow(status_row::kIcp, status_image::kNotAvailable, "ICP", host.Text(StringId::NotAvailable),
+                          text);
+        // Devices coming and going retry the port: the same failure is logged once.
+        if (text != lastFailure_) host.LoggerFor("icp").Warning(text);
+        lastFailure_ = text;
     };
     icp.saveSetting = [&host](const std::string& value) { host.Settings().SetSerial(value); };
     connection_ = std::make_unique<IcpConnection>(std::move(icp));

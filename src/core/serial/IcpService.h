@@ -1,5 +1,6 @@
 #pragma once
 #include <memory>
+#include <string>
 
 #include "core/app/Service.h"
 #include "core/serial/IcpConnection.h"
@@ -10,6 +11,11 @@ class FalconMirror;
 class KeyInjector;
 class RelayService;
 class SerialDevices;
+
+class ServiceHost;
+
+// Row 9's words for a port that did not open, in the host's language.
+std::string OpenFailureText(const ServiceHost& host, const std::string& port, const SerialOpenFailure& why);
 
 // The serial ICP device at step 10: row 9 shows "N/A" / "..." until a port is chosen; then the
 // connection follows the `Serial` setting ("Off", "Auto" or a port). The device shows the DED of
@@ -32,6 +38,7 @@ public:
 
 private:
     std::unique_ptr<IcpConnection> connection_;
+    std::string lastFailure_;
 };
 
 }  // namespace vantrel

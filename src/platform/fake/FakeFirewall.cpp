@@ -71,4 +71,14 @@ bool FakeFirewall::IsOpen() const {
     return open_;
 }
 
+FirewallBlocker FakeFirewall::OtherBlocker() {
+    std::lock_guard lock(mutex_);
+    return blocker_;
+}
+
+void FakeFirewall::SetBlocker(FirewallBlocker blocker) {
+    std::lock_guard lock(mutex_);
+    blocker_ = std::move(blocker);
+}
+
 } // namespace vantrel

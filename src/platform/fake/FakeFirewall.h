@@ -27,6 +27,9 @@ public:
     bool AddRule(const FirewallRule& rule, std::uint32_t& error) override;
     bool RemoveRule(const std::string& name, std::uint32_t& error) override;
     void Close() override;
+    FirewallBlocker OtherBlocker() override;
+    // Another firewall that drops, as the machine would report it.
+    void SetBlocker(FirewallBlocker blocker);
 
     bool IsOpen() const;
 
@@ -34,6 +37,7 @@ private:
     mutable std::mutex mutex_;
     Failures failures_;
     std::vector<FirewallRule> rules_;
+    FirewallBlocker blocker_;
     bool open_ = false;
 };
 

@@ -39,6 +39,7 @@ std::unique_ptr<AdapterSocket> FakeNetworkAdapters::OpenBroadcastSocket(const Ad
     std::lock_guard lock(mutex_);
     if (failing_.count(adapter.adapterName)) return nullptr;
     ++openSockets_;
+    ++socketsMade_;
     return std::make_unique<Socket>(*this, adapter.adapterName);
 }
 
@@ -52,6 +53,11 @@ std::vector<FakeNetworkAdapters::Sent> FakeNetworkAdapters::TakeSent() {
 int FakeNetworkAdapters::OpenSockets() const {
     std::lock_guard lock(mutex_);
     return openSockets_;
+}
+
+int FakeNetworkAdapters::SocketsMade() const {
+    std::lock_guard lock(mutex_);
+    return socketsMade_;
 }
 
 } // namespace vantrel

@@ -26,6 +26,8 @@ public:
 
     std::vector<Sent> TakeSent();
     int OpenSockets() const;
+    // Sockets made since the start, closed ones included.
+    int SocketsMade() const;
 
 private:
     class Socket;
@@ -34,6 +36,7 @@ private:
     std::set<std::string> failing_;
     std::vector<Sent> sent_;
     int openSockets_ = 0;
+    int socketsMade_ = 0;
 };
 
 } // namespace vantrel

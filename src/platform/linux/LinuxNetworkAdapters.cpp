@@ -1,6 +1,7 @@
 #include "platform/linux/LinuxNetworkAdapters.h"
 
 #include "platform/linux/ReadSmallFile.h"
+#include "platform/linux/net/RouteMonitor.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -194,6 +195,17 @@ std::map<std::string, std::uint32_t> ParseDefaultGateways(std::string_view route
 
 LinuxNetworkAdapters::LinuxNetworkAdapters(fs::path procRoot, fs::path sysRoot)
     : procRoot_(std::move(procRoot)), sysRoot_(std::move(sysRoot)) {}
+
+LinuxNetworkAdapters::~LinuxNetworkAdapters() = default;
+
+int LinuxNetworkAdapters::ChangeDescriptor() {
+    if (!monitor_) monitor_ = std::make_unique<RouteMonitor>();
+    return monitor_->Descriptor();
+}
+
+bool LinuxNetworkAdapters::TakeChanges() {
+    return monitor_ && monitor_->TakeChanges();
+}
 
 std::optional<std::vector<AdapterInfo>> LinuxNetworkAdapters::List() {
     ifaddrs* list = nullptr;

@@ -3,10 +3,13 @@
 
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 
 namespace vantrel::linux_platform {
+
+class RouteMonitor;
 
 // Default gateway per interface name from the text of /proc/net/route.
 std::map<std::string, std::uint32_t> ParseDefaultGateways(std::string_view routeTable);
@@ -22,13 +25,18 @@ class LinuxNetworkAdapters : public NetworkAdapters {
 public:
     explicit LinuxNetworkAdapters(std::filesystem::path procRoot = "/proc",
                                   std::filesystem::path sysRoot = "/sys");
+    ~LinuxNetworkAdapters() override;
 
     std::optional<std::vector<AdapterInfo>> List() override;
     std::unique_ptr<AdapterSocket> OpenBroadcastSocket(const AdapterInfo& adapter) override;
+    // Routing-socket notices of the namespace of the thread that first asks for the descriptor.
+    int ChangeDescriptor() override;
+    bool TakeChanges() override;
 
 private:
     std::filesystem::path procRoot_;
     std::filesystem::path sysRoot_;
+    std::unique_ptr<RouteMonitor> monitor_;
 };
 
 // The loopback interface as the only adapter, for a demo that must not reach the network: its

@@ -1,5 +1,8 @@
 #include "platform/linux/NftFirewall.h"
 
+#include <optional>
+#include <sstream>
+
 #include "platform/linux/CommandRunner.h"
 
 #include <charconv>
@@ -74,6 +77,108 @@ std::vector<NftRule> ParseNftRules(std::string_view listing) {
         rules.push_back(std::move(rule));
     }
     return rules;
+}
+
+namespace {
+
+std::string_view TrimmedLine(std::string_view line) {
+    while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\r')) line.remove_suffix(1);
+    return line;
+}
+
+// A rule that drops or rejects whatever reaches it: the verdict with nothing but a counter before it.
+bool DropsEverything(std::string_view rule) {
+    for (std::string_view verdict : {"drop", "reject"}) {
+        if (rule == verdict || rule.starts_with(std::string(verdict) + " with ")) return true;
+        if (rule.starts_with("counter") && rule.ends_with(" " + std::string(verdict)) &&
+            rule.find(" dport ") == std::string_view::npos && rule.find(" saddr ") == std::string_view::npos &&
+            rule.find(" iif") == std::string_view::npos && rule.find(" ct ") == std::string_view::npos)
+            return true;
+    }
+    return false;
+}
+
+struct ChainScan {
+    std::string name;
+    bool inputHook = false;
+    bool dropPolicy = false;
+    std::string lastRule;
+};
+
+struct TableScan {
+    std::string family, name;
+    bool ufw = false;
+    bool opensTcp = false, opensUdp = false;
+    std::optional<ChainScan> blocking;
+};
+
+} // namespace
+
+FirewallBlocker FindInputBlocker(std::string_view ruleset, std::string_view ownTable) {
+    std::vector<TableScan> tables;
+    std::optional<ChainScan> chain;
+    std::size_t start = 0;
+    while (start < ruleset.size()) {
+        std::size_t end = ruleset.find('\n', start);
+        if (end == std::string_view::npos) end = ruleset.size();
+        const std::string_view line = TrimmedLine(ruleset.substr(start, end - start));
+        start = end + 1;
+        if (line.starts_with("table ") && line.ends_with("{")) {
+            std::istringstream words{std::string(line.substr(6))};
+            TableScan table;
+            words >> table.family >> table.name;
+            tables.push_back(std::move(table));
+            chain.reset();
+            continue;
+        }
+        if (tables.empty()) continue;
+        TableScan& table = tables.back();
+        if (line.starts_with("chain ") && line.ends_with("{")) {
+            chain = ChainScan{};
+            std::istringstream words{std::string(line.substr(6))};
+            words >> chain->name;
+            table.ufw = table.ufw || chain->name.starts_with("ufw-");
+            continue;
+        }
+        if (!chain) continue;
+        if (line == "}") {
+            const bool blocks = chain->inputHook && (chain->dropPolicy || DropsEverything(chain->lastRule));
+            if (blocks && !table.blocking) table.blocking = chain;
+            chain.reset();
+            continue;
+        }
+        if (line.starts_with("type ") && line.find(" hook input ") != std::string_view::npos) {
+            chain->inputHook = true;
+            chain->dropPolicy = line.find("policy drop") != std::string_view::npos;
+            continue;
+        }
+        if (line.find("dport 9100-9110") != std::string_view::npos && line.ends_with("accept")) {
+            table.opensTcp = table.opensTcp || line.find("tcp dport") != std::string_view::npos;
+            table.opensUdp = table.opensUdp || line.find("udp dport") != std::string_view::npos;
+        }
+        if (!line.empty()) chain->lastRule = std::string(line);
+    }
+    for (const auto& table : tables) {
+        if (table.name == ownTable || !table.blocking || (table.opensTcp && table.opensUdp)) continue;
+        FirewallBlocker blocker;
+        blocker.kind = table.ufw                      ? FirewallBlocker::Kind::Ufw
+                       : table.name == "firewalld"    ? FirewallBlocker::Kind::Firewalld
+                                                      : FirewallBlocker::Kind::Nftables;
+        blocker.family = table.family;
+        blocker.table = table.name;
+        blocker.chain = table.blocking->name;
+        return blocker;
+    }
+    return {};
+}
+
+FirewallBlocker NftFirewall::OtherBlocker() {
+    std::vector<std::string> argv = command_;
+    argv.insert(argv.end(), {"list", "ruleset"});
+    CommandResult result = RunCommand(argv);
+    if (!result.started || result.exitCode != 0) return {};
+    return FindInputBlocker(result.output, table_);
 }
 
 NftFirewall::NftFirewall(std::vector<std::string> command, std::string table)

@@ -87,6 +87,8 @@ struct ProgramSession::Machine {
     XTestKeyInjector keys;
     // Serial devices coming and going reach the controller on the main thread.
     std::unique_ptr<QSocketNotifier> serialWatch;
+    // So do links and addresses that come, change and go (not in the demo, which keeps to loopback).
+    std::unique_ptr<QSocketNotifier> networkWatch;
     std::unique_ptr<DemoSession> demo;
     SignalWatcher signalWatcher;
     // Last: destroyed first, before everything it was given.
@@ -144,6 +146,12 @@ CVantrelController& ProgramSession::Start(ControllerListener& presentation, std:
         m.serialWatch = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
         QObject::connect(m.serialWatch.get(), &QSocketNotifier::activated, this, [&m, controller] {
             if (m.serialDevices.TakeChanges()) controller->OnSerialDevicesChanged();
+        });
+    }
+    if (int fd = m.demo ? -1 : m.adapters.ChangeDescriptor(); fd >= 0) {
+        m.networkWatch = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+        QObject::connect(m.networkWatch.get(), &QSocketNotifier::activated, this, [&m, controller] {
+            if (m.adapters.TakeChanges()) controller->OnNetworkChanged();
         });
     }
     m.instance.OnActivation([controller] { controller->ActivateInstance(); });

@@ -5,6 +5,9 @@
 #include <signal.h>
 
 #include <fstream>
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <thread>
 
 #include "ChildProcess.h"
@@ -54,11 +57,20 @@ struct Program {
 
     // Starts the program and waits for the ICP row it should come to: the step shows "N/A"
     // first and then, when the setting names a port, "StandBy" with the port.
-    bool Start(const std::string& serialSetting, const std::string& row) {
+    // asNobody: the program runs as the unprivileged user 65534, who then owns the test's folder.
+    bool Start(const std::string& serialSetting, const std::string& row, bool asNobody = false) {
         if (!DemoInstallation::Create(home.path() / "pilot", install)) return false;
         env = ProgramEnvironment(home.path(), install.home);
         WriteSerialSetting(home.path() / "config", serialSetting);
-        process = std::make_unique<ChildProcess>(std::vector<std::string>{VANTREL_PROGRAM, "--headless"}, env);
+        std::vector<std::string> command;
+        if (asNobody) {
+            for (const auto& entry : std::filesystem::recursive_directory_iterator(home.path()))
+                if (::lchown(entry.path().c_str(), 65534, 65534) != 0) return false;
+            if (::chown(home.path().c_str(), 65534, 65534) != 0) return false;
+            command = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+        }
+        command.insert(command.end(), {VANTREL_PROGRAM, "--headless"});
+        process = std::make_unique<ChildProcess>(command, env);
         return process->WaitForLine("STATUS 9 ICP " + row, 30s);
     }
     std::string IcpRow() const {
@@ -161,8 +173,9 @@ TEST(IcpProgram, FormsOfTheSerialSetting) {
         {"Auto", "| N/A | ...", false},
         {"ICP emulator (<pty>)", "| StandBy | ICP emulator (<pty>)", true},
         {"<pty>", "| StandBy | <pty>", true},
-        {"Arduino Due (ttyACM97)", "| StandBy | Arduino Due (ttyACM97)", false},
-        {"x (/etc/hostname)", "| StandBy | x (/etc/hostname)", false},
+        // A port that never opens is a failure that says why, not "StandBy".
+        {"Arduino Due (ttyACM97)", "| N/A | ttyACM97 is not connected.", false},
+        {"x (/etc/hostname)", "| N/A | /etc/hostname is not a serial device.", false},
     };
     for (const Case& c : cases) {
         // A pseudo-terminal of its own for each case: one that an earlier case's program closed
@@ -183,6 +196,31 @@ TEST(IcpProgram, FormsOfTheSerialSetting) {
         EXPECT_EQ(pty.Receive(24, c.connects ? 30s : 1500ms), c.connects ? "          OR            " : "")
             << setting;
     }
+}
+
+// The usual first run on a desktop: the user is not in the group that owns the device node. The
+// program runs as an unprivileged user; the pseudo-terminal belongs to root and the tty group.
+TEST(IcpProgram, APortTheUserMayNotOpenSaysWhichGroupOwnsIt) {
+    std::string why;
+    if (!EnterPrivateNetwork(&why)) GTEST_SKIP() << why;
+    if (::geteuid() != 0 || !std::filesystem::exists("/usr/bin/setpriv"))
+        GTEST_SKIP() << "needs root and setpriv to start the program as another user";
+    PtyPair pty;
+    ASSERT_TRUE(pty.Ok());
+    // The node's group as this system's pseudo-terminals have it ("tty" on most, "root" in some
+    // containers).
+    struct stat node{};
+    ASSERT_EQ(::stat(pty.Path().c_str(), &node), 0);
+    const group* owner = ::getgrgid(node.st_gid);
+    ASSERT_NE(owner, nullptr);
+    const std::string group = owner->gr_name;
+    Program program;
+    const std::string row = "| N/A | " + pty.Path() + ": permission denied. The port belongs to the group \"" + group + "\"";
+    ASSERT_TRUE(program.Start("ICP emulator (" + pty.Path() + ")", row, true)) << program.IcpRow();
+    EXPECT_NE(program.IcpRow().find("sudo usermod -aG " + group + " $USER"), std::string::npos) << program.IcpRow();
+    // Nothing was opened: the device hears nothing.
+    ASSERT_TRUE(pty.Send("@4LCD2"));
+    EXPECT_EQ(pty.Receive(24, 1500ms), "");
 }
 
 } // namespace

@@ -3,8 +3,11 @@
 #include "core/serial/IcpConnection.h"
 
 #include "PtyPair.h"
+#include "TestSupport.h"
 #include "platform/linux/serial/TermiosSerial.h"
+#include "platform/linux/serial/UdevSerialDevices.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
 #include <thread>
@@ -22,6 +25,10 @@ public:
     std::unique_ptr<CSerial> CreatePort() override { return std::make_unique<TermiosSerial>(); }
     int ChangeDescriptor() override { return -1; }
     bool TakeChanges() override { return false; }
+    SerialOpenFailure ExplainOpenFailure(const std::string& path, std::uint32_t code) override {
+        return udev.ExplainOpenFailure(path, code);
+    }
+    UdevSerialDevices udev; // the machine's explanation of a failed open
 };
 
 struct Rig {
@@ -37,6 +44,9 @@ struct Rig {
         [](int) { return std::optional<BmsDedLine>{}; },
         [](std::string_view) { return true; },
         [this](bool standBy, const std::string& detail) { rows.push_back((standBy ? "StandBy " : "N/A ") + detail); },
+        [this](const std::string& port, const SerialOpenFailure& why) {
+            rows.push_back("Failed " + port + " " + std::to_string(static_cast<int>(why.kind)) + " " + why.group);
+        },
         [this](const std::string& s) { saved.push_back(s); },
     }};
 };
@@ -121,6 +131,70 @@ TEST(IcpConnection, TheDeviceGoingAwayEndsItsListener) {
     EXPECT_TRUE(rig.icp.Connected());
     rig.icp.Disconnect();
     EXPECT_FALSE(rig.icp.Connected());
+}
+
+// A port chosen by a stable name (as /dev/serial/by-id names a USB device) is unplugged and
+// plugged back as another node: the listener lets go of the old node, the row says the port is
+// gone, and the next device change opens it again. The link stands in for udev's by-id link.
+TEST(IcpConnection, ANamedPortThatComesBackIsOpenedAgain) {
+    namespace fs = std::filesystem;
+    test::PtyPair first;
+    ASSERT_TRUE(first.Ok());
+    const fs::path links = fs::path("/dev/shm") / ("vantrel-by-id-" + std::to_string(::getpid()));
+    fs::create_directories(links);
+    struct Cleanup {
+        fs::path path;
+        ~Cleanup() { fs::remove_all(path); }
+    } cleanup{links};
+    const fs::path stable = links / "usb-Morvane_ICP-if00";
+    fs::create_symlink(first.Path(), stable);
+
+    Rig rig;
+    rig.icp.SetSetting("ICP (" + stable.string() + ")");
+    rig.icp.StartupStep();
+    ASSERT_TRUE(rig.icp.Connected());
+    EXPECT_TRUE(Answers(first));
+
+    // Unplugged: the device hangs up and udev takes its link away.
+    first.CloseMaster();
+    fs::remove(stable);
+    for (int i = 0; i < 300 && !rig.icp.ListenerEnded(); ++i) std::this_thread::sleep_for(10ms);
+    rig.icp.DevicesChanged();
+    EXPECT_FALSE(rig.icp.Connected());
+    EXPECT_EQ(rig.rows.back(), "Failed " + stable.string() + " 0 ") << "not found";
+
+    // Plugged back, under another node.
+    test::PtyPair second;
+    ASSERT_TRUE(second.Ok());
+    fs::create_symlink(second.Path(), stable);
+    rig.icp.DevicesChanged();
+    ASSERT_TRUE(rig.icp.Connected());
+    EXPECT_EQ(rig.rows.back(), "StandBy ICP (" + stable.string() + ")");
+    EXPECT_TRUE(Answers(second));
+    // Another device change leaves the working connection alone.
+    rig.icp.DevicesChanged();
+    EXPECT_TRUE(Answers(second));
+}
+
+// Ports that never open say why. (A node the user may not open is tried by the program run as
+// another user, in the ICP program test.)
+TEST(IcpConnection, APortThatDoesNotOpenSaysWhy) {
+    struct Case {
+        std::string setting;
+        std::string row;
+    } cases[] = {
+        {"Arduino Due (ttyACM97)", "Failed ttyACM97 0 "},                // not there
+        {"x (/etc/hostname)", "Failed /etc/hostname 3 "},                // not a device path
+        {"Null (/dev/null)", "Failed /dev/null 4 "},                      // not a terminal
+    };
+    for (const auto& c : cases) {
+        Rig rig;
+        rig.icp.SetSetting(c.setting);
+        rig.icp.StartupStep();
+        EXPECT_FALSE(rig.icp.Connected()) << c.setting;
+        ASSERT_FALSE(rig.rows.empty());
+        EXPECT_EQ(rig.rows.back(), c.row) << c.setting;
+    }
 }
 
 } // namespace

@@ -135,6 +135,7 @@ TEST(TermiosSerial, DeviceGoneEndsTheListenerWithAnError) {
     for (int i = 0; i < 300 && port.ListenerRunning(); ++i) std::this_thread::sleep_for(10ms);
     EXPECT_FALSE(port.ListenerRunning());
     EXPECT_NE(port.ListenerResult(), serial::kOk);
+    EXPECT_FALSE(port.IsOpen()) << "the gone device's node is still held open";
     port.StopListener(); // the owner's stop after the fact is harmless
 }
 

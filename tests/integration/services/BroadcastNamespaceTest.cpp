@@ -12,12 +12,15 @@
 #include <array>
 #include <chrono>
 #include <gtest/gtest.h>
+#include <cstdio>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <netinet/in.h>
 #include <poll.h>
 #include <regex>
 #include <signal.h>
+#include <sstream>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -269,6 +272,87 @@ TEST_F(BroadcastNamespaceTest, TheProgramAnnouncesItsClientPortOnEachLink) {
 
     program->Signal(SIGINT);
     EXPECT_EQ(program->Wait(std::chrono::seconds(15)), 0);
+}
+
+// Whether a UDP socket of the calling thread's namespace is bound to the address.
+bool UdpSocketBoundTo(std::uint32_t address) {
+    char local[16];
+    std::snprintf(local, sizeof local, "%08X:", htonl(address)); // the kernel prints the raw word
+    std::ifstream table("/proc/thread-self/net/udp");
+    for (std::string line; std::getline(table, line);) {
+        std::istringstream fields(line);
+        std::string slot, bound;
+        if (fields >> slot >> bound && bound.starts_with(local)) return true;
+    }
+    return false;
+}
+
+// Reads the program's output until a line not read before holds the text.
+bool NextLineWith(test::ChildProcess& program, const std::string& text, std::chrono::seconds wait) {
+    const auto deadline = Clock::now() + wait;
+    while (Clock::now() < deadline) {
+        const auto line = program.ReadLine(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()));
+        if (line && line->find(text) != std::string::npos) return true;
+    }
+    return false;
+}
+
+// Collects until a discovery datagram from the address arrives.
+bool DiscoveryArrivesFrom(Receiver& receiver, const std::string& source, std::chrono::seconds wait) {
+    const auto deadline = Clock::now() + wait;
+    while (Clock::now() < deadline) {
+        for (const auto& datagram : receiver.Collect(1, std::chrono::milliseconds(200))) {
+            if (datagram.source == source) return true;
+        }
+    }
+    return false;
+}
+
+// A laptop's Wi-Fi that comes up after the program started at login, is renumbered by its DHCP
+// server, then goes away: the announcements and row 1 follow each change without a restart,
+// and the gone address's socket is closed.
+TEST(BroadcastNamespace, TheProgramFollowsAnAdapterThatComesChangesAndGoes) {
+    if (!test::HaveProgram("ip")) GTEST_SKIP() << "iproute2 (ip) is not installed";
+    NetnsThread host, far;
+    if (!host.Ready()) GTEST_SKIP() << host.Error();
+    ASSERT_TRUE(far.Ready());
+    auto receiver = far.Run([] { return std::make_unique<Receiver>(); });
+    test::TempDir home;
+    std::filesystem::permissions(home.path(), std::filesystem::perms::owner_all);
+    const std::map<std::string, std::string> env{{"HOME", home.path().string()},
+                                                 {"XDG_CONFIG_HOME", (home.path() / "config").string()},
+                                                 {"XDG_RUNTIME_DIR", home.path().string()},
+                                                 {"DISPLAY", ""}};
+    const auto started = Clock::now();
+    auto program = host.Run([&] {
+        return std::make_unique<test::ChildProcess>(std::vector<std::string>{VANTREL_PROGRAM, "--headless"},
+                                                    env);
+    });
+    ASSERT_TRUE(program->WaitForLine("Network adapter not found.", std::chrono::seconds(15)));
+    ASSERT_TRUE(program->WaitForLine("STATUS 3 ", std::chrono::seconds(15)));
+
+    std::this_thread::sleep_until(started + std::chrono::seconds(3));
+    ASSERT_TRUE(host.Command({"ip", "link", "add", "wl0", "type", "veth", "peer", "name", "far", "netns",
+                              std::to_string(far.Tid())}));
+    ASSERT_TRUE(far.Command({"ip", "addr", "add", "10.73.1.2/24", "dev", "far"}));
+    ASSERT_TRUE(far.Command({"ip", "link", "set", "far", "up"}));
+    ASSERT_TRUE(host.Command({"ip", "addr", "add", "10.73.1.1/24", "dev", "wl0"}));
+    ASSERT_TRUE(host.Command({"ip", "link", "set", "wl0", "up"}));
+    EXPECT_TRUE(NextLineWith(*program, "Network adapter <1 ea> detected.", std::chrono::seconds(5)));
+    EXPECT_TRUE(DiscoveryArrivesFrom(*receiver, "10.73.1.1", std::chrono::seconds(6)));
+
+    ASSERT_TRUE(host.Command({"ip", "addr", "del", "10.73.1.1/24", "dev", "wl0"}));
+    ASSERT_TRUE(host.Command({"ip", "addr", "add", "10.73.1.5/24", "dev", "wl0"}));
+    EXPECT_TRUE(DiscoveryArrivesFrom(*receiver, "10.73.1.5", std::chrono::seconds(6)));
+    EXPECT_FALSE(host.Run([] { return UdpSocketBoundTo(0x0A490101); })) << "the old address's socket stays open";
+
+    ASSERT_TRUE(host.Command({"ip", "link", "del", "wl0"}));
+    EXPECT_TRUE(NextLineWith(*program, "Network adapter not found.", std::chrono::seconds(5)));
+    EXPECT_FALSE(host.Run([] { return UdpSocketBoundTo(0x0A490105); })) << "the gone adapter's socket stays open";
+
+    program->Signal(SIGINT);
+    EXPECT_EQ(program->Wait(std::chrono::seconds(15)), 0);
+    receiver.reset();
 }
 #endif
 

@@ -4,6 +4,12 @@
 #include "NetnsThread.h"
 #include "core/net/FirewallRules.h"
 #include "platform/linux/CommandRunner.h"
+#include "platform/linux/net/ConnectWithTimeout.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -129,6 +135,62 @@ TEST_F(NftFirewallTest, RuleNamesCannotEscapeTheirQuotes) {
         EXPECT_EQ(error, firewall_error::kInvalidArgument);
     }
     EXPECT_EQ(Table(), std::nullopt);
+}
+
+// A hand-written table whose input chain drops by policy: the program's own accept does not let
+// a phone in, so the program must not call that a success; the command it gives opens the ports.
+TEST(NftFirewallOtherTables, ADropPolicyElsewhereIsFoundAndTheGivenCommandLetsThePhoneIn) {
+    if (!test::HaveProgram("nft") || !test::HaveProgram("ip")) GTEST_SKIP() << "needs nft and ip";
+    test::NetnsThread host, phone;
+    if (!host.Ready()) GTEST_SKIP() << host.Error();
+    ASSERT_TRUE(phone.Ready());
+    ASSERT_TRUE(host.Command({"ip", "link", "add", "vfw", "type", "veth", "peer", "name", "far", "netns",
+                              std::to_string(phone.Tid())}));
+    ASSERT_TRUE(host.Command({"ip", "addr", "add", "10.74.1.1/24", "dev", "vfw"}));
+    ASSERT_TRUE(host.Command({"ip", "link", "set", "vfw", "up"}));
+    ASSERT_TRUE(phone.Command({"ip", "addr", "add", "10.74.1.2/24", "dev", "far"}));
+    ASSERT_TRUE(phone.Command({"ip", "link", "set", "far", "up"}));
+    ASSERT_TRUE(host.Command({"nft", "add table inet filter ; add chain inet filter input { type filter hook input "
+                                     "priority 0 ; policy drop ; } ; add rule inet filter input ct state "
+                                     "established,related accept ; add rule inet filter input iif lo accept"}));
+
+    // The client server, listening on every address.
+    const int server = host.Run([] {
+        int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        int on = 1;
+        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        local.sin_port = htons(9101);
+        if (::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 || ::listen(fd, 4) != 0) {
+            ::close(fd);
+            return -1;
+        }
+        return fd;
+    });
+    ASSERT_GE(server, 0);
+    auto phoneConnects = [&] {
+        return phone.Run([] { return posix::ConnectWithTimeout("10.74.1.1", 9101, 2) != nullptr; });
+    };
+
+    NftFirewall firewall;
+    const auto added = host.Run([&] { return AddFirewallRules(firewall); });
+    ASSERT_TRUE(added);
+    const FirewallBlocker blocker = host.Run([&] { return firewall.OtherBlocker(); });
+    EXPECT_EQ(blocker.kind, FirewallBlocker::Kind::Nftables);
+    EXPECT_EQ(blocker.family + " " + blocker.table + " " + blocker.chain, "inet filter input");
+    EXPECT_FALSE(phoneConnects()) << "the program's own accept let the phone in after all";
+
+    // The command row 0 gives for it.
+    for (const char* protocol : {"tcp", "udp"}) {
+        ASSERT_TRUE(host.Command({"nft", "insert", "rule", "inet", "filter", "input", protocol, "dport", "9100-9110",
+                                  "accept"}));
+    }
+    EXPECT_EQ(host.Run([&] { return firewall.OtherBlocker(); }).kind, FirewallBlocker::Kind::None);
+    EXPECT_TRUE(phoneConnects());
+
+    host.Run([&] { return RemoveFirewallRules(firewall); });
+    ::close(server);
 }
 
 } // namespace

@@ -225,6 +225,72 @@ TEST_F(Supervision, EveryServiceComesUpAndTeardownTakesTheFirewallRulesAway) {
     EXPECT_EQ(controller->ClientPort(), 0);  // closed
 }
 
+// Another firewall that still drops the phones' connections: row 0 names it and the command
+// that opens the ports, instead of "Success".
+TEST_F(Supervision, AnotherFirewallThatStillDropsIsNamedOnRowZero) {
+    struct Case {
+        FirewallBlocker blocker;
+        std::string description;
+    } cases[] = {
+        {{FirewallBlocker::Kind::Ufw, "ip", "filter", "INPUT"},
+         "ufw still drops the phones' connections. Open TCP and UDP 9100-9110 with: sudo ufw allow 9100:9110/tcp && "
+         "sudo ufw allow 9100:9110/udp"},
+        {{FirewallBlocker::Kind::Nftables, "inet", "filter", "input"},
+         "The nftables table \"inet filter\" still drops the phones' connections. Open TCP and UDP 9100-9110 with: "
+         "sudo nft insert rule inet filter input tcp dport 9100-9110 accept && sudo nft insert rule inet filter "
+         "input udp dport 9100-9110 accept"},
+    };
+    for (const auto& c : cases) {
+        firewall.SetBlocker(c.blocker);
+        Make();
+        controller->Start();
+        scheduler.AdvanceBy(4000ms);
+        EXPECT_EQ(Row(status_row::kFirewall).status, "N/A");
+        EXPECT_EQ(Row(status_row::kFirewall).image, status_image::kNotAvailable);
+        EXPECT_EQ(Row(status_row::kFirewall).description, c.description);
+        EXPECT_EQ(firewall.Rules().size(), 4u) << "the program's own rules still go in";
+        controller->Stop();
+        EXPECT_TRUE(firewall.Rules().empty());
+        controller.reset();
+    }
+}
+
+// Wi-Fi that comes up after start, a wired link unplugged for good, then no network at all:
+// row 1 and the announcements follow without a restart.
+TEST_F(Supervision, AdaptersThatComeAndGoAfterStart) {
+    Make();
+    controller->Start();
+    scheduler.AdvanceBy(4000ms);
+    ASSERT_EQ(Row(status_row::kAdapters).description, "Network adapter <2 ea> detected.");
+
+    AdapterInfo wifi;
+    wifi.adapterName = wifi.friendlyName = "wlan0";
+    wifi.connectionStatus = connection_status::kConnected;
+    wifi.ip = {0xC0A80007, "192.168.0.7", "255.255.255.0"};
+    adapters.SetAdapters(std::vector<AdapterInfo>{wifi});
+    controller->OnNetworkChanged();
+    EXPECT_EQ(Row(status_row::kAdapters).description, "Network adapter <1 ea> detected.");
+    ASSERT_EQ(controller->Adapters().size(), 1u);
+    EXPECT_EQ(controller->Adapters()[0].info.ip.text, "192.168.0.7");
+    adapters.TakeSent();
+    scheduler.AdvanceBy(1500ms);
+    auto sent = adapters.TakeSent();
+    ASSERT_EQ(sent.size(), 6u);
+    EXPECT_EQ(sent[0].adapter, "wlan0");
+    EXPECT_EQ(adapters.OpenSockets(), 1) << "eth0's socket closes with its adapter";
+
+    adapters.SetAdapters(std::vector<AdapterInfo>{});
+    controller->OnNetworkChanged();
+    EXPECT_EQ(Row(status_row::kAdapters).description, "Network adapter not found.");
+    EXPECT_EQ(Row(status_row::kAdapters).image, status_image::kNotAvailable);
+    EXPECT_EQ(adapters.OpenSockets(), 0);
+
+    controller->Stop();
+    adapters.SetAdapters(std::vector<AdapterInfo>{wifi});
+    controller->OnNetworkChanged();
+    EXPECT_EQ(adapters.OpenSockets(), 0) << "nothing opens after teardown";
+}
+
 TEST_F(Supervision, RunCheckFollowsTheSimulatorAndItsLink) {
     Make();
     controller->Start();

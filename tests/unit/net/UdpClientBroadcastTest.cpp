@@ -123,6 +123,60 @@ TEST_F(UdpClientBroadcastTest, ReopenAndCloseReleaseSockets) {
     EXPECT_EQ(broadcaster.AdapterCount(), 0u);
 }
 
+// Links and addresses that come, change and go: only what changed gets a new socket.
+TEST_F(UdpClientBroadcastTest, RefreshFollowsTheAdaptersAndKeepsSocketsThatStillFit) {
+    adapters.SetAdapters(std::vector<AdapterInfo>{Adapter("eth0", 0x0A000001)});
+    UdpClientBroadcast broadcaster(adapters);
+    ASSERT_TRUE(broadcaster.Open());
+    EXPECT_FALSE(broadcaster.Refresh()) << "nothing changed";
+    EXPECT_EQ(adapters.SocketsMade(), 1);
+
+    // Wi-Fi comes up: a socket for it, eth0 keeps its own.
+    adapters.SetAdapters(std::vector<AdapterInfo>{Adapter("eth0", 0x0A000001), Adapter("wlan0", 0x0A000002)});
+    EXPECT_TRUE(broadcaster.Refresh());
+    EXPECT_EQ(adapters.SocketsMade(), 2);
+    EXPECT_EQ(adapters.OpenSockets(), 2);
+    broadcaster.SendDiscovery(9102);
+    EXPECT_EQ(AdapterNamesOf(adapters.TakeSent()).size(), 12u);
+
+    // A renewal moves wlan0 to another address: its old socket goes, a new one is bound.
+    adapters.SetAdapters(std::vector<AdapterInfo>{Adapter("eth0", 0x0A000001), Adapter("wlan0", 0x0A000009)});
+    EXPECT_TRUE(broadcaster.Refresh());
+    EXPECT_EQ(adapters.SocketsMade(), 3);
+    EXPECT_EQ(adapters.OpenSockets(), 2);
+    EXPECT_EQ(broadcaster.Adapters()[1].info.ip.value, 0x0A000009u);
+
+    // Carrier lost on eth0: listed still, without a socket; a gone adapter's socket closes.
+    adapters.SetAdapters(std::vector<AdapterInfo>{Adapter("eth0", 0x0A000001, connection_status::kMediaDisconnected)});
+    EXPECT_TRUE(broadcaster.Refresh());
+    EXPECT_EQ(adapters.OpenSockets(), 0);
+    ASSERT_EQ(broadcaster.AdapterCount(), 1u);
+    EXPECT_FALSE(broadcaster.Adapters()[0].hasSocket);
+    broadcaster.SendDiscovery(9102);
+    EXPECT_TRUE(adapters.TakeSent().empty());
+
+    // A failed enumeration is not "no adapters".
+    adapters.SetAdapters(std::nullopt);
+    EXPECT_FALSE(broadcaster.Refresh());
+    EXPECT_EQ(broadcaster.AdapterCount(), 1u);
+
+    // Once closed, changes open nothing.
+    broadcaster.Close();
+    adapters.SetAdapters(std::vector<AdapterInfo>{Adapter("eth0", 0x0A000001)});
+    EXPECT_FALSE(broadcaster.Refresh());
+    EXPECT_EQ(adapters.OpenSockets(), 0);
+    EXPECT_EQ(broadcaster.AdapterCount(), 0u);
+}
+
+TEST_F(UdpClientBroadcastTest, RefreshInListOnlyModeOpensNoSockets) {
+    UdpClientBroadcast broadcaster(adapters);
+    ASSERT_TRUE(broadcaster.Open(kListOnlyBasePort));
+    adapters.SetAdapters(std::vector<AdapterInfo>{Adapter("eth0", 0x0A000001)});
+    EXPECT_TRUE(broadcaster.Refresh());
+    EXPECT_EQ(broadcaster.AdapterCount(), 1u);
+    EXPECT_EQ(adapters.SocketsMade(), 0);
+}
+
 TEST(AdapterView, NameAndWhetherListed) {
     struct Case {
         std::string friendly, description, ipText, name;

@@ -22,6 +22,72 @@ TEST(DefaultGateways, FromRouteTable) {
     EXPECT_TRUE(ParseDefaultGateways("").empty());
 }
 
+TEST(InputBlocker, OtherTablesThatStillDrop) {
+    const char* ownTable = "table inet vantrel {\n\tchain input {\n\t\ttype filter hook input priority filter; "
+                           "policy accept;\n\t\ttcp dport 9100-9110 accept comment \"Vantrel (TCP-In)\"\n\t}\n}\n";
+    auto table = [](const std::string& head, const std::string& chains) {
+        return head + " {\n" + chains + "}\n";
+    };
+    auto chain = [](const std::string& name, const std::string& type, const std::vector<std::string>& rules) {
+        std::string text = "\tchain " + name + " {\n";
+        if (!type.empty()) text += "\t\t" + type + "\n";
+        for (const auto& rule : rules) text += "\t\t" + rule + "\n";
+        return text + "\t}\n";
+    };
+    const std::string dropPolicy = "type filter hook input priority filter; policy drop;";
+    const std::string acceptPolicy = "type filter hook input priority filter; policy accept;";
+    struct Case {
+        const char* what;
+        std::string ruleset;
+        std::string found; // "<kind> <family> <table> <chain>", or "" for none
+    } cases[] = {
+        {"nothing but the program's own table", ownTable, ""},
+        {"a hand-written drop policy",
+         ownTable + table("table inet filter", chain("input", dropPolicy, {"ct state established,related accept"})),
+         "3 inet filter input"},
+        {"a last rule that drops everything",
+         table("table ip guard", chain("in", acceptPolicy, {"iif \"lo\" accept", "counter packets 3 bytes 180 drop"})),
+         "3 ip guard in"},
+        {"a last rule that drops only some", table("table ip guard", chain("in", acceptPolicy, {"tcp dport 22 drop"})), ""},
+        {"a drop policy on output only",
+         table("table inet filter", chain("output", "type filter hook output priority filter; policy drop;", {})), ""},
+        {"a drop policy in a chain no hook reaches", table("table inet filter", chain("input", "", {"drop"})), ""},
+        {"the ports already opened for both protocols",
+         table("table inet filter", chain("input", dropPolicy,
+                                          {"tcp dport 9100-9110 accept", "udp dport 9100-9110 accept"})),
+         ""},
+        {"only TCP opened", table("table inet filter", chain("input", dropPolicy, {"tcp dport 9100-9110 accept"})),
+         "3 inet filter input"},
+        {"ufw through iptables-nft",
+         table("table ip filter", chain("INPUT", dropPolicy, {"counter packets 0 bytes 0 jump ufw-before-logging-input"}) +
+                                      chain("ufw-before-logging-input", "", {})),
+         "1 ip filter INPUT"},
+        {"ufw with the ports allowed",
+         table("table ip filter",
+               chain("INPUT", dropPolicy, {"counter packets 0 bytes 0 jump ufw-user-input"}) +
+                   chain("ufw-user-input", "",
+                         {"meta l4proto tcp tcp dport 9100-9110 counter packets 0 bytes 0 accept",
+                          "meta l4proto udp udp dport 9100-9110 counter packets 0 bytes 0 accept"})),
+         ""},
+        {"firewalld's final reject",
+         table("table inet firewalld",
+               chain("filter_INPUT", "type filter hook input priority filter + 10; policy accept;",
+                     {"ct state { established, related } accept", "jump filter_INPUT_ZONES",
+                      "reject with icmpx admin-prohibited"})),
+         "2 inet firewalld filter_INPUT"},
+        {"the program's own table never counts", table("table inet vantrel", chain("input", dropPolicy, {})), ""},
+        {"a listing cut off inside a chain", "table inet filter {\n\tchain input {\n\t\t" + dropPolicy + "\n", ""},
+    };
+    for (const auto& c : cases) {
+        const FirewallBlocker b = FindInputBlocker(c.ruleset, "vantrel");
+        const std::string found = b.kind == FirewallBlocker::Kind::None
+                                      ? ""
+                                      : std::to_string(static_cast<int>(b.kind)) + " " + b.family + " " + b.table +
+                                            " " + b.chain;
+        EXPECT_EQ(found, c.found) << c.what;
+    }
+}
+
 TEST(Ipv4Text, DottedQuad) {
     EXPECT_EQ(FormatIpv4(0xC0A80101), "192.168.1.1");
     EXPECT_EQ(FormatIpv4(0), "0.0.0.0");

@@ -376,10 +376,10 @@ void TermiosSerial::Listen() {
             if (failed) break;
         }
     }
-    if (stop_.load() != 0) {
-        Close();
-        result = serial::kOk;
-    }
+    // Stopped, or the device went away (hung up, unplugged): either way the port is closed, so
+    // that an unplugged device's node is not held open.
+    Close();
+    if (stop_.load() != 0) result = serial::kOk;
     listenerResult_.store(result);
     listenerRunning_.store(false);
 }

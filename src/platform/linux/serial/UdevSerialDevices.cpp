@@ -4,10 +4,19 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <grp.h>
 #include <libudev.h>
+#include <map>
 #include <set>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "core/serial/SerialCodes.h"
 
 namespace vantrel {
 namespace {
@@ -63,6 +72,7 @@ UdevSerialDevices::~UdevSerialDevices() {
 
 std::vector<SerialPortEntry> UdevSerialDevices::ScanPorts() {
     std::set<std::string> nodes;
+    std::map<std::string, std::string> stableNames; // node -> its by-id link
     std::error_code ec;
     for (const auto& e : std::filesystem::directory_iterator("/dev", ec)) {
         std::string path = e.path().string();
@@ -70,13 +80,16 @@ std::vector<SerialPortEntry> UdevSerialDevices::ScanPorts() {
     }
     for (const auto& e : std::filesystem::directory_iterator("/dev/serial/by-id", ec)) {
         std::filesystem::path target = std::filesystem::canonical(e.path(), ec);
-        if (!ec && target.string().starts_with("/dev/")) nodes.insert(target.string());
+        if (ec || !target.string().starts_with("/dev/")) continue;
+        nodes.insert(target.string());
+        stableNames.emplace(target.string(), e.path().string());
     }
 
     std::vector<SerialPortEntry> ports;
     for (const std::string& node : nodes) {
         SerialPortEntry entry;
-        entry.portName = node.substr(5); // below /dev/
+        auto stable = stableNames.find(node);
+        entry.portName = stable != stableNames.end() ? stable->second : node.substr(5); // below /dev/
         entry.portNumber = SerialPortNumber(entry.portName);
         std::string product;
         if (udev_ != nullptr) {
@@ -106,6 +119,37 @@ bool UdevSerialDevices::TakeChanges() {
         udev_device_unref(d);
     }
     return changed;
+}
+
+SerialOpenFailure UdevSerialDevices::ExplainOpenFailure(const std::string& path, std::uint32_t code) {
+    SerialOpenFailure failure;
+    struct stat node{};
+    if (::stat(path.c_str(), &node) != 0) {
+        failure.kind = errno == ENOENT || errno == ENODEV || errno == ENXIO ? SerialOpenFailure::Kind::NotFound
+                                                                             : SerialOpenFailure::Kind::Other;
+        failure.detail = std::strerror(errno);
+        return failure;
+    }
+    if (::access(path.c_str(), R_OK | W_OK) != 0 && (errno == EACCES || errno == EPERM)) {
+        failure.kind = SerialOpenFailure::Kind::NoPermission;
+        std::vector<char> buffer(16384);
+        group entry{};
+        group* found = nullptr;
+        if (::getgrgid_r(node.st_gid, &entry, buffer.data(), buffer.size(), &found) == 0 && found)
+            failure.group = found->gr_name;
+        return failure;
+    }
+    // May be opened, yet was refused: another program holds it (ports are opened exclusively).
+    if (code == serial::kAccessDenied) {
+        failure.kind = SerialOpenFailure::Kind::Busy;
+        return failure;
+    }
+    if (code == serial::kNotFound) {
+        failure.kind = SerialOpenFailure::Kind::NotFound;
+        return failure;
+    }
+    failure.detail = code == serial::kInvalidParameter ? "not a terminal" : "error " + std::to_string(code);
+    return failure;
 }
 
 } // namespace vantrel
