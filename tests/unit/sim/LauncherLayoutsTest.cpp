@@ -64,8 +64,7 @@ Launch WineLaunch(const fs::path& pfx, InstallationLauncher launcher, bool prefi
     return l;
 }
 
-// A Steam library holding the simulator and its Proton prefix; `named` is the library as
-// libraryfolders.vdf names it.
+// A Steam library holding the simulator and its Proton prefix (C: and Z: drives).
 void MakeSteamLibrary(const fs::path& lib) {
     WriteText(lib / "steamapps/appmanifest_223750.acf",
               "\"AppState\"\n{\n\t\"appid\"\t\t\"223750\"\n\t\"installdir\"\t\t\"DCSWorld\"\n}\n");
