@@ -71,6 +71,23 @@ TEST_F(FirewallProgramTest, AKilledRunLeavesRulesTheNextRunReusesAndRemoves) {
     EXPECT_EQ(Rules(), std::nullopt);
 }
 
+// A hand-written table drops input by policy: the program's own rules go in, but row 0 names
+// that table and the command that opens the ports instead of saying "Success".
+TEST_F(FirewallProgramTest, AnotherTableThatDropsIsNamedNotASuccess) {
+    ASSERT_TRUE(ns.Command({"nft", "add table inet filter ; add chain inet filter input { type filter hook input "
+                                   "priority 0 ; policy drop ; } ; add rule inet filter input iif lo accept"}));
+    auto program = Start();
+    ASSERT_TRUE(program->WaitForLine("STATUS 0 Firewall ", 15s));
+    const std::string row = program->Lines().back();
+    EXPECT_EQ(row.find("Success"), std::string::npos) << row;
+    EXPECT_NE(row.find("The nftables table \"inet filter\" still drops"), std::string::npos) << row;
+    EXPECT_NE(row.find("sudo nft insert rule inet filter input udp dport 9100-9110 accept"), std::string::npos) << row;
+    EXPECT_EQ(Rules(), kFourRules);
+    program->Signal(SIGINT);
+    EXPECT_EQ(program->Wait(15s), 0);
+    EXPECT_EQ(Rules(), std::nullopt);
+}
+
 TEST_F(FirewallProgramTest, WithoutTheRightTheProgramRunsAndSaysWhatToOpen) {
     const std::string setpriv = "/usr/bin/setpriv";
     if (!std::filesystem::exists(setpriv)) GTEST_SKIP() << "setpriv is not installed";
