@@ -152,7 +152,9 @@ TEST(FalconBmsUnderWine, StandInDedReachesTheMirrorWhileItsProcessRuns) {
     scheduler.AdvanceBy(4000ms);  // the run check has started the reader
     ASSERT_NE(Reader(controller), nullptr);
     ASSERT_TRUE(Reader(controller)->IsReaderRunning());
-    ASSERT_TRUE(WaitFor([&] { return listener.Planes() == std::vector<int>{0}; }, 10s));
+    // Before it has seen the simulator the reader says nothing of the aircraft.
+    ASSERT_TRUE(WaitFor([&] { return Reader(controller)->CurrentPhase() == FalconReader::kNotRunning; }, 10s));
+    EXPECT_EQ(listener.Planes(), std::vector<int>{});
 
     test::ChildProcess standIn({wine, VANTREL_FALCON_STANDIN, dedFile.string(), "600"}, prefix.Env());
     ASSERT_TRUE(standIn.WaitForLine("areas ready", 120s));
@@ -160,7 +162,7 @@ TEST(FalconBmsUnderWine, StandInDedReachesTheMirrorWhileItsProcessRuns) {
     ASSERT_TRUE(bridge.WaitForLine("vantrel-bms-bridge", 120s));
 
     // Plane 7 and its status row, then the DED with the arrows and asterisks shown as '"' and '*'.
-    ASSERT_TRUE(WaitFor([&] { return listener.Planes() == std::vector<int>{0, 7}; }, 30s));
+    ASSERT_TRUE(WaitFor([&] { return listener.Planes() == std::vector<int>{7}; }, 30s));
     scheduler.RunPosted();
     const auto planeRow = controller.Status().Snapshot().at(status_row::kPlane);
     EXPECT_EQ(planeRow.status, "Success");
@@ -183,7 +185,7 @@ TEST(FalconBmsUnderWine, StandInDedReachesTheMirrorWhileItsProcessRuns) {
     // The simulator ends: aircraft 0 once, and the mirror keeps the last DED.
     ::kill(standIn.Pid(), SIGKILL);
     standIn.Wait(30s);
-    ASSERT_TRUE(WaitFor([&] { return listener.Planes() == std::vector<int>{0, 7, 0}; }, 30s));
+    ASSERT_TRUE(WaitFor([&] { return listener.Planes() == std::vector<int>{7, 0}; }, 30s));
     EXPECT_EQ(MirrorLine(controller, 1), "\"COM1 *305.00*          ");
     EXPECT_EQ(Reader(controller)->CurrentPhase(), FalconReader::kNotRunning);
 

@@ -34,9 +34,14 @@ std::size_t CountLines(const ChildProcess& process, const std::string& prefix) {
 
 // A line containing text among those printed from line index `from` on, read further if needed.
 bool SeenSince(ChildProcess& process, std::size_t from, const std::string& text, std::chrono::milliseconds timeout) {
-    for (std::size_t i = from; i < process.Lines().size(); ++i)
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (std::size_t i = from;; ++i) {
+        while (i >= process.Lines().size()) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0 || !process.ReadLine(left)) return false;
+        }
         if (process.Lines()[i].find(text) != std::string::npos) return true;
-    return process.WaitForLine(text, timeout);
+    }
 }
 
 // cockpit-sim flying the F-16C with a captured DED page, as a process named like the simulator's.
@@ -98,23 +103,27 @@ TEST(SimulatorQuit, ClientsHearLostOnceTheIcpAndRowFiveFollowAndANewStartBringsI
     std::string lcd;
     for (int run = 1; run <= 2; ++run) {
         SCOPED_TRACE(run);
+        const std::size_t programFrom = program.Lines().size();
+        const std::size_t clientFrom = client.Lines().size();
         auto simulator = StartSimulator(install, env);
-        ASSERT_TRUE(program.WaitForLine("STATUS 5 Run Check | Success | DCS - in cockpit!", 30s));
-        ASSERT_TRUE(client.WaitForLine("DED page, aircraft 6", 30s));
+        ASSERT_TRUE(SeenSince(program, programFrom, "STATUS 5 Run Check | Success | DCS - in cockpit!", 30s));
+        ASSERT_TRUE(SeenSince(client, clientFrom, "DED page, aircraft 6", 30s));
         EXPECT_EQ(CountLines(client, "LINK 1"), static_cast<std::size_t>(run));
         EXPECT_TRUE(LcdLineBecomes(pty, flying, lcd)) << lcd;
 
         // The simulator's process ends without a word (as a crash or a kill would end it).
         const std::size_t before = program.Lines().size();
+        const std::size_t clientBefore = client.Lines().size();
         simulator->Signal(SIGKILL);
         simulator->Wait(10s);
-        ASSERT_TRUE(client.WaitForLine("LINK 0", 10s));
+        ASSERT_TRUE(SeenSince(client, clientBefore, "LINK 0", 10s));
         EXPECT_TRUE(SeenSince(program, before, "STATUS 5 Run Check | StandBy | DCS not running.", 10s));
         EXPECT_TRUE(SeenSince(program, before, "PLANE 0 ", 10s));
         EXPECT_TRUE(SeenSince(program, before, "LINK 0", 10s));
         EXPECT_TRUE(LcdLineBecomes(pty, noSimulator, lcd)) << lcd;
         // Once: nothing more comes while the simulator stays away.
-        EXPECT_FALSE(client.WaitForLine("LINK", 3s));
+        const std::size_t afterLost = client.Lines().size();
+        EXPECT_FALSE(SeenSince(client, afterLost, "LINK", 3s));
         EXPECT_EQ(CountLines(client, "LINK 0"), static_cast<std::size_t>(run));
     }
 

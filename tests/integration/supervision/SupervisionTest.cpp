@@ -182,6 +182,17 @@ struct Supervision : ::testing::Test {
     StatusRows::Row Row(int row) { return controller->Status().Snapshot().at(static_cast<size_t>(row)); }
     SimulatorLink& Link() { return *controller->Services().Find<RelayService>()->Link(); }
 
+    // Waits in real time until the client server has taken a registration for the aircraft in.
+    bool Registered(std::int32_t aircraft) {
+        RelayService& relay = *controller->Services().Find<RelayService>();
+        for (int i = 0; i < 2500; ++i) {
+            for (const auto& client : relay.Relay().Clients())
+                if (client.aircraft == aircraft) return true;
+            std::this_thread::sleep_for(2ms);
+        }
+        return false;
+    }
+
     // Waits in real time for the datagram thread to take a heartbeat in and apply its aircraft.
     void Heartbeat(ScriptSocket& script, int aircraft = 6) {
         int64_t before = Link().LastHeartbeat();
@@ -371,6 +382,7 @@ TEST_F(Supervision, SimulatorQuittingIsLostOnceAndANewStartBringsEverythingBack)
         scheduler.AdvanceBy(4000ms);
         StatusClient client(network, controller->ClientPort(), PlaneId::F16C);
         ASSERT_TRUE(client.Connected());
+    ASSERT_TRUE(Registered(PlaneId::F16C));
         RelayService& relay = *controller->Services().Find<RelayService>();
 
         for (int run = 0; run < 2; ++run) {
@@ -524,6 +536,7 @@ TEST_F(Supervision, DcsThenFalconBmsThenDcsAgainInOneRun) {
     FalconReader& reader = controller->Services().Find<FalconService>()->Reader();
     StatusClient client(network, controller->ClientPort(), PlaneId::F16C);
     ASSERT_TRUE(client.Connected());
+    ASSERT_TRUE(Registered(PlaneId::F16C));
     auto waitForAircraft = [&](std::int64_t aircraft) {
         for (int i = 0; i < 2500 && controller->CurrentAircraft() != aircraft; ++i)
             std::this_thread::sleep_for(2ms);
@@ -569,16 +582,17 @@ TEST_F(Supervision, FalconReaderThatFindsNothingLeavesTheLinksAircraft) {
     falcon = &bms;
     Make();
     controller->Start();
-    // The simulator's server opens at step 4; the run check (step 7) has not run yet.
-    for (int i = 0; i < 300 && !Link().Server().IsRunning(); ++i) scheduler.AdvanceBy(10ms);
-    ASSERT_TRUE(Link().Server().IsRunning());
+    // Both servers are open (steps 4 and 5); the run check (step 7) has not run yet.
+    for (int i = 0; i < 300 && controller->ClientPort() == 0; ++i) scheduler.AdvanceBy(10ms);
+    ASSERT_NE(controller->ClientPort(), 0);
     ASSERT_FALSE(controller->Services().Find<FalconService>()->Reader().IsReaderRunning());
+    StatusClient client(network, controller->ClientPort(), PlaneId::F16C);
+    ASSERT_TRUE(client.Connected());
+    ASSERT_TRUE(Registered(PlaneId::F16C));
     ScriptSocket script;
     Heartbeat(script);
     ASSERT_EQ(controller->CurrentAircraft(), 6);
-    StatusClient client(network, controller->ClientPort(), PlaneId::F16C);
-    ASSERT_TRUE(client.Connected());
-    client.Statuses();
+    EXPECT_EQ(client.Statuses(), std::vector<std::string>{"1 0"});
     for (int i = 0; i < 4; ++i) {
         Heartbeat(script);
         scheduler.AdvanceBy(1000ms);
