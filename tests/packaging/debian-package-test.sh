@@ -21,7 +21,7 @@ deb=$("$source_dir/packaging/build-deb" "$build" "$work/package")
 echo "package: $deb"
 
 if [ "$what" = lintian ]; then
-  lintian --fail-on error --no-tag-display-limit "$deb"
+  lintian --fail-on error --tag-display-limit 0 "$deb"
   exit 0
 fi
 

@@ -9,7 +9,7 @@ fail() { echo "FAIL: $*"; exit 1; }
 find / -xdev \( -path /proc -o -path /dev -o -path /tmp -o -path /var/cache -o -path /var/lib/apt \
   -o -path /var/lib/dpkg -o -path /var/log -o -path /run \) -prune -o -print | sort >before.txt
 
-apt-get install -y -q --no-download ./vantrel.deb >apt-install.log 2>&1 \
+apt-get install -y -q --no-download /tmp/test/vantrel.deb >apt-install.log 2>&1 \
   || { cat apt-install.log; fail "apt could not install the package"; }
 depends=$(dpkg-query -W -f='${Depends}' vantrel)
 echo "Depends: $depends"

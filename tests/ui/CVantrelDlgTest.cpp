@@ -166,7 +166,7 @@ void ExpectLanguage(CVantrelDlg& w, Language lang) {
     QCOMPARE(LabelText(w, "label1062"), Str(182, lang));
     QCOMPARE(ButtonText(w, "button1053"), Str(183, lang));
     QCOMPARE(ButtonText(w, "button1071"), Str(204, lang));
-    QStringList menu = Texts({1301, 1302, 1303, 1304, 1305, 1306}, lang);
+    QStringList menu = Texts({1301, 1302, 1303, 1304, 1305, 1306, 1316}, lang);
     menu << "Plane status debug" << "Log" << Str(1307, lang);
     QCOMPARE(MenuTexts(w.WindowMenu()), menu);
     QCOMPARE(MenuTexts(w.Tray()->Menu()), Texts({200, 201}, lang));
