@@ -1,5 +1,6 @@
 // The relay end to end over loopback: a script-like datagram in, the page out on each client's
-// socket; and what the server costs while the link is up and its clients are silent.
+// socket, beside a minimal forwarder doing the same (the floor); and what the server costs while
+// the link is up and its clients are silent.
 // Run inside a private network namespace with loopback up (everything stays on 127.0.0.1).
 #include "core/protocol/ClientMessageBuilders.h"
 #include "LoopbackRelay.h"
