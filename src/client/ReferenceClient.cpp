@@ -100,6 +100,9 @@ int RunReferenceClient(StreamConnection& connection, const ReferenceClientOption
                                 (message.header.dtype == Dtype::Frame || shown->second == text);
             if (o.every || !repeat) {
                 print(text);
+                // After a change of the link, the simulator may have started again: the same page
+                // is news once more.
+                if (message.header.dtype == Dtype::LinkStatus) lastShown.clear();
                 lastShown[key] = text;
             }
             if (message.header.dtype == Dtype::Frame && !o.framesFolder.empty() &&
