@@ -471,8 +471,9 @@ TEST_F(Supervision, DcsThenFalconBmsThenDcsAgainInOneRun) {
     StatusClient client(network, controller->ClientPort(), PlaneId::F16C);
     ASSERT_TRUE(client.Connected());
     ASSERT_TRUE(Registered(PlaneId::F16C));
+    // The listener hears of an aircraft last, after the plane row's task has been posted.
     auto waitForAircraft = [&](std::int64_t aircraft) {
-        for (int i = 0; i < 2500 && controller->CurrentAircraft() != aircraft; ++i)
+        for (int i = 0; i < 2500 && (recorder.Planes().empty() || recorder.Planes().back() != aircraft); ++i)
             std::this_thread::sleep_for(2ms);
         scheduler.AdvanceBy(10ms);  // the plane row is written on the controller thread
         return controller->CurrentAircraft() == aircraft;
@@ -484,9 +485,9 @@ TEST_F(Supervision, DcsThenFalconBmsThenDcsAgainInOneRun) {
         processes.Add(4712, "DCS.exe");
         auto script = std::make_unique<ScriptSocket>();
         Heartbeat(*script);
+        ASSERT_TRUE(waitForAircraft(6));
         scheduler.AdvanceBy(1000ms);
         EXPECT_FALSE(reader.IsReaderRunning());
-        EXPECT_EQ(controller->CurrentAircraft(), 6);
         EXPECT_EQ(Row(status_row::kPlane).description, "F/16C Viper");
         EXPECT_EQ(client.Statuses(), std::vector<std::string>{"1 0"});
 
