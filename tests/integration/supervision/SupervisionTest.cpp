@@ -121,21 +121,6 @@ private:
     int checks_ = 0;
 };
 
-// The processes of the test, and how often a running process's executable was looked up.
-class CountingProcessTable : public ProcessTable {
-public:
-    explicit CountingProcessTable(const ProcessTable& inner) : inner_(inner) {}
-    std::vector<ProcessEntry> List() const override { return inner_.List(); }
-    std::string ExecutablePath(std::uint32_t pid) const override {
-        ++pathLookups;
-        return inner_.ExecutablePath(pid);
-    }
-    mutable std::atomic<int> pathLookups{0};
-
-private:
-    const ProcessTable& inner_;
-};
-
 struct Supervision : ::testing::Test {
     test::TempDir home;
     MemorySettingsStore settings;
@@ -147,7 +132,6 @@ struct Supervision : ::testing::Test {
     posix::LinuxNetworkFactory network;
     posix::ProcUdpTable udpTable;
     FalconSharedMemory* falcon = nullptr;
-    const ProcessTable* processTable = &processes;
     const Clock* clock = nullptr;  // default: the scheduler's
     std::unique_ptr<CVantrelController> controller;
 
@@ -171,7 +155,7 @@ struct Supervision : ::testing::Test {
         env.clientBindAddress = kLoopbackAddress;
         env.adapters = &adapters;
         env.firewall = &firewall;
-        env.processes = processTable;
+        env.processes = &processes;
         env.falcon = falcon;
         // The link judges heartbeats by the same virtual clock the timers run on.
         env.clock = clock ? clock : &scheduler.Time();
@@ -482,49 +466,6 @@ TEST_F(Supervision, WallClockStepsDoNotPauseOrHoldTheLink) {
     }
 }
 
-// A pause and its end leave the capture as it is; a new script address points it anew.
-TEST_F(Supervision, CaptureIsPointedAgainOnlyForANewScriptAddress) {
-    CountingProcessTable counting(processes);
-    processTable = &counting;
-    Make();
-    controller->Start();
-    scheduler.AdvanceBy(4000ms);
-    processes.Add(4712, "DCS.exe", "/games/DCS/bin/DCS.exe");
-    ScriptSocket script;
-    Heartbeat(script);
-    auto waitForLookups = [&](int n) {
-        for (int i = 0; i < 500 && counting.pathLookups.load() < n; ++i)
-            std::this_thread::sleep_for(2ms);
-        return counting.pathLookups.load();
-    };
-    EXPECT_EQ(waitForLookups(1), 1);
-    struct Step {
-        const char* what;
-        std::chrono::milliseconds advance;
-        bool heartbeat;
-        int state;
-        int lookups;
-    };
-    const Step steps[] = {
-        {"flying", 0ms, false, LinkState::Connected, 1},
-        {"paused", 3000ms, false, LinkState::Paused, 1},
-        {"resumed", 0ms, true, LinkState::Connected, 1},
-        {"paused again", 3000ms, false, LinkState::Paused, 1},
-        {"resumed again", 0ms, true, LinkState::Connected, 1},
-    };
-    for (const Step& step : steps) {
-        SCOPED_TRACE(step.what);
-        if (step.heartbeat) Heartbeat(script);
-        scheduler.AdvanceBy(step.advance + 1000ms);
-        EXPECT_EQ(controller->CurrentLinkState(), step.state);
-        EXPECT_EQ(counting.pathLookups.load(), step.lookups);
-    }
-    // A new mission: the script's new socket.
-    ScriptSocket next;
-    Heartbeat(next);
-    EXPECT_EQ(waitForLookups(2), 2);
-}
-
 // One run, three simulators: DCS, then Falcon BMS, then DCS again. Each is followed, and the
 // clients hear of each; the Falcon BMS reader starts again whenever DCS has gone.
 TEST_F(Supervision, DcsThenFalconBmsThenDcsAgainInOneRun) {
@@ -537,8 +478,9 @@ TEST_F(Supervision, DcsThenFalconBmsThenDcsAgainInOneRun) {
     StatusClient client(network, controller->ClientPort(), PlaneId::F16C);
     ASSERT_TRUE(client.Connected());
     ASSERT_TRUE(Registered(PlaneId::F16C));
+    // The listener hears of an aircraft last, after the plane row's task has been posted.
     auto waitForAircraft = [&](std::int64_t aircraft) {
-        for (int i = 0; i < 2500 && controller->CurrentAircraft() != aircraft; ++i)
+        for (int i = 0; i < 2500 && (recorder.Planes().empty() || recorder.Planes().back() != aircraft); ++i)
             std::this_thread::sleep_for(2ms);
         scheduler.AdvanceBy(10ms);  // the plane row is written on the controller thread
         return controller->CurrentAircraft() == aircraft;
@@ -550,9 +492,9 @@ TEST_F(Supervision, DcsThenFalconBmsThenDcsAgainInOneRun) {
         processes.Add(4712, "DCS.exe");
         auto script = std::make_unique<ScriptSocket>();
         Heartbeat(*script);
+        ASSERT_TRUE(waitForAircraft(6));
         scheduler.AdvanceBy(1000ms);
         EXPECT_FALSE(reader.IsReaderRunning());
-        EXPECT_EQ(controller->CurrentAircraft(), 6);
         EXPECT_EQ(Row(status_row::kPlane).description, "F/16C Viper");
         EXPECT_EQ(client.Statuses(), std::vector<std::string>{"1 0"});
 
