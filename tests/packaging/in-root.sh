@@ -1,6 +1,6 @@
 #!/bin/bash
 # Runs inside the Debian 12 root (see debian-package-test.sh), in private network and PID
-# namespaces. No network: apt installs from the root's cache only.
+# namespaces. No network: apt installs from the root's cache only (it has nothing else to reach).
 set -euo pipefail
 export DEBIAN_FRONTEND=noninteractive PATH=/usr/sbin:/usr/bin:/sbin:/bin LC_ALL=C.UTF-8
 cd /tmp/test
@@ -9,7 +9,7 @@ fail() { echo "FAIL: $*"; exit 1; }
 find / -xdev \( -path /proc -o -path /dev -o -path /tmp -o -path /var/cache -o -path /var/lib/apt \
   -o -path /var/lib/dpkg -o -path /var/log -o -path /run \) -prune -o -print | sort >before.txt
 
-apt-get install -y -q --no-download /tmp/test/vantrel.deb >apt-install.log 2>&1 \
+apt-get install -y -q /tmp/test/vantrel.deb >apt-install.log 2>&1 \
   || { cat apt-install.log; fail "apt could not install the package"; }
 depends=$(dpkg-query -W -f='${Depends}' vantrel)
 echo "Depends: $depends"
@@ -29,13 +29,14 @@ version=$(vantrel --version)
 echo "$version"
 case "$version" in "Vantrel v"*) ;; *) fail "vantrel --version printed: $version" ;; esac
 
-# The demo as a user would start it, until the simulator stand-in's aircraft arrives.
+# The demo as a user would start it, until every status row is up and the simulator stand-in's
+# aircraft has arrived.
 mkdir -p -m 700 /tmp/test/home
 HOME=/tmp/test/home XDG_CONFIG_HOME=/tmp/test/home/.config XDG_RUNTIME_DIR=/tmp/test/home \
   vantrel --headless --demo >demo.log 2>&1 &
 program=$!
 for _ in $(seq 600); do
-  grep -q '^PLANE ' demo.log && break
+  grep -q '^PLANE ' demo.log && grep -q '^STATUS 9 ' demo.log && break
   kill -0 "$program" 2>/dev/null || break
   sleep 0.1
 done
