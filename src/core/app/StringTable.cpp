@@ -264,4 +264,18 @@ std::span<const int> StringIds() {
     return kIds;
 }
 
+std::string FillIn(std::string_view text, std::initializer_list<std::string_view> values) {
+    std::string out;
+    const auto* next = values.begin();
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text.compare(i, 2, "%s") == 0) {
+            if (next != values.end()) out += *next++;
+            ++i;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
 } // namespace vantrel

@@ -1,5 +1,7 @@
 #pragma once
+#include <initializer_list>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "core/app/StringId.h"
@@ -23,5 +25,7 @@ std::string_view LoadString(int id, Language lang); // empty view for an unknown
 inline std::string_view LoadString(StringId id, Language lang) { return LoadString(IdNumber(id), lang); }
 bool HasString(int id);
 std::span<const int> StringIds(); // every id, ascending
+// The text with each "%s" replaced by the next of `values`, in order (empty once they run out).
+std::string FillIn(std::string_view text, std::initializer_list<std::string_view> values);
 
 } // namespace vantrel

@@ -1,6 +1,7 @@
 #include "core/firewall/FirewallService.h"
 
 #include "core/app/ServiceHost.h"
+#include "core/app/StringTable.h"
 #include "core/app/SupervisionIds.h"
 #include "core/net/FirewallRules.h"
 #include "core/platform/Firewall.h"
@@ -18,20 +19,10 @@ std::string BlockedText(const ServiceHost& host, const FirewallBlocker& blocker)
     using Kind = FirewallBlocker::Kind;
     if (blocker.kind == Kind::Ufw) return host.Text(StringId::FirewallBlockedByUfw);
     if (blocker.kind == Kind::Firewalld) return host.Text(StringId::FirewallBlockedByFirewalld);
+    // The table's name, then the chain the two commands insert into.
     const std::string table = blocker.family + " " + blocker.table;
     const std::string chain = table + " " + blocker.chain;
-    const std::string pattern = host.Text(StringId::FirewallBlockedByNftables);
-    std::string text;
-    int argument = 0;
-    for (std::size_t i = 0; i < pattern.size(); ++i) {
-        if (pattern.compare(i, 2, "%s") == 0) {
-            text += argument++ == 0 ? table : chain;
-            ++i;
-        } else {
-            text += pattern[i];
-        }
-    }
-    return text;
+    return FillIn(host.Text(StringId::FirewallBlockedByNftables), {table, chain, chain});
 }
 
 } // namespace

@@ -4,46 +4,29 @@
 
 #include "core/app/AppSettings.h"
 #include "core/app/ServiceHost.h"
+#include "core/app/StringTable.h"
 #include "core/app/SupervisionIds.h"
 #include "core/bms/FalconMirror.h"
 #include "core/net/RelayService.h"
 
 namespace vantrel {
 
-namespace {
-
-std::string Format(const std::string& pattern, const std::string& a, const std::string& b = {}) {
-    std::string out;
-    int argument = 0;
-    for (std::size_t i = 0; i < pattern.size(); ++i) {
-        if (pattern.compare(i, 2, "%s") == 0) {
-            out += argument++ == 0 ? a : b;
-            ++i;
-        } else {
-            out += pattern[i];
-        }
-    }
-    return out;
-}
-
-} // namespace
-
 std::string OpenFailureText(const ServiceHost& host, const std::string& port, const SerialOpenFailure& why) {
     using Kind = SerialOpenFailure::Kind;
     switch (why.kind) {
     case Kind::NotFound:
-        return Format(host.Text(StringId::SerialPortNotFound), port);
+        return FillIn(host.Text(StringId::SerialPortNotFound), {port});
     case Kind::NoPermission:
-        if (why.group.empty()) return Format(host.Text(StringId::SerialPortOpenFailed), port, "permission denied");
-        return Format(host.Text(StringId::SerialPortNoPermission), port, why.group);
+        if (why.group.empty()) return FillIn(host.Text(StringId::SerialPortOpenFailed), {port, "permission denied"});
+        return FillIn(host.Text(StringId::SerialPortNoPermission), {port, why.group, why.group});
     case Kind::Busy:
-        return Format(host.Text(StringId::SerialPortBusy), port);
+        return FillIn(host.Text(StringId::SerialPortBusy), {port});
     case Kind::InvalidName:
-        return Format(host.Text(StringId::SerialPortInvalidName), port);
+        return FillIn(host.Text(StringId::SerialPortInvalidName), {port});
     case Kind::Other:
         break;
     }
-    return Format(host.Text(StringId::SerialPortOpenFailed), port, why.detail);
+    return FillIn(host.Text(StringId::SerialPortOpenFailed), {port, why.detail});
 }
 
 IcpService::IcpService(SerialDevices* devices, KeyInjector* keys, RelayService& relay, const FalconMirror& mirror,

@@ -25,15 +25,6 @@ StringId ReasonOf(ScriptInstallFailure failure) {
     }
 }
 
-// The text with its first "%s" replaced by `first` and the next by `second`.
-std::string FillIn(std::string text, const std::string& first, const std::string& second) {
-    for (const std::string* value : {&first, &second}) {
-        const size_t at = text.find("%s");
-        if (at == std::string::npos) break;
-        text.replace(at, 2, *value);
-    }
-    return text;
-}
 } // namespace
 
 bool ScriptService::InstallScripts(ServiceHost& host, bool applyLayouts) {
@@ -59,11 +50,11 @@ void ScriptService::ShowFailure(ServiceHost& host, const ScriptInstallResult& re
     if (result.failure == ScriptInstallFailure::NoInstallation) {
         description = host.Text(StringId::ScriptFolderFailed);
     } else {
-        description = FillIn(host.Text(StringId::ScriptInstallFailed), result.folder.string(),
-                             host.Text(ReasonOf(result.failure)));
-        host.LoggerFor("sim").Warning(FillIn(std::string(LoadString(StringId::ScriptInstallFailed, Language::English)),
-                                             result.folder.string(),
-                                             std::string(LoadString(ReasonOf(result.failure), Language::English))));
+        description = FillIn(host.Text(StringId::ScriptInstallFailed),
+                             {result.folder.string(), host.Text(ReasonOf(result.failure))});
+        host.LoggerFor("sim").Warning(FillIn(LoadString(StringId::ScriptInstallFailed, Language::English),
+                                             {result.folder.string(),
+                                              LoadString(ReasonOf(result.failure), Language::English)}));
     }
     host.SetStatusRow(status_row::kScript, status_image::kNotAvailable, host.Text(StringId::ScriptItem),
                       host.Text(StringId::NotAvailable), description);

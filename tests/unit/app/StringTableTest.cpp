@@ -273,5 +273,14 @@ TEST(StringTableTest, UnknownIdsGiveNothing) {
     }
 }
 
+// Values go in order; a value holding "%s" is not filled in again; missing values leave nothing.
+TEST(StringTableTest, FillInReplacesEachPlaceholderInTurn) {
+    EXPECT_EQ(FillIn("%s: %s.", {"/dev/ttyACM0", "busy"}), "/dev/ttyACM0: busy.");
+    EXPECT_EQ(FillIn("%s then %s", {"100%s", "x"}), "100%s then x");
+    EXPECT_EQ(FillIn("%s and %s", {"one"}), "one and ");
+    EXPECT_EQ(FillIn("no placeholder", {"unused"}), "no placeholder");
+    EXPECT_EQ(FillIn("ends with %", {"x"}), "ends with %");
+}
+
 } // namespace
 } // namespace vantrel
