@@ -35,7 +35,7 @@ protected:
         ASSERT_TRUE(owner.Open());
         ASSERT_TRUE(script.Bind(INADDR_LOOPBACK, 0));
         ASSERT_TRUE(script.SendTo(owner.SimulatorPort(), "dcsworld,2,0,1,8,2,0,0"));
-        for (int i = 0; i < 2500 && owner.link.LastHeartbeat() != owner.now.load(); ++i)
+        for (int i = 0; i < 2500 && !(owner.HeartbeatTakenNow() && owner.link.CurrentAircraft() == 2); ++i)
             std::this_thread::sleep_for(2ms);
         ASSERT_EQ(owner.link.CurrentAircraft(), 2);
         owner.link.EvaluateLink(SimulatorLink::kHeartbeatWindowSeconds);
