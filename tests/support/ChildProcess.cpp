@@ -22,6 +22,9 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::map<
         const char* eq = std::strchr(*e, '=');
         if (eq) merged[std::string(*e, static_cast<size_t>(eq - *e))] = eq + 1;
     }
+    // A program under test never reaches the machine's system bus, where a firewalld would open
+    // this machine's ports; a test that wants a bus names its own.
+    merged["DBUS_SYSTEM_BUS_ADDRESS"] = "unix:path=/nonexistent/vantrel-test-bus";
     for (const auto& [k, v] : env) merged[k] = v;
     std::vector<std::string> envStrings;
     for (const auto& [k, v] : merged) envStrings.push_back(k + "=" + v);

@@ -174,6 +174,9 @@ enum class StringId : int {
     FirewallBlockedByUfw = 1945,
     FirewallBlockedByFirewalld = 1946,
     FirewallBlockedByNftables = 1947,
+    // Row 0 where firewalld was asked to accept the ports for this run: done, or refused with the reason.
+    FirewalldOpenedForThisRun = 1948,
+    FirewalldRefused = 1949,
 };
 
 constexpr int IdNumber(StringId id) { return static_cast<int>(id); }

@@ -226,6 +226,13 @@ constexpr std::array kEntries{
           "insert rule %s tcp dport 9100-9110 accept && sudo nft insert rule %s udp dport 9100-9110 accept",
           "nftables 테이블 \"%s\" 이(가) 아직 휴대폰의 연결을 차단합니다. TCP와 UDP 9100-9110 포트를 여십시오: "
           "sudo nft insert rule %s tcp dport 9100-9110 accept && sudo nft insert rule %s udp dport 9100-9110 accept"},
+    Entry{1948, "firewalld accepts TCP and UDP 9100-9110 until the program ends.",
+          "firewalld 방화벽이 프로그램이 끝날 때까지 TCP와 UDP 9100-9110 포트를 허용합니다."},
+    Entry{1949,
+          "firewalld did not open the ports (%s). Open TCP and UDP 9100-9110 with: sudo firewall-cmd "
+          "--add-port=9100-9110/tcp --add-port=9100-9110/udp",
+          "firewalld 방화벽이 포트를 열지 않았습니다 (%s). TCP와 UDP 9100-9110 포트를 여십시오: sudo "
+          "firewall-cmd --add-port=9100-9110/tcp --add-port=9100-9110/udp"},
 };
 
 constexpr bool StrictlyAscending() {

@@ -30,11 +30,26 @@ std::string BlockedText(const ServiceHost& host, const FirewallBlocker& blocker)
 void FirewallService::Start(ServiceHost& host) {
     const Logger log = host.LoggerFor("firewall");
     bool added = firewall_ && AddFirewallRules(*firewall_, log);
-    // The program's accept does not end nftables' evaluation: another table's drop still drops.
-    const FirewallBlocker blocker = added ? firewall_->OtherBlocker() : FirewallBlocker{};
     rulesAdded_ = true;
-    if (blocker.kind != FirewallBlocker::Kind::None) {
-        const std::string text = BlockedText(host, blocker);
+    // The program's accept does not end nftables' evaluation: another table's drop still drops.
+    // firewalld is told apart even when nftables cannot be read, by its name on the system bus.
+    const FirewallBlocker blocker = firewall_ ? firewall_->OtherBlocker() : FirewallBlocker{};
+    std::string text;
+    if (blocker.kind == FirewallBlocker::Kind::Firewalld) {
+        const auto& all = ProgramFirewallRules();
+        std::string reason;
+        blockerOpened_ = firewall_->OpenPortsInBlocker({all.begin(), all.end()}, reason);
+        if (blockerOpened_) {
+            log.Info("firewalld accepts TCP and UDP 9100-9110 for this run");
+            host.SetStatusRow(status_row::kFirewall, status_image::kSuccess, host.Text(StringId::FirewallItem),
+                              host.Text(StringId::Success), host.Text(StringId::FirewalldOpenedForThisRun));
+            return;
+        }
+        text = FillIn(host.Text(StringId::FirewalldRefused), {reason});
+    } else if (blocker.kind != FirewallBlocker::Kind::None) {
+        text = BlockedText(host, blocker);
+    }
+    if (!text.empty()) {
         log.Warning(text);
         host.SetStatusRow(status_row::kFirewall, status_image::kNotAvailable, host.Text(StringId::FirewallItem),
                           host.Text(StringId::NotAvailable), text);
@@ -46,7 +61,14 @@ void FirewallService::Start(ServiceHost& host) {
 }
 
 void FirewallService::Stop(ServiceHost& host) {
-    if (rulesAdded_ && firewall_) RemoveFirewallRules(*firewall_, host.LoggerFor("firewall"));
+    const Logger log = host.LoggerFor("firewall");
+    std::string reason;
+    if (blockerOpened_ && !firewall_->ClosePortsInBlocker(reason))
+        log.Warning("firewalld did not close TCP and UDP 9100-9110: " + reason +
+                    " (they close when firewalld reloads; now: sudo firewall-cmd --remove-port=9100-9110/tcp "
+                    "--remove-port=9100-9110/udp)");
+    blockerOpened_ = false;
+    if (rulesAdded_ && firewall_) RemoveFirewallRules(*firewall_, log);
 }
 
 }  // namespace vantrel

@@ -6,8 +6,9 @@ namespace vantrel {
 class Firewall;
 
 // Opens the program's ports in the firewall at step 2 and takes the rules out at the end.
-// Row 0: "Success" when the firewall took the rules, otherwise "N/A"; both with the hint of
-// which ports to open.
+// Row 0: "Success" when the firewall took the rules and nothing known still drops, otherwise
+// "N/A" with the hint of which ports to open. Where firewalld would still drop, it is asked to
+// accept the ports for this run.
 class FirewallService final : public Service {
 public:
     explicit FirewallService(Firewall* firewall) : firewall_(firewall) {}
@@ -21,6 +22,7 @@ public:
 private:
     Firewall* firewall_;
     bool rulesAdded_ = false;
+    bool blockerOpened_ = false;  // firewalld accepts the ports until Stop
 };
 
 }  // namespace vantrel

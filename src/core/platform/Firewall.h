@@ -54,6 +54,14 @@ public:
     // The first other firewall known to drop input the program's rules accept; None when no
     // such firewall is known (or the rules cannot be read).
     virtual FirewallBlocker OtherBlocker() { return {}; }
+    // Asks the blocking firewall itself to accept the inbound rules' ports, for this run only,
+    // where it can be asked (firewalld). False with the reason when it cannot or refuses.
+    virtual bool OpenPortsInBlocker(const std::vector<FirewallRule>& rules, std::string& reason) {
+        reason = "the firewall cannot be asked";
+        return false;
+    }
+    // Closes what OpenPortsInBlocker opened; false with the reason when that fails.
+    virtual bool ClosePortsInBlocker(std::string& reason) { return true; }
 };
 
 } // namespace vantrel

@@ -10,7 +10,7 @@
 #include "platform/fake/MemorySettingsStore.h"
 #include "platform/linux/FileLog.h"
 #include "platform/linux/LinuxNetworkAdapters.h"
-#include "platform/linux/NftFirewall.h"
+#include "platform/linux/SystemFirewall.h"
 #include "platform/linux/BmsBridgeFile.h"
 #include "platform/linux/ProcProcessTable.h"
 #include "platform/linux/UinputJoystick.h"
@@ -76,7 +76,7 @@ struct ProgramSession::Machine {
     posix::ProcUdpTable udpTable;
     linux_platform::LinuxNetworkAdapters adapters;
     linux_platform::LoopbackOnlyAdapters loopbackAdapters;
-    linux_platform::NftFirewall firewall;
+    linux_platform::SystemFirewall firewall;
     linux_platform::ProcProcessTable processes;
     linux_platform::UinputJoystick joystick;
     std::unique_ptr<linux_platform::BmsBridgeFile> falcon;
