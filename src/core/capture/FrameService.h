@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "core/app/Service.h"
+#include "core/contract/Service.h"
 #include "core/capture/FrameStreaming.h"
 #include "core/capture/RelayFrameSink.h"
 
