@@ -132,7 +132,7 @@ void BM_CaptureAndEncodeAgainstFloor(benchmark::State& state) {
     Floor floor(screen.server.Name());
     XShmScreenCapture capture(screen.server.Name());
     TurboJpegEncoder encoder;
-    if (!capture.Setup({kFirst, kSecond})) return state.SkipWithError("set-up failed");
+    if (!capture.Setup({kFirst, kSecond}, {})) return state.SkipWithError("set-up failed");
     std::vector<std::uint8_t> buffer;
     std::vector<double> ours, base, oursCpu, baseCpu;
     auto measure = [](auto&& work, std::vector<double>& wall, std::vector<double>& cpu) {

@@ -75,6 +75,7 @@ void FrameService::StartCapture(ServiceHost& host) {
             if (!SameInstallation(entry.executablePath, running)) continue;
             const Layout& layout = entry.layout;
             target.mfcdArea = layout.frames.screenMfcd;
+            target.window = layout.frames.screenResolution;
             target.useMfcd1 = layout.options.useMfcd1 != 0;
             target.useMfcd2 = layout.options.useMfcd2 != 0;
             target.defaults = layout.defaults;
