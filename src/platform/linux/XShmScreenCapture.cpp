@@ -53,6 +53,7 @@ struct XShmScreenCapture::State {
     bool haveShm = false;
     bool haveComposite = false;
     bool xwayland = false; // its root window cannot be read
+    bool compositing = false; // a compositing manager holds the screen's _NET_WM_CM_Sn selection
     bool broken = false; // the server went away: reopen at the next set-up
 
     Reads reads = Reads::Nothing;
@@ -336,9 +337,16 @@ bool XShmScreenCapture::Setup(const std::vector<RectI>& rectangles, const RectI&
         XNextEvent(s.display, &event);
     }
 
-    std::string why;
+    // Redirecting the window costs the simulator a copy of every frame it draws (measured in
+    // bench/FrameCaptureBench.cpp). Where a compositor already shows windows from their pixmaps,
+    // or on XWayland, that is how the window is seen anyway; on X11 without a compositor the
+    // window's pixels are on the screen, and the screen is read at no cost to the simulator.
+    const std::string selection = "_NET_WM_CM_S" + std::to_string(DefaultScreen(s.display));
+    s.compositing = XGetSelectionOwner(s.display, XInternAtom(s.display, selection.c_str(), False)) != None;
+    const bool readWindow = s.xwayland || s.compositing;
+    std::string why = "no compositor runs";
     s.declined = 0;
-    if (s.SetUpWindow(windowTitle_, window, why)) {
+    if (readWindow && s.SetUpWindow(windowTitle_, window, why)) {
         Tell("");
     } else {
         s.ReleaseWindow();
@@ -351,7 +359,7 @@ bool XShmScreenCapture::Setup(const std::vector<RectI>& rectangles, const RectI&
             s.ReleaseSegments();
             return false;
         }
-        Tell(why + "; the screen is read instead");
+        if (readWindow) Tell(why + "; the screen is read instead");
         if (!s.SetUpRoot()) {
             s.ReleaseSegments();
             return false;
@@ -424,7 +432,7 @@ CaptureStatus XShmScreenCapture::CaptureDesktop() {
     if (changed || s.broken) return CaptureStatus::Failed;
     // Reading the screen for want of the window: now and then, look whether it has come (a
     // window that could not be read stays declined, or each look would cost a black frame).
-    if (s.reads == Reads::Root && s.haveComposite && std::chrono::steady_clock::now() >= s.nextLook) {
+    if (s.reads == Reads::Root && s.compositing && std::chrono::steady_clock::now() >= s.nextLook) {
         s.nextLook = std::chrono::steady_clock::now() + kLookForWindowEvery;
         XErrorTrap trap(s.display);
         const std::optional<Window> found = FindTopLevelWindow(s.display, windowTitle_);

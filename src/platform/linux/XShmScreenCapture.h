@@ -11,17 +11,19 @@ namespace vantrel {
 // The capture engine on X11 and XWayland: each display image is a shared-memory image that
 // XShmGetImage fills, made once at set-up, so a capture allocates nothing.
 //
-// The pictures come from the simulator's own window: it is redirected (automatically, so the
-// server still shows it as before) and its pixmap is read at the rectangles' offsets from the
-// window's corner. That works on X11 and on XWayland alike, and while other windows cover it.
-// Without that window, or where it cannot be read, X11 reads the root window instead (only the
-// parts of a rectangle that lie on a RandR monitor; the rest stays black). XWayland's root
-// cannot be read: there the images stay black and the reason is reported, once.
+// On XWayland, and on X11 where a compositing manager runs, the pictures come from the
+// simulator's own window: it is redirected (automatically, so the server still shows it) and its
+// pixmap is read at the rectangles' offsets from the window's corner, wherever the compositor put
+// the window and while other windows cover it. On X11 without a compositor the root window is
+// read (only the parts of a rectangle that lie on a RandR monitor; the rest stays black): there the
+// window's pixels are on the screen, and redirecting it would cost the simulator a copy of each
+// of its frames. Without the window, or where it cannot be read, X11 reads the root as well;
+// XWayland's root cannot be read, so there the images stay black and the reason is reported once.
 //
 // A screen change (RandR), a change of the window (resized, unmapped, gone), the window
-// appearing while the root is read, or a failing read makes the capture report a failure, upon
-// which the caller sets up again. Pixels are 32-bit blue, green, red, ignored, as the server
-// keeps them.
+// appearing while the root is read for want of it, or a failing read makes the capture report a
+// failure, upon which the caller sets up again. Pixels are 32-bit blue, green, red, ignored, as
+// the server keeps them.
 class XShmScreenCapture : public CaptureSource {
 public:
     enum class Reads { Nothing, Window, Root };
