@@ -1,8 +1,12 @@
 // Frames of the exported displays on a private Xvfb, 1920 x 1080, MFCD area 426 x 922 in the
 // top-right corner (the default layout):
-//  - BM_CaptureAndEncodeAgainstFloor: the program's capture engine and encoder per tick, against
-//    the floor, XShmGetImage of the two display rectangles plus tjCompress2 of each and nothing
-//    else, measured alternately in the same run;
+//  - BM_CaptureAndEncodeAgainstFloor/reads: the program's capture engine and encoder per tick,
+//    against the floor, XShmGetImage of the two display rectangles of the root plus tjCompress2 of
+//    each and nothing else, measured alternately in the same run; the engine reads the simulator's
+//    window (its redirected pixmap, reads=1, with a compositor announced) or the root (reads=0, as
+//    on X11 without a compositor);
+//  - BM_SimulatorFrameRedirected/redirected: what automatic redirection costs the simulator: a
+//    whole 1920 x 1080 window drawn and shown, the X server's CPU per frame, with and without;
 //  - BM_TickUnchanged: one whole tick while the screen does not change (compare, re-send);
 //  - BM_StreamAt30: the pacing thread at 30 per second to 2 loopback clients while the simulator's
 //    window animates both displays, 5 s; CPU of this process (the clients' reading excluded);
@@ -19,6 +23,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
+#include <X11/extensions/Xcomposite.h>
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -33,6 +38,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -130,9 +138,23 @@ void BM_CaptureAndEncodeAgainstFloor(benchmark::State& state) {
     Screen& screen = TheScreen();
     if (!screen.server.Running()) return state.SkipWithError("no Xvfb");
     Floor floor(screen.server.Name());
-    XShmScreenCapture capture(screen.server.Name());
+    const bool window = state.range(0) != 0;
+    // The window is read where a compositor runs: one is announced for as long as this runs.
+    Display* compositor = XOpenDisplay(screen.server.Name().c_str());
+    if (window) {
+        const Window owner = XCreateSimpleWindow(compositor, DefaultRootWindow(compositor), 0, 0, 1, 1, 0, 0, 0);
+        XSetSelectionOwner(compositor, XInternAtom(compositor, "_NET_WM_CM_S0", False), owner, CurrentTime);
+        XSync(compositor, False);
+    }
+    struct Closer {
+        Display* d;
+        ~Closer() { XCloseDisplay(d); }
+    } closeCompositor{compositor};
+    XShmScreenCapture capture(screen.server.Name(), {}, window ? XShmScreenCapture::kSimulatorTitle : "no such window");
     TurboJpegEncoder encoder;
-    if (!capture.Setup({kFirst, kSecond})) return state.SkipWithError("set-up failed");
+    if (!capture.Setup({kFirst, kSecond}, {0, 0, 1920, 1080})) return state.SkipWithError("set-up failed");
+    if (capture.ReadsFrom() != (window ? XShmScreenCapture::Reads::Window : XShmScreenCapture::Reads::Root))
+        return state.SkipWithError("the capture reads from elsewhere");
     std::vector<std::uint8_t> buffer;
     std::vector<double> ours, base, oursCpu, baseCpu;
     auto measure = [](auto&& work, std::vector<double>& wall, std::vector<double>& cpu) {
@@ -172,7 +194,55 @@ void BM_CaptureAndEncodeAgainstFloor(benchmark::State& state) {
     state.counters["floor_cpu_p50_us"] = pct(baseCpu, 50);
     state.counters["cpu_p50_ratio"] = pct(oursCpu, 50) / pct(baseCpu, 50);
 }
-BENCHMARK(BM_CaptureAndEncodeAgainstFloor)->Unit(benchmark::kMicrosecond)->Iterations(1000);
+BENCHMARK(BM_CaptureAndEncodeAgainstFloor)->ArgName("reads")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->Iterations(1000);
+
+double ProcessCpuMs(int pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(in, line);
+    const auto close = line.rfind(')');
+    if (close == std::string::npos) return 0;
+    std::istringstream fields(line.substr(close + 2));
+    std::string skip;
+    for (int i = 0; i < 11; ++i) fields >> skip;
+    unsigned long user = 0, system = 0;
+    fields >> user >> system;
+    return static_cast<double>(user + system) * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+void BM_SimulatorFrameRedirected(benchmark::State& state) {
+    // A server of its own, so that nothing else draws on it while it is measured.
+    TestXServer server(1920, 1080);
+    if (!server.Running()) return state.SkipWithError("no Xvfb");
+    Display* d = XOpenDisplay(server.Name().c_str());
+    const Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1920, 1080, 0, 0, 0);
+    XMapWindow(d, w);
+    const Pixmap back = XCreatePixmap(d, w, 1920, 1080, static_cast<unsigned>(DefaultDepth(d, DefaultScreen(d))));
+    XGCValues values{};
+    values.graphics_exposures = False;
+    GC gc = XCreateGC(d, w, GCGraphicsExposures, &values);
+    if (state.range(0) != 0) XCompositeRedirectWindow(d, w, CompositeRedirectAutomatic);
+    XSync(d, False);
+    std::vector<double> us;
+    unsigned long colour = 0;
+    const double cpu0 = ProcessCpuMs(server.Pid());
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        XSetForeground(d, gc, colour += 0x010203);
+        XFillRectangle(d, back, gc, 0, 0, 1920, 1080);
+        XCopyArea(d, back, w, gc, 0, 0, 1920, 1080, 0, 0);
+        XSync(d, False);
+        us.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+    }
+    // The server shows a redirected window's damage when it goes idle: after the last reply.
+    std::this_thread::sleep_for(300ms);
+    state.counters["server_cpu_ms_per_frame"] = (ProcessCpuMs(server.Pid()) - cpu0) / static_cast<double>(us.size());
+    Percentiles(state, us);
+    XFreeGC(d, gc);
+    XFreePixmap(d, back);
+    XCloseDisplay(d);
+}
+BENCHMARK(BM_SimulatorFrameRedirected)->ArgName("redirected")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->Iterations(1000);
 
 // Hands each frame to its clients over loopback sockets that threads of their own drain.
 class SocketSink : public FrameSink {

@@ -92,6 +92,17 @@ std::optional<std::string> ChildProcess::ReadLine(std::chrono::milliseconds time
     }
 }
 
+bool ChildProcess::WaitForLineFrom(std::size_t from, const std::string& contains, std::chrono::milliseconds timeout) {
+    const auto deadline = Clock::now() + timeout;
+    for (std::size_t i = from;; ++i) {
+        while (i >= lines_.size()) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+            if (left.count() <= 0 || !ReadLine(left)) return false;
+        }
+        if (lines_[i].find(contains) != std::string::npos) return true;
+    }
+}
+
 bool ChildProcess::WaitForLine(const std::string& contains, std::chrono::milliseconds timeout) {
     auto deadline = Clock::now() + timeout;
     for (const auto& l : lines_)

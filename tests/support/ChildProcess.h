@@ -22,6 +22,8 @@ public:
     std::optional<std::string> ReadLine(std::chrono::milliseconds timeout);
     // Reads lines until one contains the text; every line read is kept in Lines().
     bool WaitForLine(const std::string& contains, std::chrono::milliseconds timeout);
+    // The same among the lines from index `from` of Lines() on (those read before it are passed by).
+    bool WaitForLineFrom(std::size_t from, const std::string& contains, std::chrono::milliseconds timeout);
     const std::vector<std::string>& Lines() const { return lines_; }
     void Signal(int signalNumber);
     // Exit code, or nothing on timeout; a death by signal gives 128 + signal.

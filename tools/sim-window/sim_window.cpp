@@ -173,7 +173,10 @@ int main(int argc, char** argv) {
     XSelectInput(d, w, StructureNotifyMask | ExposureMask);
     XMapWindow(d, w);
 
-    GC gc = XCreateGC(d, w, 0, nullptr);
+    // No GraphicsExpose/NoExpose event for every copy to the window: nothing here needs them.
+    XGCValues gcValues{};
+    gcValues.graphics_exposures = False;
+    GC gc = XCreateGC(d, w, GCGraphicsExposures, &gcValues);
     int pw = o.width, ph = o.height;
     Pixmap back = XCreatePixmap(d, w, static_cast<unsigned>(pw), static_cast<unsigned>(ph),
                                 static_cast<unsigned>(DefaultDepth(d, screen)));
@@ -206,19 +209,27 @@ int main(int argc, char** argv) {
                 }
             }
         }
-        // Everything drawn off screen first, so a capture never sees half a picture.
-        XSetForeground(d, gc, Rgb(40, 40, 40));
-        XFillRectangle(d, back, gc, 0, 0, static_cast<unsigned>(pw), static_cast<unsigned>(ph));
-        for (int i = 0; i < 2; ++i)
-            if (o.mfcd[i].Valid()) DrawDisplay(d, back, gc, o.mfcd[i], i + 1, frame);
-        XCopyArea(d, back, w, gc, 0, 0, static_cast<unsigned>(pw), static_cast<unsigned>(ph), 0, 0);
-        XFlush(d);
-        ++frame;
-
-        next += period;
+        // A frame only when its time has come: events wake the loop early, and drawing at each
+        // wake-up would run the schedule ahead of the clock and then leave the window still for
+        // as long as it ran ahead.
         auto now = std::chrono::steady_clock::now();
-        if (next < now) next = now;
-        const int waitMs = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(next - now).count());
+        if (now >= next) {
+            // Everything drawn off screen first, so a capture never sees half a picture.
+            XSetForeground(d, gc, Rgb(40, 40, 40));
+            XFillRectangle(d, back, gc, 0, 0, static_cast<unsigned>(pw), static_cast<unsigned>(ph));
+            for (int i = 0; i < 2; ++i)
+                if (o.mfcd[i].Valid()) DrawDisplay(d, back, gc, o.mfcd[i], i + 1, frame);
+            XCopyArea(d, back, w, gc, 0, 0, static_cast<unsigned>(pw), static_cast<unsigned>(ph), 0, 0);
+            XFlush(d);
+            ++frame;
+            next += period;
+            // Late (the machine was busy): the next frame follows one period from now, not a burst.
+            if (next <= now) next = now + period;
+        }
+        now = std::chrono::steady_clock::now();
+        const auto wait = next > now ? next - now : std::chrono::steady_clock::duration::zero();
+        // Rounded up, so the loop does not wake a moment early and spin until the deadline.
+        const int waitMs = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(wait).count());
         pollfd fds[2] = {{ConnectionNumber(d), POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
         const int n = ::poll(fds, o.stdinLifeline ? 2 : 1, waitMs);
         if (n > 0 && o.stdinLifeline && (fds[1].revents & (POLLIN | POLLHUP))) {

@@ -30,8 +30,11 @@ public:
     virtual ~CaptureSource() = default;
 
     // Stores the rectangles (desktop pixels) and rebuilds everything, the display images first:
-    // they exist, black, even when the rest of the set-up fails. False when it failed.
-    virtual bool Setup(const std::vector<RectI>& rectangles) = 0;
+    // they exist, black, even when the rest of the set-up fails. `window` is the desktop rectangle
+    // that the simulator's window covers in the layout (empty when not known): an engine that
+    // reads the window itself finds the rectangles at their offsets from its corner, wherever
+    // the window really sits. False when it failed.
+    virtual bool Setup(const std::vector<RectI>& rectangles, const RectI& window) = 0;
     virtual CaptureStatus CaptureDesktop() = 0;
     // The display image of rectangle index; empty when there is none.
     virtual ImageView Image(std::size_t index) const = 0;

@@ -10,6 +10,7 @@ namespace vantrel {
 // What capturing takes from the running installation's layout when it starts.
 struct CaptureTarget {
     RectF mfcdArea; // screen coordinates
+    RectF window;   // the layout's screen rectangle, which the simulator's window covers
     bool useMfcd1 = true;
     bool useMfcd2 = true;
     DefaultViewportFlags defaults;

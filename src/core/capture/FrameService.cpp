@@ -33,7 +33,7 @@ bool AnyInstallation(ServiceHost& host) {
 
 FrameService::FrameService(CaptureSource* source, FrameEncoder* encoder, const ProcessTable* processes,
                            RelayService& relay, AppSettings& settings)
-    : processes_(processes), settings_(settings), capturesPerSecond_(settings.CapturesPerSecond()),
+    : processes_(processes), relay_(relay), settings_(settings), capturesPerSecond_(settings.CapturesPerSecond()),
       sink_(relay.Relay()), frames_(StreamingOf(source, encoder, sink_, relay)) {}
 
 void FrameService::OnStartup(ServiceHost& host) {
@@ -49,8 +49,17 @@ int FrameService::SetCaptureRate(int rate) {
 }
 
 void FrameService::OnLinkChanged(ServiceHost& host, int linkState) {
-    if (linkState == LinkState::Connected) StartCapture(host);
-    if (linkState == LinkState::None) StopCapture();
+    if (linkState == LinkState::Connected) {
+        const SimulatorLink* link = relay_.Link();
+        const SocketAddress address = link ? link->SimulatorAddress() : SocketAddress{};
+        const std::uint64_t key = (static_cast<std::uint64_t>(address.ip) << 16) | address.port;
+        if (key != 0 && pointedFor_.exchange(key) == key) return;
+        StartCapture(host);
+    }
+    if (linkState == LinkState::None) {
+        pointedFor_.store(0);
+        StopCapture();
+    }
 }
 
 void FrameService::StartCapture(ServiceHost& host) {
@@ -66,6 +75,7 @@ void FrameService::StartCapture(ServiceHost& host) {
             if (!SameInstallation(entry.executablePath, running)) continue;
             const Layout& layout = entry.layout;
             target.mfcdArea = layout.frames.screenMfcd;
+            target.window = layout.frames.screenResolution;
             target.useMfcd1 = layout.options.useMfcd1 != 0;
             target.useMfcd2 = layout.options.useMfcd2 != 0;
             target.defaults = layout.defaults;

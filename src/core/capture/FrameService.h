@@ -1,4 +1,6 @@
 #pragma once
+#include <atomic>
+#include <cstdint>
 #include <memory>
 
 #include "core/contract/Service.h"
@@ -14,7 +16,9 @@ class RelayService;
 // Frames of the two exported displays. The pacing runs at the stored captures-per-second rate
 // from start-up (when an installation is known) or from the first added installation; when the
 // link comes up, capturing is pointed at the MFCD area of the running simulator's installation,
-// and it stops when the link is lost. Without a capture source nothing is ever captured.
+// and it stops when the link is lost. A resume from pause keeps the capture as it is: it is
+// pointed anew only for a new script address or a confirmed layout (the lookup walks every
+// process). Without a capture source nothing is ever captured.
 class FrameService final : public Service {
 public:
     FrameService(CaptureSource* source, FrameEncoder* encoder, const ProcessTable* processes, RelayService& relay,
@@ -41,7 +45,10 @@ public:
 private:
 
     const ProcessTable* processes_;
+    RelayService& relay_;
     AppSettings& settings_;
+    // The script address (ip << 16 | port) the capture was last pointed for; 0 after a loss.
+    std::atomic<std::uint64_t> pointedFor_{0};
     int capturesPerSecond_;
     RelayFrameSink sink_;
     FrameStreaming frames_;  // its pacing thread goes before the sink it sends to

@@ -68,6 +68,8 @@ bool FrameStreaming::Start(const CaptureTarget& target) {
     displayEnabled_[0] = target.useMfcd1;
     displayEnabled_[1] = target.useMfcd2;
     rectangles_.assign(split->begin(), split->end());
+    window_ = {TruncateToInt(target.window.left), TruncateToInt(target.window.top), TruncateToInt(target.window.right),
+               TruncateToInt(target.window.bottom)};
     setupPending_ = true;
     // A new layout starts from scratch: nothing of the last pictures may be sent for it.
     for (Display& d : displays_) {
@@ -124,11 +126,11 @@ void FrameStreaming::SendScreenFrames() {
     CaptureSource& source = *deps_.source;
     if (setupPending_) {
         setupPending_ = false;
-        source.Setup(rectangles_);
+        source.Setup(rectangles_, window_);
     }
     // Whatever the capture gave, the images as they are now go out: after a failure the
     // set-up made them black, and an unchanged screen is sent again.
-    if (source.CaptureDesktop() == CaptureStatus::Failed) source.Setup(rectangles_);
+    if (source.CaptureDesktop() == CaptureStatus::Failed) source.Setup(rectangles_, window_);
 
     if (first) {
         if (FrameMessage message = MessageFor(0))

@@ -90,6 +90,7 @@ private:
     // Held for a whole tick, and by Start and Stop, so they never meet a tick half-way.
     mutable std::mutex tickMutex_;
     std::vector<RectI> rectangles_;
+    RectI window_;
     bool setupPending_ = false;
     CaptureTarget target_;
     bool displayEnabled_[2] = {false, false};

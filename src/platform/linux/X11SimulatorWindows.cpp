@@ -1,5 +1,6 @@
 #include "platform/linux/X11SimulatorWindows.h"
 
+#include "platform/linux/X11TopLevelWindows.h"
 #include "platform/linux/XErrorTrap.h"
 
 #include <X11/Xatom.h>
@@ -18,69 +19,22 @@ constexpr long kMotifDecorationsFlag = 1L << 1;
 constexpr long kMotifDecorateAll = 1L << 0;
 constexpr long kMotifDecorateTitle = 1L << 3;
 constexpr std::chrono::milliseconds kPingTimeout{500};
-
-struct XFreer {
-    void operator()(void* p) const {
-        if (p) XFree(p);
-    }
-};
-
-// A 32-bit (long) or 8-bit property of a window as raw items; empty when missing.
-template <typename T>
-std::vector<T> Property(Display* d, Window w, Atom atom, Atom type, int format) {
-    Atom actualType = None;
-    int actualFormat = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* raw = nullptr;
-    if (XGetWindowProperty(d, w, atom, 0, 1L << 16, False, type, &actualType, &actualFormat, &count, &after, &raw) !=
-        Success)
-        return {};
-    std::unique_ptr<unsigned char, XFreer> data(raw);
-    if (!data || actualFormat != format || (type != AnyPropertyType && actualType != type)) return {};
-    const T* items = reinterpret_cast<const T*>(data.get());
-    return std::vector<T>(items, items + count);
-}
 } // namespace
 
 struct X11SimulatorWindows::Connection {
     Display* display = nullptr;
     Window root = 0;
     bool broken = false;
-    Atom clientList, netWmName, utf8String, motifHints, frameExtents, wmProtocols, netWmPing;
+    Atom motifHints, frameExtents, wmProtocols, netWmPing;
 
     explicit Connection(Display* d) : display(d), root(DefaultRootWindow(d)) {
         SurviveConnectionLoss(d, &broken);
-        clientList = XInternAtom(d, "_NET_CLIENT_LIST", False);
-        netWmName = XInternAtom(d, "_NET_WM_NAME", False);
-        utf8String = XInternAtom(d, "UTF8_STRING", False);
         motifHints = XInternAtom(d, "_MOTIF_WM_HINTS", False);
         frameExtents = XInternAtom(d, "_NET_FRAME_EXTENTS", False);
         wmProtocols = XInternAtom(d, "WM_PROTOCOLS", False);
         netWmPing = XInternAtom(d, "_NET_WM_PING", False);
     }
     ~Connection() { XCloseDisplay(display); }
-
-    std::string Title(Window w) {
-        std::vector<char> name = Property<char>(display, w, netWmName, utf8String, 8);
-        if (!name.empty()) return std::string(name.begin(), name.end());
-        name = Property<char>(display, w, XA_WM_NAME, XA_STRING, 8);
-        return std::string(name.begin(), name.end());
-    }
-
-    std::vector<Window> TopLevelWindows() {
-        std::vector<long> listed = Property<long>(display, root, clientList, XA_WINDOW, 32);
-        std::vector<Window> out(listed.begin(), listed.end());
-        if (!out.empty()) return out;
-        // No window manager keeps a list: the root window's children are the top-level windows.
-        Window rootReturn = 0, parent = 0;
-        Window* children = nullptr;
-        unsigned int count = 0;
-        if (XQueryTree(display, root, &rootReturn, &parent, &children, &count) && children) {
-            out.assign(children, children + count);
-            XFree(children);
-        }
-        return out;
-    }
 };
 
 X11SimulatorWindows::X11SimulatorWindows(std::string displayName) : displayName_(std::move(displayName)) {}
@@ -100,8 +54,7 @@ std::optional<SimulatorWindows::WindowId> X11SimulatorWindows::FindSimulatorWind
     Connection* c = Open();
     if (!c) return std::nullopt;
     XErrorTrap trap(c->display);
-    for (Window w : c->TopLevelWindows())
-        if (c->Title(w) == kTitle) return static_cast<WindowId>(w);
+    if (const auto w = FindTopLevelWindow(c->display, kTitle)) return static_cast<WindowId>(*w);
     return std::nullopt;
 }
 
@@ -110,7 +63,7 @@ bool X11SimulatorWindows::HasCaption(WindowId window) {
     if (!c) return false;
     XErrorTrap trap(c->display);
     const std::vector<long> hints =
-        Property<long>(c->display, static_cast<Window>(window), c->motifHints, c->motifHints, 32);
+        XWindowProperty<long>(c->display, static_cast<Window>(window), c->motifHints, c->motifHints, 32);
     if (trap.Failed()) return false;
     if (hints.size() < 3 || !(hints[0] & kMotifDecorationsFlag)) return true; // the manager's default
     return (hints[2] & (kMotifDecorateAll | kMotifDecorateTitle)) != 0;
@@ -180,7 +133,7 @@ std::optional<SimulatorWindows::Rectangles> X11SimulatorWindows::GetRectangles(W
     int x = 0, y = 0;
     Window child = 0;
     if (!XTranslateCoordinates(d, window, c->root, 0, 0, &x, &y, &child)) return std::nullopt;
-    const std::vector<long> extents = Property<long>(d, window, c->frameExtents, XA_CARDINAL, 32);
+    const std::vector<long> extents = XWindowProperty<long>(d, window, c->frameExtents, XA_CARDINAL, 32);
     if (trap.Failed()) return std::nullopt;
     Rectangles r;
     r.client = {x, y, x + attributes.width, y + attributes.height};

@@ -1,15 +1,18 @@
 #include "platform/linux/XShmScreenCapture.h"
 
+#include "platform/linux/X11TopLevelWindows.h"
 #include "platform/linux/XErrorTrap.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
+#include <X11/extensions/Xcomposite.h>
 #include <X11/extensions/Xrandr.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <optional>
 
@@ -23,6 +26,9 @@ std::optional<RectI> Intersect(const RectI& a, const RectI& b) {
     if (r.left >= r.right || r.top >= r.bottom) return std::nullopt;
     return r;
 }
+
+// While the root is read, how often to look whether the simulator's window has appeared.
+constexpr std::chrono::seconds kLookForWindowEvery{2};
 
 // One shared-memory segment with the X image that describes it.
 struct Segment {
@@ -45,12 +51,25 @@ struct XShmScreenCapture::State {
     int depth = 0;
     int randrEvent = -1;
     bool haveShm = false;
+    bool haveComposite = false;
+    bool xwayland = false; // its root window cannot be read
+    bool compositing = false; // a compositing manager holds the screen's _NET_WM_CM_Sn selection
     bool broken = false; // the server went away: reopen at the next set-up
+
+    Reads reads = Reads::Nothing;
+    Drawable source = 0; // the window's pixmap, or the root
+    // The simulator's window while it is read: redirected, watched for changes, named pixmap.
+    Window window = 0;
+    Pixmap pixmap = 0;
+    int windowWidth = 0, windowHeight = 0;
+    std::chrono::steady_clock::time_point nextLook{};
+    Window declined = 0; // a window found at the last set-up that could not be read
 
     // Per display image: its rectangle and memory (a segment, or black memory of our own when
     // there is no usable server), and the pieces that lie on monitors.
     struct Piece {
-        RectI rect;              // desktop coordinates
+        RectI rect;               // desktop coordinates
+        int sourceX = 0, sourceY = 0; // where it lies in the drawable read
         XImage* header = nullptr; // over the scratch segment; null when read straight in
     };
     struct DisplayImage {
@@ -80,6 +99,20 @@ struct XShmScreenCapture::State {
         s = Segment{};
     }
 
+    // Gives the window back as it was. Errors are expected: it may be gone.
+    void ReleaseWindow() {
+        if (display && window) {
+            XErrorTrap trap(display);
+            if (pixmap) XFreePixmap(display, pixmap);
+            XSelectInput(display, window, NoEventMask);
+            XCompositeUnredirectWindow(display, window, CompositeRedirectAutomatic);
+            trap.Failed();
+        }
+        window = 0;
+        pixmap = 0;
+        windowWidth = windowHeight = 0;
+    }
+
     // Frees the server-side state; the images fall back to black memory of their own size.
     void ReleaseSegments() {
         for (DisplayImage& d : images) {
@@ -99,8 +132,11 @@ struct XShmScreenCapture::State {
             ReleaseSegment(scratch);
             XSync(display, False);
         }
+        ReleaseWindow();
         setUp = false;
         unionRect = {};
+        reads = Reads::Nothing;
+        source = 0;
     }
 
     void Release() {
@@ -125,6 +161,87 @@ struct XShmScreenCapture::State {
         if (!XShmAttach(display, &s.info)) return false;
         s.attached = true;
         return !trap.Failed();
+    }
+
+    // Redirects the simulator's window and names its pixmap; the pieces of every image that lie
+    // in the window then read from the pixmap. `area` is where the layout puts the window.
+    bool SetUpWindow(const std::string& title, const RectI& area, std::string& why) {
+        if (!haveComposite) {
+            why = "the X server has no Composite extension (0.2 or later)";
+            return false;
+        }
+        XErrorTrap trap(display);
+        const std::optional<Window> found = FindTopLevelWindow(display, title);
+        if (trap.Failed() || !found) {
+            why = "the simulator's window was not found";
+            return false;
+        }
+        declined = *found;
+        XWindowAttributes attributes{};
+        if (!XGetWindowAttributes(display, *found, &attributes) || attributes.map_state != IsViewable) {
+            why = "the simulator's window is not shown";
+            return false;
+        }
+        window = *found;
+        // Automatic: the server keeps showing the window itself; only its pixels become readable.
+        XCompositeRedirectWindow(display, window, CompositeRedirectAutomatic);
+        XSelectInput(display, window, StructureNotifyMask);
+        pixmap = XCompositeNameWindowPixmap(display, window);
+        if (trap.Failed()) {
+            why = "the simulator's window could not be redirected";
+            return false;
+        }
+        windowWidth = attributes.width;
+        windowHeight = attributes.height;
+        // The layout's rectangle is where the simulator draws from: its displays keep their place
+        // in the window wherever the window is (a Wayland compositor puts it where it likes).
+        int x = area.left, y = area.top;
+        if (area.right <= area.left || area.bottom <= area.top) {
+            Window child = 0;
+            if (!XTranslateCoordinates(display, window, root, 0, 0, &x, &y, &child)) {
+                why = "the simulator's window went away";
+                return false;
+            }
+        }
+        const RectI bounds{x, y, x + windowWidth, y + windowHeight};
+        const int border = attributes.border_width; // the pixmap holds the border too
+        bool any = false;
+        for (DisplayImage& d : images)
+            if (const auto piece = Intersect(d.rect, bounds)) {
+                d.pieces.push_back({*piece, piece->left - x + border, piece->top - y + border, nullptr});
+                any = true;
+            }
+        if (!any) {
+            why = "the exported displays lie outside the simulator's window";
+            for (DisplayImage& d : images) d.pieces.clear();
+            return false;
+        }
+        unionRect = bounds;
+        source = pixmap;
+        reads = Reads::Window;
+        declined = 0;
+        return true;
+    }
+
+    // The pieces of every image that lie on a monitor, read from the root window.
+    bool SetUpRoot() {
+        const std::vector<RectI> monitors = Monitors();
+        bool any = false;
+        for (DisplayImage& d : images)
+            for (const RectI& m : monitors) {
+                const auto piece = Intersect(d.rect, m);
+                if (!piece) continue;
+                d.pieces.push_back({*piece, piece->left, piece->top, nullptr});
+                any = true;
+                RectI& u = unionRect;
+                u = (u.right <= u.left) ? m
+                                        : RectI{std::min(u.left, m.left), std::min(u.top, m.top),
+                                                std::max(u.right, m.right), std::max(u.bottom, m.bottom)};
+            }
+        if (!any) return false;
+        source = root;
+        reads = Reads::Root;
+        return true;
     }
 
     bool PixelFormatUsable(const XImage* image) const {
@@ -153,11 +270,18 @@ struct XShmScreenCapture::State {
     }
 };
 
-XShmScreenCapture::XShmScreenCapture(std::string displayName) : displayName_(std::move(displayName)) {}
+XShmScreenCapture::XShmScreenCapture(std::string displayName, Report report, std::string windowTitle)
+    : displayName_(std::move(displayName)), report_(std::move(report)), windowTitle_(std::move(windowTitle)) {}
 
 XShmScreenCapture::~XShmScreenCapture() = default;
 
-bool XShmScreenCapture::Setup(const std::vector<RectI>& rectangles) {
+void XShmScreenCapture::Tell(const std::string& why) {
+    if (why == told_) return;
+    told_ = why;
+    if (report_) report_(why);
+}
+
+bool XShmScreenCapture::Setup(const std::vector<RectI>& rectangles, const RectI& window) {
     if (!state_) state_ = std::make_unique<State>();
     State& s = *state_;
     s.Release();
@@ -172,7 +296,10 @@ bool XShmScreenCapture::Setup(const std::vector<RectI>& rectangles) {
     s.ReleaseSegments();
     if (!s.display) {
         s.display = XOpenDisplay(displayName_.empty() ? nullptr : displayName_.c_str());
-        if (!s.display) return false;
+        if (!s.display) {
+            Tell("the X display cannot be opened");
+            return false;
+        }
         SurviveConnectionLoss(s.display, &s.broken);
         s.root = DefaultRootWindow(s.display);
         const int screen = DefaultScreen(s.display);
@@ -182,32 +309,65 @@ bool XShmScreenCapture::Setup(const std::vector<RectI>& rectangles) {
         Bool pixmaps = False;
         s.haveShm = XShmQueryVersion(s.display, &major, &minor, &pixmaps);
         int eventBase = 0, errorBase = 0;
+        major = 0;
+        minor = 2;
+        s.haveComposite = XCompositeQueryExtension(s.display, &eventBase, &errorBase) &&
+                          XCompositeQueryVersion(s.display, &major, &minor) && (major > 0 || minor >= 2);
         if (XRRQueryExtension(s.display, &eventBase, &errorBase)) {
             s.randrEvent = eventBase;
             XRRSelectInput(s.display, s.root, RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask);
+            // XWayland names its outputs after itself.
+            if (XRRScreenResources* resources = XRRGetScreenResourcesCurrent(s.display, s.root)) {
+                for (int i = 0; i < resources->noutput && !s.xwayland; ++i)
+                    if (XRROutputInfo* output = XRRGetOutputInfo(s.display, resources, resources->outputs[i])) {
+                        s.xwayland = output->name && std::strncmp(output->name, "XWAYLAND", 8) == 0;
+                        XRRFreeOutputInfo(output);
+                    }
+                XRRFreeScreenResources(resources);
+            }
         }
     }
-    if (!s.haveShm) return false;
+    if (!s.haveShm) {
+        Tell("the X server has no MIT-SHM extension");
+        return false;
+    }
     // Changes that happened before this set-up are part of it.
     while (XPending(s.display) > 0) {
         XEvent event;
         XNextEvent(s.display, &event);
     }
 
-    const std::vector<RectI> monitors = s.Monitors();
-    int scratchWidth = 0, scratchHeight = 0;
-    bool any = false;
-    for (State::DisplayImage& d : s.images) {
-        for (const RectI& m : monitors) {
-            const auto piece = Intersect(d.rect, m);
-            if (!piece) continue;
-            d.pieces.push_back({*piece, nullptr});
-            any = true;
-            RectI& u = s.unionRect;
-            u = (u.right <= u.left) ? m
-                                    : RectI{std::min(u.left, m.left), std::min(u.top, m.top), std::max(u.right, m.right),
-                                            std::max(u.bottom, m.bottom)};
+    // Redirecting the window costs the simulator a copy of every frame it draws (measured in
+    // bench/FrameCaptureBench.cpp). Where a compositor already shows windows from their pixmaps,
+    // or on XWayland, that is how the window is seen anyway; on X11 without a compositor the
+    // window's pixels are on the screen, and the screen is read at no cost to the simulator.
+    const std::string selection = "_NET_WM_CM_S" + std::to_string(DefaultScreen(s.display));
+    s.compositing = XGetSelectionOwner(s.display, XInternAtom(s.display, selection.c_str(), False)) != None;
+    const bool readWindow = s.xwayland || s.compositing;
+    std::string why = "no compositor runs";
+    s.declined = 0;
+    if (readWindow && s.SetUpWindow(windowTitle_, window, why)) {
+        Tell("");
+    } else {
+        s.ReleaseWindow();
+        for (State::DisplayImage& d : s.images) d.pieces.clear();
+        s.unionRect = {};
+        s.nextLook = std::chrono::steady_clock::now() + kLookForWindowEvery;
+        if (s.xwayland) {
+            // Its root cannot be read: black images and a reason, never a silent black stream.
+            Tell(why + "; on XWayland the screen itself cannot be read, so the displays stay black");
+            s.ReleaseSegments();
+            return false;
         }
+        if (readWindow) Tell(why + "; the screen is read instead");
+        if (!s.SetUpRoot()) {
+            s.ReleaseSegments();
+            return false;
+        }
+    }
+
+    int scratchWidth = 0, scratchHeight = 0;
+    for (State::DisplayImage& d : s.images) {
         d.direct = d.pieces.size() == 1 && d.pieces[0].rect == d.rect;
         if (!d.direct)
             for (const auto& p : d.pieces) {
@@ -215,11 +375,6 @@ bool XShmScreenCapture::Setup(const std::vector<RectI>& rectangles) {
                 scratchHeight = std::max(scratchHeight, p.rect.bottom - p.rect.top);
             }
     }
-    if (!any) {
-        s.ReleaseSegments();
-        return false;
-    }
-
     for (State::DisplayImage& d : s.images) {
         const int w = d.rect.right - d.rect.left;
         const int h = d.rect.bottom - d.rect.top;
@@ -258,7 +413,8 @@ bool XShmScreenCapture::Setup(const std::vector<RectI>& rectangles) {
 CaptureStatus XShmScreenCapture::CaptureDesktop() {
     if (!state_ || !state_->setUp || state_->broken) return CaptureStatus::Failed;
     State& s = *state_;
-    // A mode or layout change moves the monitors under the set-up.
+    // A mode or layout change moves the monitors under the set-up; a window that changes size,
+    // goes or is shown again has a new pixmap.
     bool changed = false;
     while (XPending(s.display) > 0) {
         XEvent event;
@@ -266,19 +422,34 @@ CaptureStatus XShmScreenCapture::CaptureDesktop() {
         if (s.randrEvent >= 0 && (event.type == s.randrEvent + RRScreenChangeNotify ||
                                   event.type == s.randrEvent + RRNotify))
             changed = true;
+        if (s.window && event.xany.window == s.window &&
+            (event.type == UnmapNotify || event.type == DestroyNotify || event.type == MapNotify ||
+             event.type == ReparentNotify ||
+             (event.type == ConfigureNotify &&
+              (event.xconfigure.width != s.windowWidth || event.xconfigure.height != s.windowHeight))))
+            changed = true;
     }
     if (changed || s.broken) return CaptureStatus::Failed;
+    // Reading the screen for want of the window: now and then, look whether it has come (a
+    // window that could not be read stays declined, or each look would cost a black frame).
+    if (s.reads == Reads::Root && s.compositing && std::chrono::steady_clock::now() >= s.nextLook) {
+        s.nextLook = std::chrono::steady_clock::now() + kLookForWindowEvery;
+        XErrorTrap trap(s.display);
+        const std::optional<Window> found = FindTopLevelWindow(s.display, windowTitle_);
+        if (!trap.Failed() && found && *found != s.declined) return CaptureStatus::Failed;
+    }
 
     XErrorTrap trap(s.display);
     for (State::DisplayImage& d : s.images) {
         if (d.direct) {
-            if (!XShmGetImage(s.display, s.root, d.segment.image, d.rect.left, d.rect.top, AllPlanes) || s.broken)
+            const State::Piece& p = d.pieces[0];
+            if (!XShmGetImage(s.display, s.source, d.segment.image, p.sourceX, p.sourceY, AllPlanes) || s.broken)
                 return CaptureStatus::Failed;
             continue;
         }
         const std::size_t destStride = static_cast<std::size_t>(d.segment.image->bytes_per_line);
         for (const auto& p : d.pieces) {
-            if (!XShmGetImage(s.display, s.root, p.header, p.rect.left, p.rect.top, AllPlanes))
+            if (!XShmGetImage(s.display, s.source, p.header, p.sourceX, p.sourceY, AllPlanes))
                 return CaptureStatus::Failed;
             const std::size_t srcStride = static_cast<std::size_t>(p.header->bytes_per_line);
             const std::size_t rowBytes = static_cast<std::size_t>(p.rect.right - p.rect.left) * 4;
@@ -305,5 +476,7 @@ ImageView XShmScreenCapture::Image(std::size_t index) const {
 }
 
 RectI XShmScreenCapture::UnionRectangle() const { return state_ ? state_->unionRect : RectI{}; }
+
+XShmScreenCapture::Reads XShmScreenCapture::ReadsFrom() const { return state_ ? state_->reads : Reads::Nothing; }
 
 } // namespace vantrel

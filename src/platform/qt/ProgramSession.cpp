@@ -34,7 +34,13 @@ namespace vantrel {
 // firewall change, discovery to 127.0.0.1, clients served on 127.0.0.1, and its own installation.
 struct ProgramSession::Machine {
     explicit Machine(bool demoRun, Log& log)
-        : instance(demoRun ? QStringLiteral("vantrel-demo") : QStringLiteral("vantrel")) {
+        : instance(demoRun ? QStringLiteral("vantrel-demo") : QStringLiteral("vantrel")),
+          capture({}, [capture = Logger(log, "capture")](const std::string& why) {
+              if (why.empty())
+                  capture.Info("frames are read from the simulator's window again");
+              else
+                  capture.Warning("frames: " + why);
+          }) {
         if (demoRun) demo = std::make_unique<DemoSession>(log);
     }
 

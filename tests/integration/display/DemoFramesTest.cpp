@@ -7,7 +7,9 @@
 #include "ProgramEnvironment.h"
 #include "ScreenPainter.h"
 #include "TestSupport.h"
+#include "TestWaylandServer.h"
 #include "TestXServer.h"
+#include "platform/linux/XShmScreenCapture.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -25,15 +27,12 @@ bool ReadPicture(const std::filesystem::path& path, DecodedPicture& picture, std
            DecodeJpeg(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), picture);
 }
 
-TEST(DemoFrames, BothDisplaysArriveAsTheSimulatorDrewThemAndKeepChanging) {
-    // A network of its own: another demo running beside it would answer the client's discovery.
-    std::string why;
-    if (!EnterPrivateNetwork(&why)) GTEST_SKIP() << why;
-    TestXServer server(1920, 1080);
-    if (!server.Running()) GTEST_SKIP() << server.Why();
+// The demo on an X display: both displays arrive as the simulator's window drew them, and keep
+// changing.
+void BothDisplaysArriveAndKeepChanging(const std::string& display) {
     TempDir home;
     auto env = ProgramEnvironment(home.path(), home.path());
-    env["DISPLAY"] = server.Name();
+    env["DISPLAY"] = display;
     env["VANTREL_SIM_WINDOW"] = VANTREL_SIM_WINDOW;
     const auto frames = home.path() / "frames";
     std::filesystem::create_directories(frames);
@@ -74,6 +73,40 @@ TEST(DemoFrames, BothDisplaysArriveAsTheSimulatorDrewThemAndKeepChanging) {
 
     program.Signal(SIGTERM);
     EXPECT_EQ(program.Wait(30s), 0);
+}
+
+TEST(DemoFrames, BothDisplaysArriveAsTheSimulatorDrewThemAndKeepChanging) {
+    // A network of its own: another demo running beside it would answer the client's discovery.
+    std::string why;
+    if (!EnterPrivateNetwork(&why)) GTEST_SKIP() << why;
+    TestXServer server(1920, 1080);
+    if (!server.Running()) GTEST_SKIP() << server.Why();
+    BothDisplaysArriveAndKeepChanging(server.Name());
+}
+
+// On a Wayland desktop the simulator's window is an XWayland window, the compositor puts it where
+// it likes (with its frame, reaching past the screen) and the root window cannot be read.
+TEST(DemoFrames, OnXWaylandTheDisplaysComeFromTheSimulatorsWindowAndWithoutItTheReasonIsSaidOnce) {
+    std::string why;
+    if (!EnterPrivateNetwork(&why)) GTEST_SKIP() << why;
+    TestWaylandServer server(1920, 1080);
+    if (!server.Running() && server.Installed()) FAIL() << server.Why();
+    if (!server.Running()) GTEST_SKIP() << server.Why();
+    {
+        std::vector<std::string> reasons;
+        XShmScreenCapture capture(server.Name(), [&](const std::string& reason) { reasons.push_back(reason); });
+        const std::vector<RectI> rectangles{{1494, 0, 1920, 461}, {1494, 461, 1920, 922}};
+        EXPECT_FALSE(capture.Setup(rectangles, {0, 0, 1920, 1080}));
+        EXPECT_FALSE(capture.Setup(rectangles, {0, 0, 1920, 1080}));
+        ASSERT_EQ(reasons.size(), 1u);
+        EXPECT_NE(reasons[0].find("window was not found"), std::string::npos) << reasons[0];
+        EXPECT_NE(reasons[0].find("XWayland"), std::string::npos) << reasons[0];
+        EXPECT_EQ(capture.ReadsFrom(), XShmScreenCapture::Reads::Nothing);
+        const ImageView image = capture.Image(0);
+        ASSERT_FALSE(image.Empty());
+        EXPECT_EQ(image.pixels[0] | image.pixels[1] | image.pixels[2], 0);
+    }
+    BothDisplaysArriveAndKeepChanging(server.Name());
 }
 
 } // namespace

@@ -6,13 +6,18 @@
 #include "platform/linux/TurboJpegEncoder.h"
 #include "platform/linux/XShmScreenCapture.h"
 
+#include "ChildProcess.h"
 #include "ScreenPainter.h"
 #include "TestXServer.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <map>
+#include <thread>
 #include <memory>
 #include <vector>
+
+using namespace std::chrono_literals;
 
 namespace vantrel {
 namespace {
@@ -316,6 +321,85 @@ TEST(FrameCapture, AreaWithoutWidthOrHeightDoesNotStartCapture) {
     EXPECT_FALSE(rig.frames->Start(TargetAt(1494, 0, 426, 0)));
     EXPECT_FALSE(rig.frames->CaptureActive());
     EXPECT_TRUE(rig.frames->CaptureRectangles().empty());
+}
+
+// Without a compositor the screen is read: the window's pixels are there, and redirecting it would
+// cost the simulator. With one, the displays come from the simulator's window itself, at their
+// offsets from the layout's window rectangle, wherever the window is and under other windows;
+// when it goes the screen is read (that is said once) until it comes back, which the capture
+// notices within seconds.
+TEST(FrameCapture, SimulatorsWindowIsReadWhereACompositorRunsWhereverItIsAndUnderOtherWindows) {
+    TestXServer server(1920, 1080);
+    SKIP_WITHOUT_X(server);
+    // The layout: the window at 0,0, 640 x 480, the MFCD area (20,30)-(500,180), split side by side.
+    CaptureTarget target = TargetAt(20, 30, 480, 150);
+    target.window = {0, 0, 640, 480};
+    const std::vector<RectI> rectangles{{20, 30, 260, 180}, {260, 30, 500, 180}};
+    // Display 1 green at window (20,30), 200 x 150; display 2 blue at (300,30).
+    const std::vector<std::string> simulator{VANTREL_SIM_WINDOW, "--display", server.Name(), "--position", "300,200",
+                                             "--size", "640x480", "--mfcd1", "20,30,200,150", "--mfcd2",
+                                             "300,30,200,150", "--fps", "10"};
+    auto window = std::make_unique<test::ChildProcess>(simulator);
+    ASSERT_TRUE(window->WaitForLine("WINDOW", 10s));
+
+    std::vector<std::string> reasons;
+    XShmScreenCapture capture(server.Name(), [&](const std::string& why) { reasons.push_back(why); });
+    ASSERT_TRUE(capture.Setup(rectangles, {0, 0, 640, 480}));
+    EXPECT_EQ(capture.ReadsFrom(), XShmScreenCapture::Reads::Root);
+    EXPECT_TRUE(reasons.empty());
+
+    server.AnnounceCompositor();
+    ScreenPainter cover(server.Name(), 0, 0, 1920, 1080);
+    ASSERT_TRUE(cover.Ready());
+    cover.Fill(0, 0, 1920, 1080, kRed);
+    ASSERT_TRUE(capture.Setup(rectangles, {0, 0, 640, 480}));
+    EXPECT_EQ(capture.ReadsFrom(), XShmScreenCapture::Reads::Window);
+
+    // Through the frame pacing, as the program runs it.
+    {
+        Rig rig(server.Name());
+        ASSERT_TRUE(rig.frames->Start(target));
+        rig.frames->SendScreenFrames();
+        // A window redirected a moment ago holds what was on the screen until it draws again.
+        std::this_thread::sleep_for(300ms);
+        rig.frames->SendScreenFrames();
+        const DecodedPicture first = Decode(rig.sink.Last(DeviceNo::Mfcd1));
+        const DecodedPicture second = Decode(rig.sink.Last(DeviceNo::Mfcd2));
+        ASSERT_EQ(first.width, 240);
+        ASSERT_EQ(first.height, 150);
+        constexpr std::uint32_t kSimGreen = 0x006E28, kSimBlue = 0x1432A0;
+        EXPECT_TRUE(Near(first.At(150, 30), kSimGreen)) << std::hex << first.At(150, 30);
+        EXPECT_TRUE(Near(second.At(100, 30), kSimBlue)) << std::hex << second.At(100, 30);
+        EXPECT_EQ(rig.capture.ReadsFrom(), XShmScreenCapture::Reads::Window);
+    }
+
+    // The window goes: noticed, then the screen is read, and that is said once.
+    window.reset();
+    bool gone = false;
+    for (int i = 0; i < 20 && !gone; ++i) {
+        gone = capture.CaptureDesktop() == CaptureStatus::Failed;
+        if (!gone) std::this_thread::sleep_for(100ms);
+    }
+    ASSERT_TRUE(gone) << "the window that went was not noticed";
+    ASSERT_TRUE(capture.Setup(rectangles, {0, 0, 640, 480}));
+    ASSERT_TRUE(capture.Setup(rectangles, {0, 0, 640, 480}));
+    EXPECT_EQ(capture.ReadsFrom(), XShmScreenCapture::Reads::Root);
+    ASSERT_EQ(reasons.size(), 1u);
+    EXPECT_NE(reasons[0].find("window was not found; the screen is read instead"), std::string::npos) << reasons[0];
+
+    // It comes back: noticed within seconds, and read again.
+    window = std::make_unique<test::ChildProcess>(simulator);
+    ASSERT_TRUE(window->WaitForLine("WINDOW", 10s));
+    bool back = false;
+    for (int i = 0; i < 40 && !back; ++i) {
+        back = capture.CaptureDesktop() == CaptureStatus::Failed;
+        if (!back) std::this_thread::sleep_for(100ms);
+    }
+    ASSERT_TRUE(back) << "the window that came was not noticed";
+    ASSERT_TRUE(capture.Setup(rectangles, {0, 0, 640, 480}));
+    EXPECT_EQ(capture.ReadsFrom(), XShmScreenCapture::Reads::Window);
+    ASSERT_EQ(reasons.size(), 2u);
+    EXPECT_EQ(reasons[1], "");
 }
 
 TEST(FramePacing, RateIsClampedAndGivesThePeriod) {

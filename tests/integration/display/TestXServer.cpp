@@ -62,6 +62,15 @@ TestXServer::TestXServer(int width, int height) {
     }
 }
 
+void TestXServer::AnnounceCompositor() {
+    Display* d = D(display_);
+    const Window owner = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+    XSetSelectionOwner(d, XInternAtom(d, "_NET_WM_CM_S0", False), owner, CurrentTime);
+    XSync(d, False);
+}
+
+int TestXServer::Pid() const { return server_ && server_->Started() ? server_->Pid() : 0; }
+
 TestXServer::~TestXServer() {
     Stop();
 }

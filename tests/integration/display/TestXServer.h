@@ -22,6 +22,8 @@ public:
     const std::string& Why() const { return why_; }
     // ":N", for the code under test.
     const std::string& Name() const { return name_; }
+    // The server's process (for measuring what it spends); 0 when none runs.
+    int Pid() const;
 
     void SetRootText(const char* property, const std::string& text);
     void SetRootCardinals(const char* property, const std::vector<long>& values);
@@ -29,6 +31,8 @@ public:
     void AddMonitor(const char* name, int x, int y, int width, int height, bool primary);
     // Sets the EDID property of the screen's first output; false when it has none.
     bool SetFirstOutputEdid(const std::vector<std::uint8_t>& bytes);
+    // Takes the screen's _NET_WM_CM_S0 selection, as a compositing manager announces itself.
+    void AnnounceCompositor();
     // Ends the server (terminated, so it removes its socket and lock file).
     void Stop();
 

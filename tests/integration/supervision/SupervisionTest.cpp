@@ -121,6 +121,21 @@ private:
     int checks_ = 0;
 };
 
+// The processes of the test, and how often a running process's executable was looked up.
+class CountingProcessTable : public ProcessTable {
+public:
+    explicit CountingProcessTable(const ProcessTable& inner) : inner_(inner) {}
+    std::vector<ProcessEntry> List() const override { return inner_.List(); }
+    std::string ExecutablePath(std::uint32_t pid) const override {
+        ++pathLookups;
+        return inner_.ExecutablePath(pid);
+    }
+    mutable std::atomic<int> pathLookups{0};
+
+private:
+    const ProcessTable& inner_;
+};
+
 struct Supervision : ::testing::Test {
     test::TempDir home;
     MemorySettingsStore settings;
@@ -132,6 +147,7 @@ struct Supervision : ::testing::Test {
     posix::LinuxNetworkFactory network;
     posix::ProcUdpTable udpTable;
     FalconSharedMemory* falcon = nullptr;
+    const ProcessTable* processTable = &processes;
     const Clock* clock = nullptr;  // default: the scheduler's
     std::unique_ptr<CVantrelController> controller;
 
@@ -155,7 +171,7 @@ struct Supervision : ::testing::Test {
         env.clientBindAddress = kLoopbackAddress;
         env.adapters = &adapters;
         env.firewall = &firewall;
-        env.processes = &processes;
+        env.processes = processTable;
         env.falcon = falcon;
         // The link judges heartbeats by the same virtual clock the timers run on.
         env.clock = clock ? clock : &scheduler.Time();
@@ -464,6 +480,49 @@ TEST_F(Supervision, WallClockStepsDoNotPauseOrHoldTheLink) {
         controller.reset();
         clock = nullptr;
     }
+}
+
+// A pause and its end leave the capture as it is; a new script address points it anew.
+TEST_F(Supervision, CaptureIsPointedAgainOnlyForANewScriptAddress) {
+    CountingProcessTable counting(processes);
+    processTable = &counting;
+    Make();
+    controller->Start();
+    scheduler.AdvanceBy(4000ms);
+    processes.Add(4712, "DCS.exe", "/games/DCS/bin/DCS.exe");
+    ScriptSocket script;
+    Heartbeat(script);
+    auto waitForLookups = [&](int n) {
+        for (int i = 0; i < 500 && counting.pathLookups.load() < n; ++i)
+            std::this_thread::sleep_for(2ms);
+        return counting.pathLookups.load();
+    };
+    EXPECT_EQ(waitForLookups(1), 1);
+    struct Step {
+        const char* what;
+        std::chrono::milliseconds advance;
+        bool heartbeat;
+        int state;
+        int lookups;
+    };
+    const Step steps[] = {
+        {"flying", 0ms, false, LinkState::Connected, 1},
+        {"paused", 3000ms, false, LinkState::Paused, 1},
+        {"resumed", 0ms, true, LinkState::Connected, 1},
+        {"paused again", 3000ms, false, LinkState::Paused, 1},
+        {"resumed again", 0ms, true, LinkState::Connected, 1},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.heartbeat) Heartbeat(script);
+        scheduler.AdvanceBy(step.advance + 1000ms);
+        EXPECT_EQ(controller->CurrentLinkState(), step.state);
+        EXPECT_EQ(counting.pathLookups.load(), step.lookups);
+    }
+    // A new mission: the script's new socket.
+    ScriptSocket next;
+    Heartbeat(next);
+    EXPECT_EQ(waitForLookups(2), 2);
 }
 
 // One run, three simulators: DCS, then Falcon BMS, then DCS again. Each is followed, and the
