@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "core/app/ControllerListener.h"
+#include "core/contract/ControllerListener.h"
 #include "core/app/StandardServices.h"
 #include "core/app/VersionInfo.h"
 #include "core/capture/FrameService.h"
@@ -17,7 +17,7 @@
 #include "core/sim/InstallationChecks.h"
 #include "core/sim/SameInstallation.h"
 #include "core/sim/ConfirmedLayout.h"
-#include "core/layout/TextCase.h"
+#include "core/base/Text.h"
 
 namespace vantrel {
 

@@ -1,6 +1,6 @@
 #include "core/web/WebData.h"
 
-#include "core/app/StringTable.h"
+#include "core/contract/StringTable.h"
 #include "core/net/IcpInputTranslator.h"
 
 #include <string_view>

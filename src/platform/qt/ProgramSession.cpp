@@ -7,7 +7,7 @@
 
 #include <unistd.h>
 
-#include "core/app/AppSettings.h"
+#include "core/contract/AppSettings.h"
 #include "core/app/CVantrelController.h"
 #include "platform/fake/MemorySettingsStore.h"
 #include "platform/linux/FileLog.h"

@@ -12,6 +12,11 @@ namespace vantrel::test {
 class WebClient {
 public:
     bool Connect(std::uint16_t port) { return socket_.Connect(port); }
+    // Before Connect: a tab that stops reading then fills up soon.
+    void ShrinkReceiveBuffer() {
+        const int small = 4096;
+        ::setsockopt(socket_.fd(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    }
     bool Send(const std::string& bytes) { return socket_.Send(bytes); }
 
     // The response's head (status line and headers) and its body by Content-Length.
