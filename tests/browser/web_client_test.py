@@ -203,13 +203,16 @@ class WebClientInBrowser(unittest.TestCase):
         shown = wait_for(lambda: self.browser.execute_script(
             "return ['mfcd1','mfcd2'].every(id => Number(document.getElementById(id).dataset.frames || 0) > 2)"), 60)
         self.assertTrue(shown, "no frames were drawn")
-        # MFCD 1 is drawn green, MFCD 2 blue; a point near a corner is clear of the digit and bar.
-        pixel = ("const c = document.getElementById(arguments[0]);"
-                 "return [...c.getContext('2d').getImageData(Math.floor(c.width * 0.1), Math.floor(c.height * 0.1), 1, 1).data];")
-        r, g, b, _ = self.browser.execute_script(pixel, "mfcd1")
-        self.assertTrue(g > 120 and g > r + 60 and g > b + 60, (r, g, b))
-        r, g, b, _ = self.browser.execute_script(pixel, "mfcd2")
-        self.assertTrue(b > 120 and b > r + 60 and b > g + 60, (r, g, b))
+        # MFCD 1 is drawn green, MFCD 2 blue (with a white bar, a digit and a counter strip): the
+        # mean colour of each canvas leans to its own.
+        mean = ("const c = document.getElementById(arguments[0]);"
+                "const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;"
+                "const m = [0, 0, 0]; for (let i = 0; i < d.length; i += 4) { m[0] += d[i]; m[1] += d[i + 1]; m[2] += d[i + 2]; }"
+                "return m.map(v => v / (d.length / 4));")
+        r, g, b = self.browser.execute_script(mean, "mfcd1")
+        self.assertTrue(g > 60 and g > r + 30 and g > b + 30, (r, g, b))
+        r, g, b = self.browser.execute_script(mean, "mfcd2")
+        self.assertTrue(b > 60 and b > r + 30 and b > g + 30, (r, g, b))
 
     def test_4_another_origins_page_cannot_open_the_websocket(self):
         OtherSite.target = f"ws://127.0.0.1:{self.port}/ws"
@@ -232,8 +235,14 @@ class WebClientInBrowser(unittest.TestCase):
         self.open_page()
         self.assertTrue(wait_for(lambda: self.browser.find_element(By.ID, "link").get_attribute("data-state") == "1", 30))
         # The demo's flight is the only cockpit-sim in this PID namespace.
-        flights = [pid for pid in os.listdir("/proc") if pid.isdigit() and b"cockpit-sim.lua" in
-                   open(f"/proc/{pid}/cmdline", "rb").read()]
+        def command_line(pid):
+            try:
+                with open(f"/proc/{pid}/cmdline", "rb") as f:
+                    return f.read()
+            except OSError:
+                return b""
+
+        flights = [pid for pid in os.listdir("/proc") if pid.isdigit() and b"cockpit-sim.lua" in command_line(pid)]
         self.assertTrue(flights)
         for pid in flights:
             os.kill(int(pid), signal.SIGKILL)

@@ -174,6 +174,12 @@ enum class StringId : int {
     FirewallBlockedByUfw = 1945,
     FirewallBlockedByFirewalld = 1946,
     FirewallBlockedByNftables = 1947,
+    // The web client: the window's panel with its addresses, and the page's own texts.
+    WebClientTitle = 1960,
+    WebConnecting = 1961,
+    WebConnected = 1962,
+    WebMasterCaution = 1963,
+    WebButtonBox = 1964,
 };
 
 constexpr int IdNumber(StringId id) { return static_cast<int>(id); }

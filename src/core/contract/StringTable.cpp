@@ -226,6 +226,11 @@ constexpr std::array kEntries{
           "insert rule %s tcp dport 9100-9110 accept && sudo nft insert rule %s udp dport 9100-9110 accept",
           "nftables 테이블 \"%s\" 이(가) 아직 휴대폰의 연결을 차단합니다. TCP와 UDP 9100-9110 포트를 여십시오: "
           "sudo nft insert rule %s tcp dport 9100-9110 accept && sudo nft insert rule %s udp dport 9100-9110 accept"},
+    Entry{1960, "Web client: open on a phone or tablet", "웹 클라이언트: 휴대폰이나 태블릿에서 여십시오"},
+    Entry{1961, "Connecting...", "연결 중..."},
+    Entry{1962, "Connected", "연결됨"},
+    Entry{1963, "MASTER CAUTION", "마스터 경고"},
+    Entry{1964, "Button box", "버튼 박스"},
 };
 
 constexpr bool StrictlyAscending() {

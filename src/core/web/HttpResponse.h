@@ -10,7 +10,7 @@
 namespace vantrel {
 
 struct HttpResponse {
-    explicit HttpResponse(int status, std::string body = {}) : status(status), body(std::move(body)) {}
+    explicit HttpResponse(int code, std::string text = {}) : status(code), body(std::move(text)) {}
 
     void Add(std::string name, std::string value) { headers.emplace_back(std::move(name), std::move(value)); }
     // Status line, the headers, the safety headers every answer carries, Content-Length and

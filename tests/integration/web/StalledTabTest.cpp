@@ -3,6 +3,7 @@
 #include "TestSupport.h"
 #include "WebClient.h"
 #include "core/protocol/ClientMessageBuilders.h"
+#include "core/protocol/MessageBuilders.h"
 #include "core/web/WebGateway.h"
 
 #include <gtest/gtest.h>

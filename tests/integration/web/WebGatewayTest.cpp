@@ -84,12 +84,12 @@ TEST_F(WebGatewaySockets, ThePageIsServedWithItsTypeAContentTagAndGzipOnOneConne
     EXPECT_EQ(again->status, 304);
     EXPECT_TRUE(again->body.empty());
 
-    auto script = browser.Request(Get("/js/main.js", "Accept-Encoding: gzip, deflate\r\n"));
-    ASSERT_TRUE(script);
-    EXPECT_EQ(script->status, 200);
-    EXPECT_EQ(script->Header("Content-Type"), "text/javascript; charset=utf-8");
-    EXPECT_EQ(script->Header("Content-Encoding"), "gzip");
-    EXPECT_EQ(script->body.substr(0, 2), "\x1f\x8b");
+    auto module = browser.Request(Get("/js/main.js", "Accept-Encoding: gzip, deflate\r\n"));
+    ASSERT_TRUE(module);
+    EXPECT_EQ(module->status, 200);
+    EXPECT_EQ(module->Header("Content-Type"), "text/javascript; charset=utf-8");
+    EXPECT_EQ(module->Header("Content-Encoding"), "gzip");
+    EXPECT_EQ(module->body.substr(0, 2), "\x1f\x8b");
 
     auto keypad = browser.Request(Get("/data/f16-keypad.json"));
     ASSERT_TRUE(keypad);

@@ -25,7 +25,7 @@ TEST(WebAddresses, TheQrCodeIsASquareWithItsThreeFinderPatterns) {
     ASSERT_GE(code.size, 21);
     EXPECT_EQ((code.size - 21) % 4, 0); // 21 modules and 4 per version above 1
     // Each finder: a dark 7x7 ring around a light ring around a dark 3x3 centre.
-    for (const auto [top, left] : {std::pair{0, 0}, std::pair{0, code.size - 7}, std::pair{code.size - 7, 0}}) {
+    for (const auto& [top, left] : {std::pair{0, 0}, std::pair{0, code.size - 7}, std::pair{code.size - 7, 0}}) {
         for (int r = 0; r < 7; ++r)
             for (int c = 0; c < 7; ++c) {
                 const int ring = std::max(std::abs(r - 3), std::abs(c - 3));

@@ -94,6 +94,9 @@ private:
         if (closing_) return kFlushPollMs;
         int wait = acceptPaused_ ? kAcceptBackoffMs : -1;
         if (ownerWait_ >= 0 && (wait < 0 || ownerWait_ < wait)) wait = ownerWait_;
+        // A client to close once its last bytes are acknowledged is looked at again soon: no
+        // event says when the acknowledgement came.
+        if (!closeWhenSent_.empty() && (wait < 0 || kFlushPollMs < wait)) wait = kFlushPollMs;
         return wait;
     }
 
