@@ -203,16 +203,20 @@ class WebClientInBrowser(unittest.TestCase):
         shown = wait_for(lambda: self.browser.execute_script(
             "return ['mfcd1','mfcd2'].every(id => Number(document.getElementById(id).dataset.frames || 0) > 2)"), 60)
         self.assertTrue(shown, "no frames were drawn")
-        # MFCD 1 is drawn green, MFCD 2 blue (with a white bar, a digit and a counter strip): the
-        # mean colour of each canvas leans to its own.
-        mean = ("const c = document.getElementById(arguments[0]);"
-                "const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;"
-                "const m = [0, 0, 0]; for (let i = 0; i < d.length; i += 4) { m[0] += d[i]; m[1] += d[i + 1]; m[2] += d[i + 2]; }"
-                "return m.map(v => v / (d.length / 4));")
-        r, g, b = self.browser.execute_script(mean, "mfcd1")
-        self.assertTrue(g > 60 and g > r + 30 and g > b + 30, (r, g, b))
-        r, g, b = self.browser.execute_script(mean, "mfcd2")
-        self.assertTrue(b > 60 and b > r + 30 and b > g + 30, (r, g, b))
+        # The demo layout puts display 1 (the green picture) and display 2 (the blue one) side by
+        # side; these points are clear of their digit, bar and counter strip.
+        pixel = ("const c = document.getElementById(arguments[0]);"
+                 "return [...c.getContext('2d').getImageData(arguments[1], arguments[2], 1, 1).data].slice(0, 3);")
+
+        def near(colour, wanted):
+            return all(abs(a - b) <= 40 for a, b in zip(colour, wanted))
+
+        def drawn():
+            return (near(self.browser.execute_script(pixel, "mfcd1", 340, 92), (0x00, 0x6E, 0x28)) and
+                    near(self.browser.execute_script(pixel, "mfcd2", 80, 92), (0x14, 0x32, 0xA0)))
+
+        self.assertTrue(wait_for(drawn, 30), (self.browser.execute_script(pixel, "mfcd1", 340, 92),
+                                              self.browser.execute_script(pixel, "mfcd2", 80, 92)))
 
     def test_4_another_origins_page_cannot_open_the_websocket(self):
         OtherSite.target = f"ws://127.0.0.1:{self.port}/ws"
