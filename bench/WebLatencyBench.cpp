@@ -3,6 +3,7 @@
 // datagram's send to the page's last byte. Also the bytes a display frame costs on each wire.
 // Run inside a private network namespace with loopback up (everything stays on 127.0.0.1).
 #include "LoopbackRelay.h"
+#include "LoopbackSockets.h"
 #include "core/protocol/ClientMessageBuilders.h"
 #include "core/web/PortConnection.h"
 #include "core/web/WebGateway.h"
@@ -21,44 +22,13 @@
 #include <vector>
 
 using namespace vantrel;
+using test::Connect;
+using test::Loopback;
+using test::ReadExactly;
+using test::ReadTestData;
 using Clock = std::chrono::steady_clock;
 
 namespace {
-
-std::string ReadTestData(const char* relative) {
-    std::ifstream in(std::string(VANTREL_TESTDATA) + "/" + relative, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-sockaddr_in Loopback(std::uint16_t port) {
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(port);
-    return a;
-}
-
-int Connect(std::uint16_t port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const auto a = Loopback(port);
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    const timeval timeout{5, 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-    return fd;
-}
-
-bool ReadExactly(int fd, std::uint8_t* out, std::size_t n) {
-    while (n > 0) {
-        const ssize_t got = ::recv(fd, out, n, 0);
-        if (got <= 0) return false;
-        out += got;
-        n -= static_cast<std::size_t>(got);
-    }
-    return true;
-}
 
 bool SendAll(int fd, const std::string& bytes) {
     return ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
@@ -102,6 +72,9 @@ struct Rig {
             error = "cannot connect";
             return;
         }
+        const timeval timeout{5, 0};
+        for (int fd : {tcp, web})
+            ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
         const auto registration = BuildSubscribeSingle(6, 6);
         std::uint8_t answer[64];
         if (!SendAll(tcp, std::string(registration.begin(), registration.end())) || !ReadExactly(tcp, answer, 29)) {
