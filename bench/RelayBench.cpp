@@ -4,6 +4,7 @@
 // Run inside a private network namespace with loopback up (everything stays on 127.0.0.1).
 #include "core/protocol/ClientMessageBuilders.h"
 #include "LoopbackRelay.h"
+#include "LoopbackSockets.h"
 #include "ThreadCount.h"
 #include "core/net/ClientRelay.h"
 #include "core/net/SimulatorLink.h"
@@ -31,42 +32,13 @@
 #include <vector>
 
 using namespace vantrel;
+using test::Connect;
+using test::Loopback;
+using test::ReadExactly;
+using test::ReadTestData;
 using Clock = std::chrono::steady_clock;
 
 namespace {
-
-std::string ReadTestData(const char* relative) {
-    std::ifstream in(std::string(VANTREL_TESTDATA) + "/" + relative, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-sockaddr_in Loopback(std::uint16_t port) {
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(port);
-    return a;
-}
-
-int Connect(std::uint16_t port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const auto a = Loopback(port);
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-bool ReadExactly(int fd, std::uint8_t* out, std::size_t n) {
-    while (n > 0) {
-        const ssize_t got = ::recv(fd, out, n, 0);
-        if (got <= 0) return false;
-        out += got;
-        n -= static_cast<std::size_t>(got);
-    }
-    return true;
-}
 
 constexpr std::size_t kPageMessageSize = 508;
 

@@ -18,6 +18,7 @@
 #include "platform/linux/PosixStorageSync.h"
 #include "platform/linux/ProgramPaths.h"
 #include "platform/qt/HeadlessPrinter.h"
+#include "core/web/WebAddresses.h"
 #include "platform/qt/ProgramSession.h"
 #include "platform/qt/QtSettingsStore.h"
 #include "ui/CVantrelDlg.h"
@@ -137,7 +138,10 @@ int CVantrelApp::RunHeadless() {
                             ControllerListener::MessageIcon::Warning);
         return 1;
     }
-    session.Start(printer, [&app] { app.quit(); });
+    CVantrelController& controller = session.Start(printer, [&app] { app.quit(); });
+    printer.SetWebAddresses([&controller] {
+        return WebAddresses(controller.Adapters(), static_cast<std::uint16_t>(controller.ClientPort()));
+    });
     int rc = app.exec();
     session.Stop();
     return rc;

@@ -39,6 +39,8 @@
 #include "ui/DialogLanguage.h"
 #include "ui/HelpTour.h"
 #include "ui/NetworkSettings.h"
+#include "ui/WebClientPanel.h"
+#include "core/web/WebAddresses.h"
 #include "platform/linux/AutostartEntry.h"
 #include "platform/linux/ProgramPaths.h"
 
@@ -191,6 +193,8 @@ CVantrelDlg::CVantrelDlg(CVantrelController& controller, QWidget* parent) : QDia
     installationList_->setColumnCount(2);
     grid->addWidget(installationList_, 3, 0, 1, 2);
     layout->addLayout(grid);
+    webPanel_ = new WebClientPanel(this);
+    layout->addWidget(webPanel_);
     for (QTreeWidget* list : {adapterList_, clientList_, installationList_}) list->setFixedHeight(S(kListHeight));
     connect(publicIpButton_, &QPushButton::clicked, this,
             [] { QDesktopServices::openUrl(QUrl(QStringLiteral("https://ifconfig.me/"))); });
@@ -299,6 +303,7 @@ void CVantrelDlg::ApplyLanguage() {
     statusList_->setHeaderLabels({Text(StringId::ColumnItem), Text(StringId::ColumnStatus), Text(StringId::ColumnDescription)});
     adaptersLabel_->setText(Text(StringId::NetworkAdapters));
     adapterList_->setHeaderLabels({Text(StringId::ColumnName), Text(StringId::ColumnAddress), Text(StringId::ColumnPort)});
+    webPanel_->SetTitle(Text(StringId::WebClientTitle));
     installationsLabel_->setText(Text(StringId::InstalledGames));
     installationList_->setHeaderLabels({Text(StringId::ColumnSavedGames), Text(StringId::ColumnInstalledPath)});
     clientsLabel_->setText(Text(StringId::RemoteClientStatus));
@@ -423,6 +428,11 @@ void CVantrelDlg::RefreshAdapters() {
         row->setIcon(0, resting);
         row->setData(0, kImageRole, 0);
     }
+    QStringList web;
+    for (const std::string& address :
+         WebAddresses(controller_.Adapters(), static_cast<std::uint16_t>(std::max(controller_.ClientPort(), 0))))
+        web << QString::fromStdString(address);
+    webPanel_->SetAddresses(web);
 }
 
 namespace {

@@ -21,6 +21,7 @@ class CLogView;
 class CVantrelController;
 class CVantrelHeader;
 class CVantrelTray;
+class WebClientPanel;
 class HelpTour;
 
 // The main window: the drawn header, the status list and the adapter, installation and client
@@ -67,6 +68,7 @@ public:
     QTreeWidget* AdapterList() const { return adapterList_; }
     QTreeWidget* InstallationList() const { return installationList_; }
     QTreeWidget* ClientList() const { return clientList_; }
+    WebClientPanel* WebPanel() const { return webPanel_; }
     // Label 1002: string 134, with the display scale when it is not 100.
     QLabel* HeaderLabel() const { return headerLabel_; }
     QMenu* WindowMenu() const { return windowMenu_; }
@@ -154,6 +156,7 @@ private:
     QTreeWidget* adapterList_ = nullptr;
     QTreeWidget* installationList_ = nullptr;
     QTreeWidget* clientList_ = nullptr;
+    WebClientPanel* webPanel_ = nullptr;
     QPushButton* publicIpButton_ = nullptr;
     QPushButton* manualButton_ = nullptr;
     QTimer adapterTimer_;

@@ -37,8 +37,10 @@ private:
 
 struct LoopbackRelay {
     // relayHooks: the relay's optional hooks (receive activity, page changed ...), for timing.
-    explicit LoopbackRelay(ClientServerOptions clientServer = {}, ClientRelay::Dependencies relayHooks = {})
-        : service(Setup(std::move(clientServer), std::move(relayHooks)), events) {}
+    // front: what stands before the relay on the client port (the web side); none: the relay alone.
+    explicit LoopbackRelay(ClientServerOptions clientServer = {}, ClientRelay::Dependencies relayHooks = {},
+                           std::function<std::unique_ptr<ClientPortFront>(ClientRelay&)> front = {})
+        : service(Setup(std::move(clientServer), std::move(relayHooks), std::move(front)), events) {}
 
     bool Open() { return service.OpenSimulatorServer() && service.OpenClientServer(); }
     void Stop() { service.Stop(); }
@@ -56,8 +58,10 @@ struct LoopbackRelay {
     ClientRelay& relay = service.Relay();
 
 private:
-    RelayService::Setup Setup(ClientServerOptions clientServer, ClientRelay::Dependencies relayHooks) {
+    RelayService::Setup Setup(ClientServerOptions clientServer, ClientRelay::Dependencies relayHooks,
+                              std::function<std::unique_ptr<ClientPortFront>(ClientRelay&)> front) {
         RelayService::Setup setup;
+        setup.front = std::move(front);
         setup.relay = std::move(relayHooks);
         setup.network = &network;
         setup.udpTable = &udpTable;

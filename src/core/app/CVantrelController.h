@@ -45,6 +45,8 @@ class SettingsStore;
 
 // What the controller is given from outside: where installations are looked for, the
 // monitors, the log and the clock.
+class ServiceAnnouncer;
+
 struct ControllerEnvironment {
     DiscoveryEnvironment discovery = DiscoveryEnvironment::FromProcess();
     std::vector<MonitorInfo> monitors;
@@ -78,6 +80,10 @@ struct ControllerEnvironment {
     // The serial ports (the ICP device) and the keystrokes it types for Falcon BMS.
     SerialDevices* serialDevices = nullptr;
     KeyInjector* keys = nullptr;
+    // This machine's name: the web client is served under it (and under "<name>.local").
+    std::string hostName;
+    // Announces the web client by name on the local network; none: it is not announced.
+    ServiceAnnouncer* announcer = nullptr;
 };
 
 // How the program was started.

@@ -15,6 +15,9 @@
 #include "core/sim/RunCheckService.h"
 #include "core/sim/ScriptService.h"
 #include "core/sim/SimulatorWindowService.h"
+#include "core/platform/ServiceAnnouncer.h"
+#include "core/web/WebAddresses.h"
+#include "core/web/WebGateway.h"
 
 namespace vantrel {
 
@@ -42,6 +45,17 @@ RelayService::Setup RelaySetup(const ControllerEnvironment& environment, Service
     relay.relay.listener = &listener;
     relay.relay.nowSeconds = [&clock] { return clock.WallSeconds(); };
     relay.relay.receiveActivity = [&host] { host.AdapterTraffic(false); };
+    WebGateway::Setup web;
+    web.names.hostName = environment.hostName;
+    web.log = [log = host.LoggerFor("web")](std::string_view line) { log.Info(std::string(line)); };
+    relay.front = [web](ClientRelay& clients) { return std::make_unique<WebGateway>(clients, web); };
+    // Announced by name only where the server is open to the network and this machine has one:
+    // a machine (or a test's namespace) with loopback alone has nothing to announce.
+    if (environment.announcer && environment.clientBindAddress == kAnyAddress && environment.adapters)
+        relay.clientServerOpened = [announcer = environment.announcer, adapters = environment.adapters,
+                                    name = environment.hostName](std::uint16_t port) {
+            if (HasNetworkAddress(*adapters)) announcer->AnnounceWeb("Vantrel on " + name, port);
+        };
     return relay;
 }
 

@@ -177,6 +177,12 @@ enum class StringId : int {
     // Row 0 where firewalld was asked to accept the ports for this run: done, or refused with the reason.
     FirewalldOpenedForThisRun = 1948,
     FirewalldRefused = 1949,
+    // The web client: the window's panel with its addresses, and the page's own texts.
+    WebClientTitle = 1960,
+    WebConnecting = 1961,
+    WebConnected = 1962,
+    WebMasterCaution = 1963,
+    WebButtonBox = 1964,
 };
 
 constexpr int IdNumber(StringId id) { return static_cast<int>(id); }

@@ -9,13 +9,13 @@
 namespace vantrel {
 namespace {
 
-struct DcsButton {
-    int command;
-    bool negated;
-};
+constexpr int kScanAdd = 0x4E;
+constexpr int kScanSubtract = 0x4A;
+
+} // namespace
 
 // UFC commands of the DCS F-16C for the device's keys 0 to 30 (6 to 14 are computed).
-DcsButton DcsButtonOf(int button) {
+F16IcpCommand F16IcpCommandOf(int button) {
     switch (button) {
     case 0: return {3012, false};
     case 1: return {3013, false};
@@ -45,16 +45,12 @@ DcsButton DcsButtonOf(int button) {
     return {button, false};
 }
 
-constexpr int kScanAdd = 0x4E;
-constexpr int kScanSubtract = 0x4A;
-
-} // namespace
-
 std::string IcpInputTranslator::TranslateButton(std::int64_t plane, int button, int state) {
     if (plane == PlaneId::F16C) {
-        DcsButton b = DcsButtonOf(button);
+        const F16IcpCommand b = F16IcpCommandOf(button);
         char text[96];
-        std::snprintf(text, sizeof text, "dcsworld,2,0,2,6,6,6,9,17,%d,%d", b.command, b.negated ? -state : state);
+        std::snprintf(text, sizeof text, "dcsworld,2,0,2,6,6,6,9,%d,%d,%d", kF16UfcDevice, b.command,
+                      b.negated ? -state : state);
         return text;
     }
     if (plane == PlaneId::F16Bms) BmsButton(button, state);

@@ -11,6 +11,15 @@
 
 namespace vantrel {
 
+// The UFC command of the DCS F-16C for an ICP key index (the device's numbering), and whether
+// the key sends its state negated. The web client's keypad is served this table.
+inline constexpr int kF16UfcDevice = 17; // the simulator's device of those commands
+struct F16IcpCommand {
+    int command;
+    bool negated;
+};
+F16IcpCommand F16IcpCommandOf(int button);
+
 class IcpInputTranslator {
 public:
     // keys may be null: the Falcon BMS keystrokes then go nowhere.

@@ -17,6 +17,8 @@ RelayService::RelayService(Setup setup, RelayEvents& events) : events_(events) {
     deps.running = [this] { return IsRunning(); };
     deps.script = link_.get();
     relay_ = std::make_unique<ClientRelay>(std::move(deps));
+    if (setup.front) front_ = setup.front(*relay_);
+    clientServerOpened_ = std::move(setup.clientServerOpened);
     if (setup.network)
         clientServer_ = setup.network->CreateTcpServer(*this, setup.clientBindAddress, setup.clientServer);
 }
@@ -60,6 +62,7 @@ void RelayService::StartStep(ServiceHost& host, int step) {
         std::snprintf(text, sizeof text, host.Text(StringId::ClientServerOpen).c_str(), static_cast<int>(clientServer_->Port()));
         host.SetStatusRow(status_row::kClientServer, status_image::kSuccess, host.Text(StringId::ClientServerItem),
                           host.Text(StringId::Success), text);
+        if (clientServerOpened_) clientServerOpened_(clientServer_->Port());
     } else {
         host.SetStatusRow(status_row::kClientServer, status_image::kNotAvailable, host.Text(StringId::ClientServerItem),
                           host.Text(StringId::NotAvailable), host.Text(StringId::ClientServerFailed));
@@ -160,17 +163,24 @@ void RelayService::OnPlaneChanged(std::int64_t aircraft) {
 
 void RelayService::OnClientAccepted(const std::shared_ptr<ClientConnection>& client) {
     if (!IsRunning()) return;
+    if (front_) return front_->OnClientAccepted(client);
     relay_->OnClientAccepted(client);
 }
 
 bool RelayService::OnClientData(const std::shared_ptr<ClientConnection>& client, const std::uint8_t* bytes,
                                 std::size_t count, const SocketAddress&) {
     if (!IsRunning()) return false;
+    if (front_) return front_->OnClientData(client, bytes, count);
     return relay_->OnClientData(client, bytes, count);
 }
 
 void RelayService::OnClientClosed(const std::shared_ptr<ClientConnection>& client) {
+    if (front_) return front_->OnClientClosed(client);
     relay_->OnClientClosed(client);
+}
+
+int RelayService::OnNetworkTurn() {
+    return front_ ? front_->OnNetworkTurn() : -1;
 }
 
 } // namespace vantrel

@@ -5,6 +5,7 @@
 // client server at step 5 (row 3); the run check has the link evaluated; its owner hears of link
 // and aircraft changes through RelayEvents. It also runs on its own in tests.
 #include "core/contract/Service.h"
+#include "core/net/ClientPortFront.h"
 #include "core/net/ClientRelay.h"
 #include "core/net/SimulatorLink.h"
 #include "core/net/SocketOwner.h"
@@ -13,6 +14,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -40,6 +42,10 @@ public:
         // The relay's surroundings (listener, joystick, hooks). running and script are the
         // service's own and are filled in by it.
         ClientRelay::Dependencies relay;
+        // What serves the client port in front of the relay (the web side); none: the relay alone.
+        std::function<std::unique_ptr<ClientPortFront>(ClientRelay&)> front;
+        // Controller thread: the client server opened on this port.
+        std::function<void(std::uint16_t)> clientServerOpened;
     };
 
     RelayService(Setup setup, RelayEvents& events);
@@ -104,12 +110,15 @@ private:
     bool OnClientData(const std::shared_ptr<ClientConnection>& client, const std::uint8_t* bytes,
                       std::size_t count, const SocketAddress& peer) override;
     void OnClientClosed(const std::shared_ptr<ClientConnection>& client) override;
+    int OnNetworkTurn() override;
 
     RelayEvents& events_;
     std::atomic<bool> running_{true};
     std::once_flag stopOnce_;
     // Destroyed in reverse: the servers (and their threads) go before the relay they call.
     std::unique_ptr<ClientRelay> relay_;
+    std::unique_ptr<ClientPortFront> front_;
+    std::function<void(std::uint16_t)> clientServerOpened_;
     std::unique_ptr<SimulatorLink> link_;
     std::unique_ptr<ServerSocket> clientServer_;
 };

@@ -45,6 +45,10 @@ public:
                               std::size_t count, const SocketAddress& peer) = 0;
     // Network thread: the connection ended; the socket is reset right after.
     virtual void OnClientClosed(const std::shared_ptr<ClientConnection>& client) = 0;
+    // Network thread, after each round of events: milliseconds until the owner wants to be called
+    // again without an event (a connection's wait for its first bytes ending); negative: only
+    // after the next event.
+    virtual int OnNetworkTurn() { return -1; }
 };
 
 } // namespace vantrel

@@ -68,6 +68,8 @@ public:
     virtual bool IsOpen() const = 0;
     // The peer's address as seen when the connection was accepted.
     virtual SocketAddress PeerAddress() const = 0;
+    // This machine's address the peer connected to (zero when unknown).
+    virtual SocketAddress LocalAddress() const { return {}; }
     // Unique for the life of the process (descriptor numbers are reused, keys are not).
     virtual std::uint64_t Key() const = 0;
 

@@ -37,4 +37,19 @@ void HeadlessPrinter::ShowMessage(int stringId, const std::string& text, Message
 
 void HeadlessPrinter::ActivateRequested() { Line("ACTIVATE"); }
 
+void HeadlessPrinter::SetWebAddresses(std::function<std::vector<std::string>()> addresses) {
+    {
+        std::lock_guard lock(webMutex_);
+        webAddresses_ = std::move(addresses);
+    }
+    AdapterRowsChanged();
+}
+
+void HeadlessPrinter::AdapterRowsChanged() {
+    std::lock_guard lock(webMutex_);
+    if (!webAddresses_) return;
+    for (const std::string& address : webAddresses_())
+        if (webPrinted_.insert(address).second) Line("WEB " + address);
+}
+
 }  // namespace vantrel

@@ -2,6 +2,9 @@
 #include <cstdio>
 #include <functional>
 #include <mutex>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "core/contract/ControllerListener.h"
 
@@ -20,6 +23,11 @@ public:
     void LinkStateChanged(int state) override;
     void ShowMessage(int stringId, const std::string& text, MessageIcon icon) override;
     void ActivateRequested() override;
+    // Prints "WEB <address>" once for each web client address that appears.
+    void AdapterRowsChanged() override;
+
+    // Where the web client's addresses come from (the adapters and the client port).
+    void SetWebAddresses(std::function<std::vector<std::string>()> addresses);
 
     // Writes one line (newlines inside become spaces, so a line is always one event).
     void Line(const std::string& text);
@@ -27,6 +35,9 @@ public:
 private:
     std::mutex mutex_;
     std::FILE* out_;
+    std::mutex webMutex_;
+    std::function<std::vector<std::string>()> webAddresses_;
+    std::set<std::string> webPrinted_;
 };
 
 }  // namespace vantrel

@@ -5,12 +5,15 @@
 #include <QCoreApplication>
 #include <QSocketNotifier>
 
+#include <unistd.h>
+
 #include "core/contract/AppSettings.h"
 #include "core/app/CVantrelController.h"
 #include "platform/fake/MemorySettingsStore.h"
 #include "platform/linux/FileLog.h"
 #include "platform/linux/LinuxNetworkAdapters.h"
 #include "platform/linux/SystemFirewall.h"
+#include "platform/linux/AvahiAnnouncer.h"
 #include "platform/linux/BmsBridgeFile.h"
 #include "platform/linux/ProcProcessTable.h"
 #include "platform/linux/UinputJoystick.h"
@@ -57,6 +60,8 @@ struct ProgramSession::Machine {
         env.network = &network;
         env.udpTable = &udpTable;
         env.log = &log;
+        char name[256] = {};
+        if (::gethostname(name, sizeof name - 1) == 0) env.hostName = name;
         env.monitors = XRandrDisplayTopology().EnumerateMonitors();
         // The demo too: its row then shows whether this machine grants the virtual joystick.
         env.joystick = &joystick;
@@ -68,6 +73,8 @@ struct ProgramSession::Machine {
             env.discovery.home = demo->Installation().home;
         } else {
             env.adapters = &adapters;
+            announcer = std::make_unique<linux_platform::AvahiAnnouncer>(Logger(log, "web"));
+            env.announcer = announcer.get();
             env.firewall = &firewall;
             env.processes = &processes;
             falcon = std::make_unique<linux_platform::BmsBridgeFile>(AppSettings(settings).BmsBridgeFile());
@@ -86,6 +93,7 @@ struct ProgramSession::Machine {
     linux_platform::ProcProcessTable processes;
     linux_platform::UinputJoystick joystick;
     std::unique_ptr<linux_platform::BmsBridgeFile> falcon;
+    std::unique_ptr<linux_platform::AvahiAnnouncer> announcer;
     XShmScreenCapture capture;
     TurboJpegEncoder encoder;
     X11SimulatorWindows windows;

@@ -28,8 +28,8 @@ std::vector<std::shared_ptr<ServerConnection>> ConnectionMailbox::Take() {
 }
 
 ServerConnection::ServerConnection(int fd, const SocketAddress& peer, std::size_t maxQueuedBytes,
-                                   std::shared_ptr<ConnectionMailbox> mailbox)
-    : fd_(fd), peer_(peer), key_(nextKey.fetch_add(1)), maxQueuedBytes_(maxQueuedBytes),
+                                   std::shared_ptr<ConnectionMailbox> mailbox, const SocketAddress& local)
+    : fd_(fd), peer_(peer), local_(local), key_(nextKey.fetch_add(1)), maxQueuedBytes_(maxQueuedBytes),
       mailbox_(std::move(mailbox)) {}
 
 ServerConnection::~ServerConnection() {

@@ -37,7 +37,7 @@ private:
 class ServerConnection final : public ClientConnection, public std::enable_shared_from_this<ServerConnection> {
 public:
     ServerConnection(int fd, const SocketAddress& peer, std::size_t maxQueuedBytes,
-                     std::shared_ptr<ConnectionMailbox> mailbox);
+                     std::shared_ptr<ConnectionMailbox> mailbox, const SocketAddress& local = {});
     ~ServerConnection() override;
 
     // ClientConnection, any thread.
@@ -49,6 +49,7 @@ public:
     void CloseWhenSent() override;
     bool IsOpen() const override;
     SocketAddress PeerAddress() const override { return peer_; }
+    SocketAddress LocalAddress() const override { return local_; }
     std::uint64_t Key() const override { return key_; }
 
     // Network thread only.
@@ -84,6 +85,7 @@ private:
 
     const int fd_;
     const SocketAddress peer_;
+    const SocketAddress local_;
     const std::uint64_t key_;
     const std::size_t maxQueuedBytes_;
     const std::shared_ptr<ConnectionMailbox> mailbox_;

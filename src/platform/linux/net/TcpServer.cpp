@@ -78,6 +78,7 @@ public:
             for (int i = 0; i < ready; ++i)
                 Dispatch(events[static_cast<std::size_t>(i)]);
             HandleMailbox();
+            ownerWait_ = closing_ ? -1 : server_.owner_.OnNetworkTurn();
             if (acceptPaused_ && Clock::now() >= acceptResume_) ResumeAccepting();
             if (closing_) FlushForClose();
         }
@@ -91,8 +92,12 @@ private:
 
     int WaitTime() const {
         if (closing_) return kFlushPollMs;
-        if (acceptPaused_) return kAcceptBackoffMs;
-        return -1;
+        int wait = acceptPaused_ ? kAcceptBackoffMs : -1;
+        if (ownerWait_ >= 0 && (wait < 0 || ownerWait_ < wait)) wait = ownerWait_;
+        // A client to close once its last bytes are acknowledged is looked at again soon: no
+        // event says when the acknowledgement came.
+        if (!closeWhenSent_.empty() && (wait < 0 || kFlushPollMs < wait)) wait = kFlushPollMs;
+        return wait;
     }
 
     void Watch(int fd, std::uint32_t events, std::uint64_t tag) {
@@ -166,7 +171,11 @@ private:
             SetOption(fd, IPPROTO_TCP, TCP_USER_TIMEOUT,
                       1000 * (options_.keepAliveIdleSeconds +
                               options_.keepAliveIntervalSeconds * options_.keepAliveProbes));
-            auto client = std::make_shared<ServerConnection>(fd, address, options_.maxQueuedBytes, mailbox_);
+            sockaddr_in local{};
+            socklen_t localSize = sizeof local;
+            ::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localSize);
+            auto client = std::make_shared<ServerConnection>(fd, address, options_.maxQueuedBytes, mailbox_,
+                                                             FromSockaddr(local));
             clients_.emplace(fd, client);
             server_.clientCount_.store(clients_.size());
             Watch(fd, EPOLLIN | EPOLLRDHUP, static_cast<std::uint64_t>(fd) + kFirstClientTag);
@@ -312,6 +321,7 @@ private:
     std::vector<std::uint8_t> readBuffer_;
     bool acceptPaused_ = false;
     Clock::time_point acceptResume_;
+    int ownerWait_ = -1; // what the owner asked for after the last round
     bool closing_ = false;
     Clock::time_point closeDeadline_;
 };

@@ -1,0 +1,79 @@
+#include "core/web/WebData.h"
+
+#include "core/contract/StringTable.h"
+#include "core/net/IcpInputTranslator.h"
+
+#include <string_view>
+
+namespace vantrel {
+namespace {
+
+struct KeypadKey {
+    std::string_view label;
+    int button; // the ICP device's key index
+};
+
+// The keys the page shows, by the device's key numbering; their commands come from the
+// translator's table.
+constexpr KeypadKey kF16Keys[] = {
+    {"COM1", 0}, {"COM2", 1}, {"IFF", 2},  {"LIST", 3}, {"A-A", 4},  {"A-G", 5},  {"1", 6},
+    {"2", 7},    {"3", 8},    {"4", 9},    {"5", 10},   {"6", 11},   {"7", 12},   {"8", 13},
+    {"9", 14},   {"0", 15},   {"RCL", 16}, {"ENTR", 17}, {"WX", 18}, {"INC", 19}, {"DEC", 20},
+    {"UP", 23},  {"DOWN", 24}, {"RTN", 25}, {"SEQ", 26},
+};
+
+// The page's texts by the names the page uses.
+constexpr std::pair<std::string_view, StringId> kPageTexts[] = {
+    {"linkCockpit", StringId::SimulatorInCockpit}, {"linkPaused", StringId::SimulatorPaused},
+    {"linkLost", StringId::SimulatorNotRunning},   {"connecting", StringId::WebConnecting},
+    {"connected", StringId::WebConnected},         {"masterCaution", StringId::WebMasterCaution},
+    {"buttonBox", StringId::WebButtonBox},
+};
+
+std::string JsonString(std::string_view text) {
+    std::string out = "\"";
+    for (const char c : text) {
+        if (c == '"' || c == '\\') out += '\\';
+        if (static_cast<unsigned char>(c) < 0x20) continue;
+        out += c;
+    }
+    return out + "\"";
+}
+
+} // namespace
+
+std::string PageTextsJson() {
+    std::string json = "{";
+    for (const auto& [tag, language] : {std::pair{"en", Language::English}, std::pair{"ko", Language::Korean}}) {
+        if (json.size() > 1) json += ",";
+        json += std::string("\"") + tag + "\":{";
+        bool first = true;
+        for (const auto& [name, id] : kPageTexts) {
+            if (!first) json += ",";
+            first = false;
+            json += JsonString(name) + ":" + JsonString(LoadString(id, language));
+        }
+        json += "}";
+    }
+    return json + "}";
+}
+
+std::string F16KeypadJson() {
+    std::string json = "{\"device\":" + std::to_string(kF16UfcDevice) + ",\"keys\":[";
+    bool first = true;
+    for (const KeypadKey& key : kF16Keys) {
+        const F16IcpCommand command = F16IcpCommandOf(key.button);
+        if (!first) json += ",";
+        first = false;
+        json += "{\"label\":\"" + std::string(key.label) + "\",\"button\":" + std::to_string(key.button) +
+                ",\"command\":" + std::to_string(command.command) +
+                ",\"negated\":" + (command.negated ? "true" : "false") + "}";
+    }
+    return json + "]}";
+}
+
+std::vector<std::pair<std::string, std::string>> ProgramWebData() {
+    return {{"/data/f16-keypad.json", F16KeypadJson()}, {"/data/texts.json", PageTextsJson()}};
+}
+
+} // namespace vantrel

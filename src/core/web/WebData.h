@@ -1,0 +1,19 @@
+#pragma once
+// Data the web client takes from the program's own tables rather than keeping copies: the ICP
+// keypad's keys with their simulator commands.
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace vantrel {
+
+// (path, JSON text) of each data file.
+std::vector<std::pair<std::string, std::string>> ProgramWebData();
+
+// The page's texts in English ("en") and Korean ("ko") from the program's string table.
+std::string PageTextsJson();
+
+// The F-16C keypad: each key's label, its ICP key index, and the clickable action it sends.
+std::string F16KeypadJson();
+
+} // namespace vantrel
