@@ -31,7 +31,7 @@ CVantrelController::CVantrelController(SettingsStore& settings, Scheduler& sched
       logger_(environment_.log ? *environment_.log : NullLog(), "app"),
       clock_(environment_.clock ? *environment_.clock : SystemClock()),
       installations_(environment_.monitors, settings, environment_.discovery, logger_.For("sim")) {
-    AddStandardServices(services_, environment_, *this, static_cast<RelayEvents&>(*this), falconMirror_);
+    AddStandardServices(services_, environment_, *this, running_, static_cast<RelayEvents&>(*this), falconMirror_);
     relay_ = services_.Find<RelayService>();
     scheduler_.SetTimerHandler([this](int id) { OnTimer(id); });
 }
@@ -72,10 +72,11 @@ void CVantrelController::Start() {
 
 void CVantrelController::Stop() {
     std::call_once(stopOnce_, [this] {
-        running_.store(0);
-        // Services stop in teardown order: the serial device, the frames, the servers (every
-        // client hears of the end), discovery, the firewall; then the simulator's files are put
-        // back, and what must come after that.
+        // One flag for the whole teardown (docs/threading.md): from here on no timer, socket
+        // callback or service starts anything. Services stop in teardown order: the serial
+        // device, the frames, the servers (every client hears of the end), discovery, the
+        // firewall; then the simulator's files are put back, and what must come after that.
+        running_.store(false);
         bool filesRestored = false;
         auto restoreFiles = [this, &filesRestored] {
             for (int id : {timer_id::kSupervisionStart, timer_id::kFirewall, timer_id::kAdapters,

@@ -101,7 +101,7 @@ public:
     void Start();
     // Teardown, once; safe to call again.
     void Stop();
-    bool IsRunning() const override { return running_.load() != 0; }
+    bool IsRunning() const override { return running_.load(); }
 
     // The controller thread's timer entry.
     void OnTimer(int id);
@@ -194,7 +194,9 @@ protected:
     CDCSFrameAndPosition installations_;
     mutable std::mutex installationsMutex_;
 
-    std::atomic<int> running_{1};
+    // The program's one running flag, shared with the relay's socket callbacks; it outlives the
+    // services, which are destroyed before it.
+    std::atomic<bool> running_{true};
     std::atomic<Language> language_{Language::English};
     std::once_flag stopOnce_;
     std::minstd_rand random_{std::random_device{}()};
