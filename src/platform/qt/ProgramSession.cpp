@@ -113,6 +113,7 @@ ProgramSession::ProgramSession(Options options, QObject* parent) : QObject(paren
 
 ProgramSession::~ProgramSession() {
     Stop();
+    if (machine_ && machine_->demo) machine_->demo->OnIcpReady(nullptr);
     machine_.reset();
 }
 
@@ -136,9 +137,6 @@ CVantrelController& ProgramSession::Start(ControllerListener& presentation, std:
         m.demo->SetPresentation(&presentation);
         listener = m.demo.get();
     }
-    // The demo's ICP device is the emulator on its pseudo-terminal.
-    if (m.demo && !m.demo->IcpPort().empty())
-        AppSettings(*settings_).SetSerial("ICP emulator (" + m.demo->IcpPort() + ")");
     m.controller = std::make_unique<CVantrelController>(*settings_, m.scheduler, *listener, startup,
                                                         m.Environment(log_, *settings_));
     CVantrelController* controller = m.controller.get();
@@ -161,6 +159,13 @@ CVantrelController& ProgramSession::Start(ControllerListener& presentation, std:
                          Stop();
                          if (quit) quit();
                      });
+    // The demo's ICP device is the emulator on its pseudo-terminal, chosen when the emulator has
+    // named it; the window does not wait for that.
+    if (m.demo) {
+        const auto emulatorPort = [](const std::string& pty) { return "ICP emulator (" + pty + ")"; };
+        if (!m.demo->IcpPort().empty()) AppSettings(*settings_).SetSerial(emulatorPort(m.demo->IcpPort()));
+        m.demo->OnIcpReady([controller, emulatorPort](const std::string& pty) { controller->ChooseSerial(emulatorPort(pty)); });
+    }
     controller->Start();
     return *controller;
 }
