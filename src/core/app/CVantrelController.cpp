@@ -78,13 +78,10 @@ void CVantrelController::Stop() {
         // firewall; then the simulator's files are put back, and what must come after that.
         running_.store(false);
         bool filesRestored = false;
+        // Each service kills the timers it armed; the controller kills its own here.
         auto restoreFiles = [this, &filesRestored] {
-            for (int id : {timer_id::kSupervisionStart, timer_id::kFirewall, timer_id::kAdapters,
-                           timer_id::kSimulatorServer, timer_id::kClientServer, timer_id::kDetector,
-                           timer_id::kFirstRunCheck, timer_id::kScript, timer_id::kJoystick, timer_id::kSerial,
-                           timer_id::kRunCheck, timer_id::kDiscovery, timer_id::kAdapterAnimation,
-                           timer_id::kWindowMonitor, timer_id::kHeaderRepaint, timer_id::kChangeHistory})
-                scheduler_.Kill(id);
+            for (int id = timer_id::kSupervisionStart; id <= timer_id::kSerial; ++id) scheduler_.Kill(id);
+            scheduler_.Kill(timer_id::kChangeHistory);
             scheduler_.Sleep(200ms);
             UnhookSimulatorFiles();
             filesRestored = true;
@@ -214,10 +211,9 @@ void CVantrelController::OnTimer(int id) {
 
 void CVantrelController::RunStep(int id) {
     // The services of a step start in registration order; each step then arms the next one
-    // (timer 10 is the last). Step 7's run check goes on every second from then on.
-    if (id != timer_id::kFirstRunCheck) scheduler_.Kill(id);
+    // (timer 10 is the last).
+    scheduler_.Kill(id);
     for (Service* service : services_.AtStep(id)) service->StartStep(*this, id);
-    if (id == timer_id::kFirstRunCheck) StepFirstRunCheck();
     if (id < timer_id::kSerial) ArmNextStep(id + 1);
 }
 
@@ -259,15 +255,12 @@ void CVantrelController::ArmNextStep(int id) {
 void CVantrelController::StepStart() {
     scheduler_.Kill(timer_id::kSupervisionStart);
     scheduler_.Arm(timer_id::kFirewall, 300ms, false);
-    scheduler_.Arm(timer_id::kDiscovery, 1600ms, true);
+    // Services with work at the start of the sequence (discovery arms its broadcast timer).
+    for (Service* service : services_.AtStep(timer_id::kSupervisionStart))
+        service->StartStep(*this, timer_id::kSupervisionStart);
     // The adapter activity animation (timer 1000, every 30 ms) is the window's: it ticks
     // Activity() only while shown and while the animation runs, so an idle or hidden program
     // does not wake 33 times a second for nothing.
-}
-
-void CVantrelController::StepFirstRunCheck() {
-    scheduler_.Kill(timer_id::kFirstRunCheck);
-    scheduler_.Arm(timer_id::kRunCheck, 1000ms, true);
 }
 
 std::vector<AdapterView> CVantrelController::Adapters() const {

@@ -178,7 +178,6 @@ protected:
     void RunStep(int id);
     void ArmNextStep(int id);
     void StepStart();
-    void StepFirstRunCheck();
     // Teardown step that undoes the program's changes to the simulator's files.
     void UnhookSimulatorFiles();
 
