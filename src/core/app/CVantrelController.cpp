@@ -15,6 +15,7 @@
 #include "core/sim/SimulatorWindowService.h"
 #include "core/sim/InstallationApply.h"
 #include "core/sim/InstallationChecks.h"
+#include "core/sim/OptionsPatcher.h"
 #include "core/sim/SameInstallation.h"
 #include "core/sim/ConfirmedLayout.h"
 #include "core/layout/TextCase.h"
@@ -112,6 +113,45 @@ int CVantrelController::ClientPort() const { return relay_->ClientPort(); }
 void CVantrelController::WithInstallations(const std::function<void(CDCSFrameAndPosition&)>& work) {
     std::lock_guard lock(installationsMutex_);
     work(installations_);
+}
+
+int CVantrelController::InstallationCount() const {
+    std::lock_guard lock(installationsMutex_);
+    return installations_.InstallationCount();
+}
+
+std::vector<InstallationRow> CVantrelController::InstallationRows() const {
+    std::lock_guard lock(installationsMutex_);
+    std::vector<InstallationRow> rows;
+    for (int i = 0; i < installations_.InstallationCount(); ++i) {
+        const InstallationEntry& entry = installations_.GetInstallation(i);
+        rows.push_back(InstallationRow{entry.variantFolder, entry.installPath, entry.SavedGamesFolder(),
+                                       entry.layout.options.useMfcd1, entry.layout.options.useMfcd2, entry.launcher,
+                                       entry.hooked != 0});
+    }
+    return rows;
+}
+
+std::vector<InstallationSelectorTile> CVantrelController::InstallationTiles() const {
+    std::lock_guard lock(installationsMutex_);
+    return installations_.SelectorTiles();
+}
+
+std::optional<Layout> CVantrelController::InstallationLayout(int index) const {
+    std::lock_guard lock(installationsMutex_);
+    if (index < 0 || index >= installations_.InstallationCount()) return std::nullopt;
+    return installations_.GetInstallation(index).layout;
+}
+
+std::vector<MonitorInfo> CVantrelController::StartupMonitors() const {
+    std::lock_guard lock(installationsMutex_);
+    return installations_.Monitors();
+}
+
+bool CVantrelController::ResetOptionsOf(int index) {
+    std::lock_guard lock(installationsMutex_);
+    if (index < 0 || index >= installations_.InstallationCount()) return false;
+    return ResetOptionsToTemplate(installations_.GetInstallation(index));
 }
 
 void CVantrelController::AdapterTraffic(bool outgoing) {
