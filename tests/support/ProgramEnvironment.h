@@ -13,7 +13,9 @@ inline std::map<std::string, std::string> ProgramEnvironment(const std::filesyst
     return {{"HOME", home.string()},
             {"XDG_CONFIG_HOME", (scratch / "config").string()},
             {"XDG_RUNTIME_DIR", scratch.string()},
-            {"DISPLAY", ""}};
+            {"DISPLAY", ""},
+            // Never the machine's system bus, where a firewalld would take the program's ports.
+            {"DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + (scratch / "no-system-bus").string()}};
 }
 
 }  // namespace vantrel::test

@@ -10,6 +10,7 @@
 #include "platform/fake/MemorySettingsStore.h"
 #include "platform/linux/FileLog.h"
 #include "platform/linux/LinuxNetworkAdapters.h"
+#include "platform/linux/FirewalldFirewall.h"
 #include "platform/linux/NftFirewall.h"
 #include "platform/linux/BmsBridgeFile.h"
 #include "platform/linux/ProcProcessTable.h"
@@ -62,7 +63,8 @@ struct ProgramSession::Machine {
             env.discovery.home = demo->Installation().home;
         } else {
             env.adapters = &adapters;
-            env.firewall = &firewall;
+            // firewalld where it runs on the system bus; otherwise the program's own nftables table.
+            env.firewall = linux_platform::FirewalldFirewall::Running() ? static_cast<Firewall*>(&firewalld) : &firewall;
             env.processes = &processes;
             falcon = std::make_unique<linux_platform::BmsBridgeFile>(AppSettings(settings).BmsBridgeFile());
             env.falcon = falcon.get();
@@ -77,6 +79,7 @@ struct ProgramSession::Machine {
     linux_platform::LinuxNetworkAdapters adapters;
     linux_platform::LoopbackOnlyAdapters loopbackAdapters;
     linux_platform::NftFirewall firewall;
+    linux_platform::FirewalldFirewall firewalld;
     linux_platform::ProcProcessTable processes;
     linux_platform::UinputJoystick joystick;
     std::unique_ptr<linux_platform::BmsBridgeFile> falcon;
