@@ -9,7 +9,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "core/bms/BmsBridgeFormat.h"
+#include "core/protocol/BmsBridgeFormat.h"
 #include "core/bms/FalconMirror.h"
 #include "platform/linux/BmsBridgeFile.h"
 #include "platform/linux/WineProcessLookup.h"

@@ -17,7 +17,7 @@ function(vantrel_add_windows_program target)
     COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
     COMMAND ${VANTREL_MINGW_CC} -std=c11 -O2 -Wall -Wextra -Werror -static-libgcc -s
             -I${PROJECT_SOURCE_DIR}/src -o ${ARG_OUTPUT} ${ARG_SOURCES}
-    DEPENDS ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/src/core/bms/BmsBridgeFormat.h
+    DEPENDS ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/src/core/protocol/BmsBridgeFormat.h
     COMMENT "Building Windows program ${target}"
     VERBATIM)
   add_custom_target(${target} ALL DEPENDS ${ARG_OUTPUT})

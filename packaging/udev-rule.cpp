@@ -3,7 +3,7 @@
 // ids come from the table the program finds the board with.
 #include <cstdio>
 
-#include "core/serial/IcpBoardIds.h"
+#include "core/platform/IcpBoardIds.h"
 
 int main() {
     std::puts("# Vantrel: access for the user at the seat (uaccess; applied before 73-seat-late.rules).");

@@ -11,7 +11,7 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "core/bms/BmsBridgeFormat.h"
+#include "core/protocol/BmsBridgeFormat.h"
 
 static void Put32(unsigned char* at, unsigned int value) {
     at[0] = (unsigned char)(value & 0xFF);

@@ -3,7 +3,7 @@
 #include "core/protocol/ClientMessageBuilders.h"
 #include "client/ServerMessageStream.h"
 #include "client/ServerMessageText.h"
-#include "core/sim/AtomicFile.h"
+#include "core/files/AtomicFile.h"
 
 #include <map>
 #include <tuple>

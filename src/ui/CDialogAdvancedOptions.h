@@ -3,7 +3,7 @@
 #include <optional>
 #include <vector>
 
-#include "core/app/StringTable.h"
+#include "core/contract/StringTable.h"
 #include "core/layout/CustomItemRules.h"
 #include "core/layout/Layout.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 #include <QDialog>
 
-#include "core/app/StringTable.h"
+#include "core/contract/StringTable.h"
 
 class QLabel;
 class QPushButton;

@@ -10,7 +10,7 @@
 
 #include "core/cockpit/IndicationList.h"
 #include "core/diag/PlaneStatusRecorder.h"
-#include "core/diag/TextTable.h"
+#include "core/base/TextTable.h"
 
 class QCheckBox;
 class QListWidget;

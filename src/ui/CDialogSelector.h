@@ -1,5 +1,5 @@
 #pragma once
-#include "core/app/StringTable.h"
+#include "core/contract/StringTable.h"
 #include "core/sim/InstallationDiscovery.h"
 
 #include <QDialog>

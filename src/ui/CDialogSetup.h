@@ -1,7 +1,7 @@
 #pragma once
-#include "core/app/StringTable.h"
+#include "core/contract/StringTable.h"
 #include "core/layout/Layout.h"
-#include "core/layout/MonitorInfo.h"
+#include "core/platform/MonitorInfo.h"
 
 #include <QDialog>
 #include <QTimer>

@@ -12,7 +12,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "core/app/AppSettings.h"
+#include "core/contract/AppSettings.h"
 #include "core/update/UpdateSettings.h"
 #include "core/update/UpdateTexts.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <thread>
 
-#include "core/app/StringTable.h"
+#include "core/contract/StringTable.h"
 #include "core/platform/SettingsStore.h"
 #include "core/update/UpdateSession.h"
 

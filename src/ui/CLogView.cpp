@@ -13,7 +13,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
-#include "core/sim/AtomicFile.h"
+#include "core/files/AtomicFile.h"
 
 namespace vantrel {
 

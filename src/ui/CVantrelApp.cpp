@@ -11,9 +11,9 @@
 #include <memory>
 #include <thread>
 
-#include "core/app/AppSettings.h"
+#include "core/contract/AppSettings.h"
 #include "core/app/CVantrelController.h"
-#include "core/app/StringTable.h"
+#include "core/contract/StringTable.h"
 #include "core/app/VersionInfo.h"
 #include "platform/linux/PosixStorageSync.h"
 #include "platform/linux/ProgramPaths.h"

@@ -24,7 +24,7 @@
 
 #include "core/app/CVantrelController.h"
 #include "core/app/StatusLook.h"
-#include "core/app/StringTable.h"
+#include "core/contract/StringTable.h"
 #include "core/diag/LogRecords.h"
 #include "core/layout/DisplayScale.h"
 #include "ui/AppIcon.h"

@@ -1,12 +1,12 @@
 #pragma once
-#include "core/app/StringId.h"
+#include "core/contract/StringId.h"
 #include <QCursor>
 #include <QDialog>
 #include <QLabel>
 #include <QTimer>
 #include <QTreeWidget>
 
-#include "core/app/ControllerListener.h"
+#include "core/contract/ControllerListener.h"
 
 class QMenuBar;
 class QPushButton;

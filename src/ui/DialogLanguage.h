@@ -2,7 +2,7 @@
 #include <QString>
 #include <functional>
 
-#include "core/app/StringTable.h"
+#include "core/contract/StringTable.h"
 
 namespace vantrel {
 

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "core/app/AppSettings.h"
+#include "core/contract/AppSettings.h"
 #include "core/app/VersionInfo.h"
 #include "core/update/UpdateCommand.h"
 #include "core/update/UpdateSettings.h"

@@ -4,7 +4,7 @@
 
 #include <atomic>
 
-#include "core/app/ControllerListener.h"
+#include "core/contract/ControllerListener.h"
 
 namespace vantrel {
 

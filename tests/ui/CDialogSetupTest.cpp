@@ -3,7 +3,7 @@
 
 #include "ModalDriver.h"
 #include "core/app/CVantrelController.h"
-#include "core/app/ControllerListener.h"
+#include "core/contract/ControllerListener.h"
 #include "core/app/DemoInstallation.h"
 #include "core/layout/LayoutFile.h"
 #include "core/layout/LayoutGeometry.h"

@@ -11,7 +11,7 @@
 #include "LoopbackHttpServer.h"
 #include "ReleaseSigning.h"
 #include "TestSupport.h"
-#include "core/app/AppSettings.h"
+#include "core/contract/AppSettings.h"
 #include "core/update/UpdateSession.h"
 #include "platform/fake/MemorySettingsStore.h"
 #include "platform/linux/CurlUpdateTransport.h"

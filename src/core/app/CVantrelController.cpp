@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "core/app/ControllerListener.h"
+#include "core/contract/ControllerListener.h"
 #include "core/app/StandardServices.h"
 #include "core/app/VersionInfo.h"
 #include "core/capture/FrameService.h"
@@ -18,7 +18,7 @@
 #include "core/sim/OptionsPatcher.h"
 #include "core/sim/SameInstallation.h"
 #include "core/sim/ConfirmedLayout.h"
-#include "core/layout/TextCase.h"
+#include "core/base/Text.h"
 
 namespace vantrel {
 

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/app/StringTable.h"
+#include "core/contract/StringTable.h"
 
 namespace vantrel {
 

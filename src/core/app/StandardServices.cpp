@@ -1,9 +1,9 @@
 #include "core/app/StandardServices.h"
 
-#include "core/app/AppSettings.h"
+#include "core/contract/AppSettings.h"
 #include "core/app/CVantrelController.h"
-#include "core/app/ControllerListener.h"
-#include "core/app/ServiceRegistry.h"
+#include "core/contract/ControllerListener.h"
+#include "core/contract/ServiceRegistry.h"
 #include "core/bms/FalconService.h"
 #include "core/capture/FrameService.h"
 #include "core/devices/JoystickService.h"

@@ -1,6 +1,6 @@
 #include "core/app/StatusLook.h"
 
-#include "core/app/SupervisionIds.h"
+#include "core/contract/SupervisionIds.h"
 
 namespace vantrel {
 

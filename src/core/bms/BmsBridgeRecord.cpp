@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/bms/BmsBridgeFormat.h"
+#include "core/protocol/BmsBridgeFormat.h"
 
 namespace vantrel {
 

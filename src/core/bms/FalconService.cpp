@@ -1,6 +1,6 @@
 #include "core/bms/FalconService.h"
 
-#include "core/app/ServiceHost.h"
+#include "core/contract/ServiceHost.h"
 
 namespace vantrel {
 

@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "core/app/Service.h"
+#include "core/contract/Service.h"
 #include "core/bms/FalconReader.h"
 
 namespace vantrel {

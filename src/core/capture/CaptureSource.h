@@ -1,6 +1,6 @@
 #pragma once
 // What the frame pacing needs from the screen: pictures of a few rectangles of the desktop.
-#include "core/layout/MonitorInfo.h"
+#include "core/platform/MonitorInfo.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #pragma once
 #include "core/layout/Layout.h"
-#include "core/layout/MonitorInfo.h"
+#include "core/platform/MonitorInfo.h"
 
 #include <array>
 #include <optional>

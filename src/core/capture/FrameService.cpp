@@ -1,8 +1,8 @@
 #include "core/capture/FrameService.h"
 
-#include "core/app/AppSettings.h"
-#include "core/app/ServiceHost.h"
-#include "core/layout/TextCase.h"
+#include "core/contract/AppSettings.h"
+#include "core/contract/ServiceHost.h"
+#include "core/base/Text.h"
 #include "core/net/RelayService.h"
 #include "core/sim/InstallationDiscovery.h"
 #include "core/sim/ProcessLookup.h"

@@ -1,7 +1,7 @@
 #pragma once
 #include <memory>
 
-#include "core/app/Service.h"
+#include "core/contract/Service.h"
 #include "core/capture/FrameStreaming.h"
 #include "core/capture/RelayFrameSink.h"
 

@@ -1,4 +1,5 @@
 #include "core/cockpit/IndicationParser.h"
+#include "core/base/Text.h"
 
 #include <limits>
 #include <unordered_map>
@@ -8,18 +9,6 @@ namespace {
 
 enum class State { Start, AfterSeparator, AfterName, InValue, AfterClose };
 enum class LineKind { Separator, Closing, Name, Children, Value };
-
-bool IsTrimSpace(unsigned char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-std::string_view Trim(std::string_view s) {
-    while (!s.empty() && IsTrimSpace(static_cast<unsigned char>(s.front())))
-        s.remove_prefix(1);
-    while (!s.empty() && IsTrimSpace(static_cast<unsigned char>(s.back())))
-        s.remove_suffix(1);
-    return s;
-}
 
 bool IsChildrenLine(std::string_view line) {
     static constexpr std::string_view kChildren = "children are {";

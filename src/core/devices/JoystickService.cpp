@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "core/app/ServiceHost.h"
-#include "core/app/SupervisionIds.h"
+#include "core/contract/ServiceHost.h"
+#include "core/contract/SupervisionIds.h"
 
 namespace vantrel {
 

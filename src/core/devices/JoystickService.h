@@ -1,7 +1,7 @@
 #pragma once
 #include <atomic>
 
-#include "core/app/Service.h"
+#include "core/contract/Service.h"
 #include "core/devices/VirtualJoystick.h"
 
 namespace vantrel {

@@ -1,18 +1,12 @@
 #include "core/diag/PlaneStatusRecorder.h"
 
+#include "core/base/Text.h"
 #include "core/cockpit/IndicationList.h"
 
 #include <algorithm>
-#include <cctype>
 
 namespace vantrel {
 namespace {
-
-bool EqualIgnoringCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
 
 // Walks the elements keeping the running indentation: four spaces per nesting level, applied
 // from the previous element's depth change.
@@ -64,7 +58,7 @@ PlaneStatusRecorder::Outcome PlaneStatusRecorder::ShowIndication(std::uint16_t d
         lastPlane_ = planeId;
     }
     const bool incremental =
-        !current_.rows.empty() && EqualIgnoringCase(list.front().name, current_.rows.front().PlainName());
+        !current_.rows.empty() && EqualsIgnoringAsciiCase(list.front().name, current_.rows.front().PlainName());
     if (incremental) {
         outcome.changes = UpdateInPlace(list, now);
     } else {

@@ -1,6 +1,6 @@
 #include "core/diag/TableExport.h"
 
-#include "core/sim/AtomicFile.h"
+#include "core/files/AtomicFile.h"
 
 namespace vantrel {
 namespace {

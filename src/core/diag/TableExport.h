@@ -1,5 +1,5 @@
 #pragma once
-#include "core/diag/TextTable.h"
+#include "core/base/TextTable.h"
 
 #include <filesystem>
 #include <string>

@@ -1,8 +1,8 @@
 #include "core/firewall/FirewallService.h"
 
-#include "core/app/ServiceHost.h"
-#include "core/app/StringTable.h"
-#include "core/app/SupervisionIds.h"
+#include "core/contract/ServiceHost.h"
+#include "core/contract/StringTable.h"
+#include "core/contract/SupervisionIds.h"
 #include "core/net/FirewallRules.h"
 #include "core/platform/Firewall.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 #include "core/layout/CanvasRects.h"
-#include "core/layout/MonitorInfo.h"
+#include "core/platform/MonitorInfo.h"
 
 namespace vantrel {
 

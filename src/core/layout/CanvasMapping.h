@@ -1,6 +1,6 @@
 #pragma once
-#include "core/layout/MonitorInfo.h"
-#include "core/layout/RectF.h"
+#include "core/platform/MonitorInfo.h"
+#include "core/base/RectF.h"
 
 #include <vector>
 

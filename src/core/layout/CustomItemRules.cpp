@@ -1,6 +1,6 @@
 #include "core/layout/CustomItemRules.h"
 
-#include "core/layout/TextCase.h"
+#include "core/base/Text.h"
 
 #include <algorithm>
 #include <cmath>

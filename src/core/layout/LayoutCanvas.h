@@ -3,7 +3,7 @@
 #include "core/layout/CanvasMapping.h"
 #include "core/layout/CanvasRects.h"
 #include "core/layout/Layout.h"
-#include "core/layout/MonitorInfo.h"
+#include "core/platform/MonitorInfo.h"
 
 #include <vector>
 

@@ -1,7 +1,7 @@
 #include "core/layout/LayoutFile.h"
 
-#include "core/layout/TextCase.h"
-#include "core/sim/FileReplace.h"
+#include "core/base/Text.h"
+#include "core/files/FileReplace.h"
 
 #include <bit>
 #include <cstring>

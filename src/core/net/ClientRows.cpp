@@ -1,6 +1,6 @@
 #include "core/net/ClientRows.h"
 
-#include "core/app/ControllerListener.h"
+#include "core/contract/ControllerListener.h"
 
 #include <algorithm>
 

@@ -3,9 +3,9 @@
 #include <chrono>
 #include <cstdio>
 
-#include "core/app/ControllerListener.h"
-#include "core/app/ServiceHost.h"
-#include "core/app/SupervisionIds.h"
+#include "core/contract/ControllerListener.h"
+#include "core/contract/ServiceHost.h"
+#include "core/contract/SupervisionIds.h"
 #include "core/net/RelayService.h"
 #include "core/platform/Scheduler.h"
 

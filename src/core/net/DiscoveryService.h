@@ -3,7 +3,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/app/Service.h"
+#include "core/contract/Service.h"
 #include "core/net/UdpClientBroadcast.h"
 
 namespace vantrel {

@@ -1,7 +1,7 @@
 #include "core/net/PlaneStatusService.h"
 
-#include "core/app/ServiceHost.h"
-#include "core/app/SupervisionIds.h"
+#include "core/contract/ServiceHost.h"
+#include "core/contract/SupervisionIds.h"
 #include "core/net/RelayService.h"
 #include "core/platform/Scheduler.h"
 #include "core/protocol/PlaneNames.h"

@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
-#include "core/app/ControllerListener.h"
-#include "core/app/ServiceHost.h"
-#include "core/app/SupervisionIds.h"
+#include "core/contract/ControllerListener.h"
+#include "core/contract/ServiceHost.h"
+#include "core/contract/SupervisionIds.h"
 #include "core/protocol/ProtocolCodes.h"
 
 namespace vantrel {

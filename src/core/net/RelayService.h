@@ -4,7 +4,7 @@
 // order. As the controller's service it opens the simulator server at step 4 (row 2) and the
 // client server at step 5 (row 3); the run check has the link evaluated; its owner hears of link
 // and aircraft changes through RelayEvents. It also runs on its own in tests.
-#include "core/app/Service.h"
+#include "core/contract/Service.h"
 #include "core/net/ClientRelay.h"
 #include "core/net/SimulatorLink.h"
 #include "core/net/SocketOwner.h"

@@ -1,6 +1,6 @@
 #include "core/platform/SerialDevices.h"
 
-#include "core/serial/SerialCodes.h"
+#include "core/platform/SerialCodes.h"
 
 namespace vantrel {
 

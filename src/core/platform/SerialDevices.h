@@ -1,8 +1,8 @@
 #pragma once
 // The machine's serial ports: listing them with their friendly names, making port objects, and
 // telling the main thread when devices come and go.
-#include "core/serial/CSerial.h"
-#include "core/serial/SerialPortList.h"
+#include "core/platform/CSerial.h"
+#include "core/platform/SerialPortList.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,5 +1,5 @@
 #pragma once
-#include "core/layout/MonitorInfo.h"
+#include "core/platform/MonitorInfo.h"
 
 #include <cstdint>
 #include <optional>

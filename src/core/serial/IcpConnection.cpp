@@ -1,6 +1,6 @@
 #include "core/serial/IcpConnection.h"
 
-#include "core/serial/SerialCodes.h"
+#include "core/platform/SerialCodes.h"
 
 namespace vantrel {
 namespace {

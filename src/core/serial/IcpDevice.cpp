@@ -1,7 +1,7 @@
 #include "core/serial/IcpDevice.h"
 
 #include "core/protocol/ProtocolCodes.h"
-#include "core/serial/SerialCodes.h"
+#include "core/platform/SerialCodes.h"
 
 #include <cstring>
 

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "core/app/AppSettings.h"
-#include "core/app/ServiceHost.h"
-#include "core/app/StringTable.h"
-#include "core/app/SupervisionIds.h"
+#include "core/contract/AppSettings.h"
+#include "core/contract/ServiceHost.h"
+#include "core/contract/StringTable.h"
+#include "core/contract/SupervisionIds.h"
 #include "core/bms/FalconMirror.h"
 #include "core/net/RelayService.h"
 

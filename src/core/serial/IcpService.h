@@ -2,7 +2,7 @@
 #include <memory>
 #include <string>
 
-#include "core/app/Service.h"
+#include "core/contract/Service.h"
 #include "core/serial/IcpConnection.h"
 
 namespace vantrel {

@@ -1,6 +1,6 @@
 #include "core/serial/SerialHandle.h"
 
-#include "core/serial/SerialCodes.h"
+#include "core/platform/SerialCodes.h"
 
 #include <algorithm>
 #include <array>

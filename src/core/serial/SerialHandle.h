@@ -2,7 +2,7 @@
 // The handle layer over CSerial: argument checks and the codes of SerialCodes.h. A handle is a
 // CSerial pointer; null and all-bits-one are both invalid, and every function but SerialDestroy
 // answers them with kInvalidHandle and does nothing.
-#include "core/serial/CSerial.h"
+#include "core/platform/CSerial.h"
 
 #include <cstdint>
 #include <functional>

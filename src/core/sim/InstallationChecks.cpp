@@ -1,7 +1,7 @@
 #include "core/sim/InstallationChecks.h"
 
-#include "core/layout/TextCase.h"
-#include "core/sim/FileReplace.h"
+#include "core/base/Text.h"
+#include "core/files/FileReplace.h"
 #include "core/sim/PathIgnoringCase.h"
 
 namespace vantrel {

@@ -2,8 +2,8 @@
 
 #include "core/layout/LayoutFile.h"
 #include "core/layout/LayoutGeometry.h"
-#include "core/layout/TextCase.h"
-#include "core/sim/FileReplace.h"
+#include "core/base/Text.h"
+#include "core/files/FileReplace.h"
 #include "core/sim/InstallationChecks.h"
 #include "core/sim/InstallationSteam.h"
 #include "core/sim/InstallationWine.h"

@@ -1,5 +1,5 @@
 #pragma once
-#include "core/layout/MonitorInfo.h"
+#include "core/platform/MonitorInfo.h"
 #include "core/platform/SettingsStore.h"
 #include "core/sim/InstallationEntry.h"
 #include "core/sim/InstallationLog.h"

@@ -1,7 +1,7 @@
 #include "core/sim/InstallationWine.h"
 
-#include "core/layout/TextCase.h"
-#include "core/sim/FileReplace.h"
+#include "core/base/Text.h"
+#include "core/files/FileReplace.h"
 #include "core/sim/InstallationSteam.h"
 #include "core/sim/PathIgnoringCase.h"
 #include "core/sim/SameInstallation.h"

@@ -1,6 +1,6 @@
 #include "core/sim/LuaScript.h"
 
-#include "core/sim/AtomicFile.h"
+#include "core/files/AtomicFile.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,7 +1,7 @@
 #include "core/sim/LuaScriptOption.h"
 
-#include "core/layout/TextCase.h"
-#include "core/sim/AtomicFile.h"
+#include "core/base/Text.h"
+#include "core/files/AtomicFile.h"
 
 #include <algorithm>
 

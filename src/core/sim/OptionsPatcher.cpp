@@ -1,7 +1,7 @@
 #include "core/sim/OptionsPatcher.h"
 
-#include "core/layout/TextCase.h"
-#include "core/sim/FileReplace.h"
+#include "core/base/Text.h"
+#include "core/files/FileReplace.h"
 #include "core/sim/InstallationChecks.h"
 #include "core/sim/LuaScriptOption.h"
 #include "core/sim/MonitorSetup.h"

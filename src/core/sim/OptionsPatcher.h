@@ -1,5 +1,5 @@
 #pragma once
-#include "core/layout/RectF.h"
+#include "core/base/RectF.h"
 #include "core/sim/InstallationEntry.h"
 #include "core/sim/InstallationLog.h"
 

@@ -1,6 +1,6 @@
 #include "core/sim/PathIgnoringCase.h"
 
-#include "core/layout/TextCase.h"
+#include "core/base/Text.h"
 
 #include <string>
 #include <system_error>

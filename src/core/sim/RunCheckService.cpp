@@ -4,8 +4,8 @@
 #include <optional>
 #include <vector>
 
-#include "core/app/ServiceHost.h"
-#include "core/app/SupervisionIds.h"
+#include "core/contract/ServiceHost.h"
+#include "core/contract/SupervisionIds.h"
 #include "core/net/RelayService.h"
 #include "core/platform/ProcessTable.h"
 #include "core/platform/Scheduler.h"

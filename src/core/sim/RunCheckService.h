@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "core/app/Service.h"
+#include "core/contract/Service.h"
 
 namespace vantrel {
 

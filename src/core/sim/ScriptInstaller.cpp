@@ -1,6 +1,6 @@
 #include "core/sim/ScriptInstaller.h"
 
-#include "core/sim/AtomicFile.h"
+#include "core/files/AtomicFile.h"
 #include "core/sim/EmbeddedScript.h"
 #include "core/sim/LuaScript.h"
 #include "core/sim/PathIgnoringCase.h"

@@ -2,10 +2,10 @@
 
 #include <vector>
 
-#include "core/app/ControllerListener.h"
-#include "core/app/ServiceHost.h"
-#include "core/app/StringTable.h"
-#include "core/app/SupervisionIds.h"
+#include "core/contract/ControllerListener.h"
+#include "core/contract/ServiceHost.h"
+#include "core/contract/StringTable.h"
+#include "core/contract/SupervisionIds.h"
 #include "core/net/RelayService.h"
 #include "core/sim/InstallationApply.h"
 #include "core/sim/InstallationDiscovery.h"

@@ -1,5 +1,5 @@
 #pragma once
-#include "core/app/Service.h"
+#include "core/contract/Service.h"
 #include "core/sim/ScriptInstaller.h"
 
 namespace vantrel {

@@ -1,7 +1,7 @@
 #include "core/sim/SimulatorWindowPlacement.h"
 
-#include "core/app/AppSettings.h"
-#include "core/layout/TextCase.h"
+#include "core/contract/AppSettings.h"
+#include "core/base/Text.h"
 #include "core/sim/InstallationDiscovery.h"
 #include "core/sim/ProcessLookup.h"
 #include "core/sim/SameInstallation.h"

@@ -2,9 +2,9 @@
 
 #include <chrono>
 
-#include "core/app/ControllerListener.h"
-#include "core/app/ServiceHost.h"
-#include "core/app/SupervisionIds.h"
+#include "core/contract/ControllerListener.h"
+#include "core/contract/ServiceHost.h"
+#include "core/contract/SupervisionIds.h"
 #include "core/platform/Scheduler.h"
 #include "core/sim/InstallationDiscovery.h"
 

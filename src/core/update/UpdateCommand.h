@@ -2,7 +2,7 @@
 #include <functional>
 #include <string>
 
-#include "core/app/StringTable.h"
+#include "core/contract/StringTable.h"
 #include "core/update/UpdateSession.h"
 
 namespace vantrel {

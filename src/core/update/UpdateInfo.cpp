@@ -1,18 +1,11 @@
 #include "core/update/UpdateInfo.h"
+#include "core/base/Text.h"
 
 #include <vector>
 
 namespace vantrel {
 namespace {
 
-constexpr std::string_view kBlanks = " \t\r\n\v\f";
-
-std::string_view Trim(std::string_view s) {
-    std::size_t first = s.find_first_not_of(kBlanks);
-    if (first == std::string_view::npos) return {};
-    std::size_t last = s.find_last_not_of(kBlanks);
-    return s.substr(first, last - first + 1);
-}
 
 // Every occurrence of the key is removed, then the rest is trimmed.
 std::string ValueOf(std::string_view line, std::string_view key) {

@@ -1,6 +1,6 @@
 #include "core/update/UpdateSettings.h"
 
-#include "core/app/AppSettings.h"
+#include "core/contract/AppSettings.h"
 
 namespace vantrel {
 

@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "core/app/StringTable.h"
+#include "core/contract/StringTable.h"
 
 namespace vantrel::update_text {
 

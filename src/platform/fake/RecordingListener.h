@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/app/ControllerListener.h"
+#include "core/contract/ControllerListener.h"
 
 namespace vantrel {
 

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "core/sim/AtomicFile.h"
+#include "core/files/AtomicFile.h"
 
 namespace vantrel::linux_platform {
 namespace {

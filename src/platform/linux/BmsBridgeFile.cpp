@@ -6,7 +6,7 @@
 
 #include <array>
 
-#include "core/bms/BmsBridgeFormat.h"
+#include "core/protocol/BmsBridgeFormat.h"
 #include "core/bms/BmsBridgeRecord.h"
 #include "platform/linux/WineProcessLookup.h"
 

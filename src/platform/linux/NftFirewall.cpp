@@ -1,4 +1,5 @@
 #include "platform/linux/NftFirewall.h"
+#include "core/base/Text.h"
 
 #include <optional>
 #include <sstream>
@@ -27,14 +28,6 @@ bool IsSafeComment(std::string_view text) {
         if (u < 0x20 || u == 0x7F || c == '"' || c == '\\' || c == ';') return false;
     }
     return true;
-}
-
-std::string_view Trim(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
-        text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r'))
-        text.remove_suffix(1);
-    return text;
 }
 
 const char* ChainOf(int direction) {
@@ -81,12 +74,6 @@ std::vector<NftRule> ParseNftRules(std::string_view listing) {
 
 namespace {
 
-std::string_view TrimmedLine(std::string_view line) {
-    while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
-    while (!line.empty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\r')) line.remove_suffix(1);
-    return line;
-}
-
 // A rule that drops or rejects whatever reaches it: the verdict with nothing but a counter before it.
 bool DropsEverything(std::string_view rule) {
     for (std::string_view verdict : {"drop", "reject"}) {
@@ -122,7 +109,7 @@ FirewallBlocker FindInputBlocker(std::string_view ruleset, std::string_view ownT
     while (start < ruleset.size()) {
         std::size_t end = ruleset.find('\n', start);
         if (end == std::string_view::npos) end = ruleset.size();
-        const std::string_view line = TrimmedLine(ruleset.substr(start, end - start));
+        const std::string_view line = Trim(ruleset.substr(start, end - start));
         start = end + 1;
         if (line.starts_with("table ") && line.ends_with("{")) {
             std::istringstream words{std::string(line.substr(6))};

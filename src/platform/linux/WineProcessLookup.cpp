@@ -1,10 +1,10 @@
 #include "platform/linux/WineProcessLookup.h"
+#include "core/base/Text.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <string>
 #include <system_error>
 
@@ -16,12 +16,6 @@ namespace vantrel::linux_platform {
 namespace fs = std::filesystem;
 
 namespace {
-
-bool EqualIgnoringCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
 
 bool IsPid(const std::string& name) {
     return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -44,7 +38,7 @@ bool IsWineProgramIn(std::string_view programName, const fs::path& processDir) {
     const auto cmdline = ReadSmallFile(processDir / "cmdline");
     if (!cmdline) return false;
     const std::string argv0 = cmdline->substr(0, cmdline->find('\0'));
-    if (!EqualIgnoringCase(LastPathComponent(argv0), programName)) return false;
+    if (!EqualsIgnoringAsciiCase(LastPathComponent(argv0), programName)) return false;
     return IsWindowsPath(argv0) || RunsWineLoader(processDir);
 }
 

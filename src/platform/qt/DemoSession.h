@@ -7,7 +7,7 @@
 #include <memory>
 #include <mutex>
 
-#include "core/app/ControllerListener.h"
+#include "core/contract/ControllerListener.h"
 #include "core/app/DemoInstallation.h"
 #include "core/log/Log.h"
 #include "core/platform/ProcessTable.h"

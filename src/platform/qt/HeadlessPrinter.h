@@ -3,7 +3,7 @@
 #include <functional>
 #include <mutex>
 
-#include "core/app/ControllerListener.h"
+#include "core/contract/ControllerListener.h"
 
 namespace vantrel {
 

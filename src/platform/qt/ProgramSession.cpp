@@ -5,7 +5,7 @@
 #include <QCoreApplication>
 #include <QSocketNotifier>
 
-#include "core/app/AppSettings.h"
+#include "core/contract/AppSettings.h"
 #include "core/app/CVantrelController.h"
 #include "platform/fake/MemorySettingsStore.h"
 #include "platform/linux/FileLog.h"

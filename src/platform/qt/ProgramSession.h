@@ -3,7 +3,7 @@
 #include <functional>
 #include <memory>
 
-#include "core/app/StringTable.h"
+#include "core/contract/StringTable.h"
 #include "core/log/LogFanOut.h"
 #include "core/log/RecentLog.h"
 

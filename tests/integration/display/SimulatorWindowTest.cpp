@@ -1,7 +1,7 @@
 // The simulator's window under a real window manager (openbox) in a private X server: found by
 // its title, made captionless and placed over the layout's resolution rectangle, and given its
 // caption back at exit only when this program took it away.
-#include "core/app/AppSettings.h"
+#include "core/contract/AppSettings.h"
 #include "core/app/DemoInstallation.h"
 #include "core/sim/InstallationDiscovery.h"
 #include "core/sim/SimulatorWindowPlacement.h"

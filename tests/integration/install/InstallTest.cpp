@@ -14,7 +14,7 @@
 #include "ChildProcess.h"
 #include "ProgramEnvironment.h"
 #include "TestSupport.h"
-#include "core/serial/IcpBoardIds.h"
+#include "core/platform/IcpBoardIds.h"
 
 #include <cstdio>
 #include <set>

@@ -1,7 +1,7 @@
 #include "platform/linux/serial/TermiosSerial.h"
 
 #include "PtyPair.h"
-#include "core/serial/SerialCodes.h"
+#include "core/platform/SerialCodes.h"
 #include "core/serial/SerialHandle.h"
 
 #include <atomic>

@@ -1,9 +1,9 @@
 // Row 9 and the log when the chosen ICP port does not open.
 #include <gtest/gtest.h>
 
-#include "core/app/AppSettings.h"
+#include "core/contract/AppSettings.h"
 #include "core/app/CVantrelController.h"
-#include "core/serial/SerialCodes.h"
+#include "core/platform/SerialCodes.h"
 #include "platform/fake/FakeProcessTable.h"
 #include "platform/fake/MemorySettingsStore.h"
 #include "platform/fake/RecordingListener.h"

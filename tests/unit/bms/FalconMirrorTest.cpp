@@ -5,7 +5,7 @@
 #include <cstring>
 #include <thread>
 
-#include "core/bms/BmsBridgeFormat.h"
+#include "core/protocol/BmsBridgeFormat.h"
 #include "core/bms/BmsBridgeRecord.h"
 #include "core/bms/FalconMirror.h"
 

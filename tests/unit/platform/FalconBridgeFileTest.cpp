@@ -2,7 +2,7 @@
 #include "platform/linux/WineProcessLookup.h"
 
 #include "TestSupport.h"
-#include "core/bms/BmsBridgeFormat.h"
+#include "core/protocol/BmsBridgeFormat.h"
 
 #include <array>
 #include <cstring>

@@ -1,6 +1,6 @@
 #include "platform/linux/serial/TermiosSerial.h"
 
-#include "core/serial/SerialCodes.h"
+#include "core/platform/SerialCodes.h"
 
 // termios2 and BOTHER live in the kernel's headers, which clash with glibc's <termios.h>;
 // everything here goes through ioctl() instead.

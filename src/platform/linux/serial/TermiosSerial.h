@@ -5,7 +5,7 @@
 // and stops at once. Line errors and breaks come from the driver's interrupt counters
 // (TIOCGICOUNT) where it keeps them; modem line changes are read with TIOCMGET whenever the
 // listener wakes.
-#include "core/serial/CSerial.h"
+#include "core/platform/CSerial.h"
 
 #include <atomic>
 #include <thread>

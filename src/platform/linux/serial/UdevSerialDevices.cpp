@@ -16,7 +16,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "core/serial/SerialCodes.h"
+#include "core/platform/SerialCodes.h"
 
 namespace vantrel {
 namespace {

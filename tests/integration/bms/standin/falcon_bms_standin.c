@@ -10,7 +10,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "core/bms/BmsBridgeFormat.h"
+#include "core/protocol/BmsBridgeFormat.h"
 
 enum { kFlightDataSize = 4096 };
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "core/layout/RectF.h"
+#include "core/base/RectF.h"
 
 #include <cstdint>
 #include <string>

@@ -1,4 +1,4 @@
-#include "core/app/ServiceRegistry.h"
+#include "core/contract/ServiceRegistry.h"
 
 #include <gtest/gtest.h>
 

@@ -1,25 +1,11 @@
-#include "core/serial/SerialPortList.h"
+#include "core/platform/SerialPortList.h"
+#include "core/base/Text.h"
 
-#include <cctype>
 
-#include "core/serial/IcpBoardIds.h"
+#include "core/platform/IcpBoardIds.h"
 
 namespace vantrel {
 namespace {
-
-std::string_view Trim(std::string_view s) {
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
-    return s;
-}
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
 
 } // namespace
 
@@ -43,7 +29,7 @@ std::optional<SerialPortEntry> FindArduinoDuePort(const std::vector<SerialPortEn
         if (IsIcpBoardUsbId(e.usbVendor, e.usbProduct)) return e;
         std::size_t open = e.friendlyName.rfind('(');
         if (open == std::string::npos || open == 0) continue;
-        if (EqualsIgnoringCase(Trim(std::string_view(e.friendlyName).substr(0, open)), "Arduino Due")) return e;
+        if (EqualsIgnoringAsciiCase(Trim(std::string_view(e.friendlyName).substr(0, open)), "Arduino Due")) return e;
     }
     return std::nullopt;
 }

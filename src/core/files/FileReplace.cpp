@@ -1,4 +1,4 @@
-#include "core/sim/FileReplace.h"
+#include "core/files/FileReplace.h"
 
 #include <system_error>
 

@@ -1,4 +1,4 @@
-#include "core/layout/TextCase.h"
+#include "core/base/Text.h"
 
 namespace vantrel {
 
@@ -7,6 +7,13 @@ char LowerAscii(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 } // namespace
+
+std::string_view Trim(std::string_view text) {
+    constexpr std::string_view kSpace = " \t\r\n\v\f";
+    const std::size_t first = text.find_first_not_of(kSpace);
+    if (first == std::string_view::npos) return {};
+    return text.substr(first, text.find_last_not_of(kSpace) - first + 1);
+}
 
 std::string AsciiLower(std::string_view text) {
     std::string out(text);

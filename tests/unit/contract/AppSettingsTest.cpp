@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/app/AppSettings.h"
+#include "core/contract/AppSettings.h"
 #include "core/app/VersionInfo.h"
 #include "platform/fake/MemorySettingsStore.h"
 

@@ -1,4 +1,4 @@
-#include "core/sim/AtomicFile.h"
+#include "core/files/AtomicFile.h"
 
 #include "TestSupport.h"
 #include "core/platform/StorageSync.h"

@@ -1,5 +1,5 @@
 #pragma once
-#include "core/sim/AtomicFile.h"
+#include "core/files/AtomicFile.h"
 
 #include <filesystem>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "core/app/StringTable.h"
+#include "core/contract/StringTable.h"
 
 #include <cctype>
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/app/StringId.h"
+#include "core/contract/StringId.h"
 
 namespace vantrel {
 

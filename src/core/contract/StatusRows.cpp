@@ -1,6 +1,6 @@
-#include "core/app/StatusRows.h"
+#include "core/contract/StatusRows.h"
 
-#include "core/app/ControllerListener.h"
+#include "core/contract/ControllerListener.h"
 
 namespace vantrel {
 

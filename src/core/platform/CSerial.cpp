@@ -1,4 +1,4 @@
-#include "core/serial/CSerial.h"
+#include "core/platform/CSerial.h"
 
 namespace vantrel {
 

@@ -2,7 +2,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/app/StringTable.h"
+#include "core/contract/StringTable.h"
 
 namespace vantrel {
 

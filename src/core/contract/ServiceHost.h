@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/app/StringId.h"
-#include "core/app/StringTable.h"
+#include "core/contract/StringId.h"
+#include "core/contract/StringTable.h"
 #include "core/log/Log.h"
 
 namespace vantrel {
@@ -30,7 +30,7 @@ public:
                               const std::string& description) = 0;
     // How many rows the status list has (rows are never removed).
     virtual std::size_t StatusRowCount() const = 0;
-    // Timers of a service use ids of their own (core/app/SupervisionIds.h); the controller hands every
+    // Timers of a service use ids of their own (core/contract/SupervisionIds.h); the controller hands every
     // id it does not run itself to the services' OnTimer.
     virtual Scheduler& Timers() = 0;
     virtual ControllerListener& Listener() = 0;

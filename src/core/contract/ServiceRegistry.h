@@ -2,7 +2,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/app/Service.h"
+#include "core/contract/Service.h"
 
 namespace vantrel {
 

@@ -5,6 +5,11 @@
 
 namespace vantrel {
 
+// Without leading and trailing ASCII white space (space, tab, CR, LF, VT, FF). The texts trimmed
+// here (settings, listings, parsed lines) are ASCII where it matters, and a locale must not change
+// what counts as space.
+std::string_view Trim(std::string_view text);
+
 // ASCII-only case folding: the names compared here (viewport names, file names of the
 // simulator) are ASCII, and a locale must not change the result.
 std::string AsciiLower(std::string_view text);

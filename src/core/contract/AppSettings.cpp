@@ -1,6 +1,6 @@
-#include "core/app/AppSettings.h"
+#include "core/contract/AppSettings.h"
 
-#include "core/bms/BmsBridgeFormat.h"
+#include "core/protocol/BmsBridgeFormat.h"
 
 #include <algorithm>
 

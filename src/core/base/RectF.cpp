@@ -1,4 +1,4 @@
-#include "core/layout/RectF.h"
+#include "core/base/RectF.h"
 
 #include <cmath>
 #include <limits>

@@ -40,7 +40,7 @@ public:
     // Short name for the log ("firewall", "servers", "icp").
     virtual std::string_view Name() const = 0;
 
-    // The supervision step (its timer id, core/app/SupervisionIds.h) at which Start runs; 0: none.
+    // The supervision step (its timer id, core/contract/SupervisionIds.h) at which Start runs; 0: none.
     virtual int Step() const = 0;
     // Brings the service up and sets its status row. It runs again on every re-run of the
     // sequence (a language change): a service that is up only reports, in the new language.

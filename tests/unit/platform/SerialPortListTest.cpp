@@ -1,4 +1,4 @@
-#include "core/serial/SerialPortList.h"
+#include "core/platform/SerialPortList.h"
 
 #include <gtest/gtest.h>
 
