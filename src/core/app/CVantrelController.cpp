@@ -53,7 +53,7 @@ std::string CVantrelController::VersionText() const {
 }
 
 void CVantrelController::Start() {
-    language_.store(settings_.KoreanLanguage() ? Language::Korean : Language::English);
+    language_.store(settings_.UiLanguage());
     listener_.LanguageChanged();
 
     // A second start reads this to reach the running instance; here it names the process.
@@ -126,7 +126,7 @@ std::vector<InstallationRow> CVantrelController::InstallationRows() const {
     for (int i = 0; i < installations_.InstallationCount(); ++i) {
         const InstallationEntry& entry = installations_.GetInstallation(i);
         rows.push_back(InstallationRow{entry.variantFolder, entry.installPath, entry.SavedGamesFolder(),
-                                       entry.layout.options.useMfcd1, entry.layout.options.useMfcd2, entry.launcher,
+                                       entry.layout.options.useMfcd1 != 0, entry.layout.options.useMfcd2 != 0, entry.launcher,
                                        entry.hooked != 0});
     }
     return rows;
@@ -273,7 +273,7 @@ void CVantrelController::SetCaptureRate(int rate) {
 
 void CVantrelController::SetLanguage(Language language) {
     if (language_.exchange(language) == language) return;
-    settings_.SetKoreanLanguage(language == Language::Korean);
+    settings_.SetUiLanguage(language);
     listener_.LanguageChanged();
     for (Service* service : services_.All()) service->OnLanguageChanged(*this);
     scheduler_.Arm(timer_id::kSupervisionStart, 50ms, false);

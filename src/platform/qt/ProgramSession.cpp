@@ -121,7 +121,7 @@ ProgramSession::~ProgramSession() {
 }
 
 Language ProgramSession::StartLanguage() const {
-    return AppSettings(*settings_).KoreanLanguage() ? Language::Korean : Language::English;
+    return AppSettings(*settings_).UiLanguage();
 }
 
 bool ProgramSession::AcquireInstance() {

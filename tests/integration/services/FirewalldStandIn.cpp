@@ -40,9 +40,9 @@ FirewalldStandIn::FirewalldStandIn(bool serve) {
 
     static const sd_bus_vtable kZone[] = {
         SD_BUS_VTABLE_START(0),
-        SD_BUS_METHOD("addPort", "sssi", "s", AddPort, SD_BUS_VTABLE_UNPRIVILEGED),
-        SD_BUS_METHOD("removePort", "sss", "s", RemovePort, SD_BUS_VTABLE_UNPRIVILEGED),
-        SD_BUS_METHOD("queryPort", "sss", "b", QueryPort, SD_BUS_VTABLE_UNPRIVILEGED),
+        SD_BUS_METHOD("addPort", "sssi", "s", Handle, SD_BUS_VTABLE_UNPRIVILEGED),
+        SD_BUS_METHOD("removePort", "sss", "s", Handle, SD_BUS_VTABLE_UNPRIVILEGED),
+        SD_BUS_METHOD("queryPort", "sss", "b", Handle, SD_BUS_VTABLE_UNPRIVILEGED),
         SD_BUS_VTABLE_END,
     };
     if (sd_bus_new(&bus_) < 0 || sd_bus_set_address(bus_, address_.c_str()) < 0 || sd_bus_set_bus_client(bus_, 1) < 0 ||
@@ -72,48 +72,26 @@ void FirewalldStandIn::Serve() {
     }
 }
 
-int FirewalldStandIn::AddPort(sd_bus_message* m, void* self, sd_bus_error* error) {
+int FirewalldStandIn::Handle(sd_bus_message* m, void* self, sd_bus_error* error) {
     auto& standIn = *static_cast<FirewalldStandIn*>(self);
-    const char* zone = nullptr;
-    const char* port = nullptr;
-    const char* protocol = nullptr;
-    int timeout = 0;
-    if (const int r = sd_bus_message_read(m, "sssi", &zone, &port, &protocol, &timeout); r < 0) return r;
-    std::lock_guard lock(standIn.mutex_);
-    standIn.zones_.emplace_back(zone);
-    if (standIn.refuse_.load())
-        return sd_bus_error_set(error, "org.fedoraproject.FirewallD1.NotAuthorizedException", "authorization failed");
-    if (!standIn.open_.insert(PortKey(port, protocol)).second)
-        return sd_bus_error_setf(error, "org.fedoraproject.FirewallD1.Exception", "ALREADY_ENABLED: '%s:%s' already in 'public'",
-                                 port, protocol);
-    return sd_bus_reply_method_return(m, "s", "public");
-}
-
-int FirewalldStandIn::RemovePort(sd_bus_message* m, void* self, sd_bus_error* error) {
-    auto& standIn = *static_cast<FirewalldStandIn*>(self);
+    // zone, port range and protocol lead every call (addPort adds a time-out, not used here).
     const char* zone = nullptr;
     const char* port = nullptr;
     const char* protocol = nullptr;
     if (const int r = sd_bus_message_read(m, "sss", &zone, &port, &protocol); r < 0) return r;
+    const std::string member = sd_bus_message_get_member(m);
+    const std::string key = PortKey(port, protocol);
     std::lock_guard lock(standIn.mutex_);
     standIn.zones_.emplace_back(zone);
+    if (member == "queryPort") return sd_bus_reply_method_return(m, "b", standIn.open_.count(key) != 0 ? 1 : 0);
     if (standIn.refuse_.load())
         return sd_bus_error_set(error, "org.fedoraproject.FirewallD1.NotAuthorizedException", "authorization failed");
-    if (standIn.open_.erase(PortKey(port, protocol)) == 0)
-        return sd_bus_error_setf(error, "org.fedoraproject.FirewallD1.Exception", "NOT_ENABLED: '%s:%s' not in 'public'",
-                                 port, protocol);
+    const bool adding = member == "addPort";
+    const bool changed = adding ? standIn.open_.insert(key).second : standIn.open_.erase(key) != 0;
+    if (!changed)
+        return sd_bus_error_setf(error, "org.fedoraproject.FirewallD1.Exception", "%s: '%s:%s' in 'public'",
+                                 adding ? "ALREADY_ENABLED" : "NOT_ENABLED", port, protocol);
     return sd_bus_reply_method_return(m, "s", "public");
-}
-
-int FirewalldStandIn::QueryPort(sd_bus_message* m, void* self, sd_bus_error*) {
-    auto& standIn = *static_cast<FirewalldStandIn*>(self);
-    const char* zone = nullptr;
-    const char* port = nullptr;
-    const char* protocol = nullptr;
-    if (const int r = sd_bus_message_read(m, "sss", &zone, &port, &protocol); r < 0) return r;
-    std::lock_guard lock(standIn.mutex_);
-    standIn.zones_.emplace_back(zone);
-    return sd_bus_reply_method_return(m, "b", standIn.open_.count(PortKey(port, protocol)) != 0 ? 1 : 0);
 }
 
 std::set<std::string> FirewalldStandIn::OpenPorts() const {

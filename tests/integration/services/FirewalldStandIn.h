@@ -6,6 +6,8 @@
 #include "ChildProcess.h"
 #include "TestSupport.h"
 
+#include <systemd/sd-bus.h>
+
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -14,7 +16,6 @@
 #include <thread>
 #include <vector>
 
-struct sd_bus;
 
 namespace vantrel::test {
 
@@ -41,9 +42,8 @@ public:
     std::vector<std::string> Zones() const;
 
 private:
-    static int AddPort(struct sd_bus_message* m, void* self, struct sd_bus_error* error);
-    static int RemovePort(struct sd_bus_message* m, void* self, struct sd_bus_error* error);
-    static int QueryPort(struct sd_bus_message* m, void* self, struct sd_bus_error* error);
+    // addPort, removePort and queryPort, on the bus's thread.
+    static int Handle(sd_bus_message* m, void* self, sd_bus_error* error);
     void Serve();
 
     TempDir folder_;
