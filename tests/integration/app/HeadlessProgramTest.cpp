@@ -97,12 +97,12 @@ TEST_F(HeadlessProgram, DemoStartsWithoutWaitingForItsIcpEmulatorAndTakesItWhenR
     ChildProcess program({VANTREL_PROGRAM, "--headless", "--demo"}, env);
     ASSERT_TRUE(program.Started());
 
-    // Step 10 has run: row 9 has left the "..." of the rows not yet reached.
+    // Step 10 has run: row 9 is named (rows not yet reached show "..." throughout).
     bool lastStep = false;
     while (!lastStep) {
         const auto line = program.ReadLine(60s);
         ASSERT_TRUE(line.has_value()) << "the start-up sequence did not reach the ICP step";
-        lastStep = line->rfind("STATUS 9 ", 0) == 0 && line->find("...") == std::string::npos;
+        lastStep = line->rfind("STATUS 9 ICP ", 0) == 0;
     }
     for (const std::string& line : program.Lines()) EXPECT_EQ(line.find("ICP emulator ("), std::string::npos) << line;
 
