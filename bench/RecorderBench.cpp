@@ -31,7 +31,7 @@ void BM_RecorderUpdateInPlace(benchmark::State& state) {
     bool flip = false;
     for (auto _ : state) {
         flip = !flip;
-        auto outcome = recorder.ShowIndication(6, 6, flip ? &*listA : &*listB, flip ? rawA : rawB, ++now);
+        auto outcome = recorder.ShowIndication(6, 6, flip ? *listA : *listB, flip ? rawA : rawB, ++now);
         benchmark::DoNotOptimize(outcome);
     }
 }
@@ -41,7 +41,7 @@ void BM_ListAsCsv(benchmark::State& state) {
     const std::string page = InsPage();
     const auto list = vantrel::ParseIndicationText(page);
     vantrel::PlaneStatusRecorder recorder;
-    recorder.ShowIndication(6, 6, &*list, page, 1);
+    recorder.ShowIndication(6, 6, *list, page, 1);
     vantrel::TextTable table{{"No.", "Name", "Value", "Value (Hexa)", "Value Count", "Separator"}, {}};
     for (const auto& row : recorder.Rows())
         table.rows.push_back({row.number, row.name, row.value, row.hexValue, row.valueCount, row.separator});

@@ -271,6 +271,8 @@ void BM_PageLatencyAgainstTheFloor(benchmark::State& state) {
     std::vector<double> program, forwarder, toThread, render, toReader;
     bool ok = true;
     bool floorFirst = false;
+    // Pages sent through the program until it dropped the stalled client; 0: never.
+    std::size_t droppedAfter = 0;
     for (auto _ : state) {
         // Each goes first in every other round, so neither always finds the other's wake-ups.
         floorFirst = !floorFirst;
@@ -290,6 +292,9 @@ void BM_PageLatencyAgainstTheFloor(benchmark::State& state) {
         render.push_back(static_cast<double>(rendered - received) / 1e9);
         toReader.push_back(static_cast<double>(arrived - rendered) / 1e9);
         state.SetIterationTime(through);
+        if (stalled && droppedAfter == 0 &&
+            rig.server.relay.Clients().size() == static_cast<std::size_t>(readers))
+            droppedAfter = program.size();
     }
     beating.store(false);
     if (heart.joinable()) heart.join();
@@ -310,7 +315,9 @@ void BM_PageLatencyAgainstTheFloor(benchmark::State& state) {
     state.counters["to_reader_p50_us"] = Percentile(toReader, 0.50) * 1e6;
     if (stalled) {
         state.counters["link_changes"] = static_cast<double>(rig.server.events.Links().size() - linkChangesBefore);
-        state.counters["stalled_dropped"] = rig.server.relay.Clients().size() == static_cast<std::size_t>(readers) ? 1 : 0;
+        state.counters["stalled_dropped"] = droppedAfter > 0 ? 1 : 0;
+        // What the stalled client held when dropped: its socket's buffers plus the queue's bound.
+        state.counters["dropped_after_pages"] = static_cast<double>(droppedAfter);
     }
 }
 BENCHMARK(BM_PageLatencyAgainstTheFloor)

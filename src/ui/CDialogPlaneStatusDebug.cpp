@@ -156,11 +156,11 @@ void CDialogPlaneStatusDebug::SetSpreadsheetWriter(std::unique_ptr<SpreadsheetWr
 }
 
 void CDialogPlaneStatusDebug::ShowIndication(std::uint16_t deviceno, std::uint16_t planeId,
-                                             const std::optional<IndicationList>& list, const QByteArray& rawText) {
+                                             const IndicationList& list, const QByteArray& rawText) {
     if (!isVisible()) return;
     const std::string raw = WithLineEndsZeroed(std::string_view(rawText.constData(), static_cast<std::size_t>(rawText.size())));
     const std::size_t before = recorder_.Rows().size();
-    const auto outcome = recorder_.ShowIndication(deviceno, planeId, list ? &*list : nullptr, raw, now_());
+    const auto outcome = recorder_.ShowIndication(deviceno, planeId, list, raw, now_());
     model_->RowsChanged(outcome.rebuilt || recorder_.Rows().empty() || before == 0);
     if (outcome.recordingStopped) recordButton_->setText(QStringLiteral("Record"));
     if (outcome.snapshotAdded) {

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string_view>
 
 #include "core/cockpit/IndicationList.h"
@@ -41,9 +40,8 @@ public:
     explicit CDialogPlaneStatusDebug(SendToScript send, QWidget* parent = nullptr);
     ~CDialogPlaneStatusDebug() override;
 
-    // One parsed indication message (nothing: it did not parse) and its raw text; ignored while
-    // the window is hidden.
-    void ShowIndication(std::uint16_t deviceno, std::uint16_t planeId, const std::optional<IndicationList>& list,
+    // One parsed indication message and its raw text; ignored while the window is hidden.
+    void ShowIndication(std::uint16_t deviceno, std::uint16_t planeId, const IndicationList& list,
                         const QByteArray& rawText);
 
     void SetFileChooser(FileChooser chooser) { chooseFile_ = std::move(chooser); }

@@ -27,7 +27,6 @@
 #include "core/contract/StringTable.h"
 #include "core/diag/LogRecords.h"
 #include "core/layout/DisplayScale.h"
-#include "core/sim/OptionsPatcher.h"
 #include "ui/AppIcon.h"
 #include "ui/Artwork.h"
 #include "ui/CDialogNotify.h"
@@ -60,7 +59,7 @@ CVantrelDlg::CVantrelDlg(CVantrelController& controller, QWidget* parent) : QDia
 
     // The display scale of the primary monitor; Qt already scales by the screen's device pixel
     // ratio, so the drawing only takes what is left of it.
-    scalePercent_ = PrimaryScalePercent(controller_.Installations().Monitors());
+    scalePercent_ = PrimaryScalePercent(controller_.StartupMonitors());
     drawScale_ = std::max(100, static_cast<int>(std::lround(scalePercent_ / devicePixelRatioF())));
 
     auto* layout = new QVBoxLayout(this);
@@ -461,16 +460,14 @@ QChar LauncherLetter(InstallationLauncher launcher) {
 
 void CVantrelDlg::RefreshInstallations() {
     installationList_->clear();
-    CDCSFrameAndPosition& installations = controller_.Installations();
-    for (int i = 0; i < installations.InstallationCount(); ++i) {
-        const InstallationEntry& entry = installations.GetInstallation(i);
+    for (const InstallationRow& entry : controller_.InstallationRows()) {
         auto* row = new QTreeWidgetItem(installationList_, {QString::fromStdString(entry.variantFolder),
                                                             QString::fromStdString(entry.installPath.string())});
-        const int use = (entry.layout.options.useMfcd1 ? 1 : 0) | (entry.layout.options.useMfcd2 ? 2 : 0);
+        const int use = (entry.useMfcd1 ? 1 : 0) | (entry.useMfcd2 ? 2 : 0);
         row->setData(0, kImageRole, use);
         // Where it came from and whether the simulator will load the script, at a glance.
         const QString launcher = Text(LauncherName(entry.launcher));
-        const bool hooked = entry.hooked != 0;
+        const bool hooked = entry.hooked;
         row->setIcon(0, QIcon(artwork::InstallationIcon(LauncherLetter(entry.launcher), hooked)));
         row->setIcon(1, QIcon(artwork::MfcdUseIcon(use)));
         row->setData(0, kHookedRole, hooked ? 1 : 0);
@@ -486,8 +483,7 @@ void CVantrelDlg::StartAdapterAnimation() { UpdateAnimations(); }
 void CVantrelDlg::UpdateAnimations() {
     header_->UpdatePulse();
     const bool onScreen = isVisible() && !isMinimized();
-    const AdapterActivity& activity = controller_.Activity();
-    if (onScreen && (activity.Active() || activity.Counter() != 0)) {
+    if (onScreen && controller_.ActivityPending()) {
         if (!adapterTimer_.isActive()) adapterTimer_.start();
     } else if (!onScreen) {
         adapterTimer_.stop();
@@ -495,7 +491,7 @@ void CVantrelDlg::UpdateAnimations() {
 }
 
 void CVantrelDlg::AdapterAnimationTick() {
-    const AdapterActivity::Frame frame = controller_.Activity().Tick();
+    const AdapterActivity::Frame frame = controller_.TickActivity();
     if (frame.image) {
         const QIcon icon = artwork::ActivityIcon(*frame.image);
         for (int i = 0; i < adapterList_->topLevelItemCount(); ++i) {
@@ -513,10 +509,10 @@ void CVantrelDlg::OnAdapterDoubleClicked(QTreeWidgetItem* item, int column) {
 
 void CVantrelDlg::OnInstallationDoubleClicked(QTreeWidgetItem* item, int column) {
     const int index = installationList_->indexOfTopLevelItem(item);
-    CDCSFrameAndPosition& installations = controller_.Installations();
-    if (index < 0 || index >= installations.InstallationCount() || column > 1) return;
-    const InstallationEntry& entry = installations.GetInstallation(index);
-    const std::filesystem::path folder = column == 0 ? entry.SavedGamesFolder() : entry.installPath;
+    const std::vector<InstallationRow> rows = controller_.InstallationRows();
+    if (index < 0 || index >= static_cast<int>(rows.size()) || column > 1) return;
+    const InstallationRow& entry = rows[static_cast<std::size_t>(index)];
+    const std::filesystem::path folder = column == 0 ? entry.savedGamesFolder : entry.installPath;
     QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(folder.string())));
 }
 
@@ -546,12 +542,11 @@ void CVantrelDlg::StartHelpTour() {
 }
 
 void CVantrelDlg::RestoreOriginalOptions() {
-    CDCSFrameAndPosition& installations = controller_.Installations();
-    int count = installations.InstallationCount();
+    int count = controller_.InstallationCount();
     if (count == 0) return;
     int index = 0;
     if (count >= 2) {
-        index = CDialogSelector::Choose(installations.SelectorTiles(), controller_.CurrentLanguage(), this);
+        index = CDialogSelector::Choose(controller_.InstallationTiles(), controller_.CurrentLanguage(), this);
         if (index < 0) return;
     }
     QMessageBox box(QMessageBox::Question, Text(StringId::CaptionWarning), Text(StringId::ConfirmRestoreOptions), QMessageBox::Ok | QMessageBox::Cancel, this);
@@ -559,7 +554,7 @@ void CVantrelDlg::RestoreOriginalOptions() {
     box.setEscapeButton(QMessageBox::Cancel);
     if (box.exec() != QMessageBox::Ok) return;
     // The template replaces the backup; the program's exit puts it in place of options.lua.
-    ResetOptionsToTemplate(installations.GetInstallation(index));
+    controller_.ResetOptionsOf(index);
 }
 
 void CVantrelDlg::AddInstallationByHand() {

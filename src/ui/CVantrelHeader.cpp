@@ -87,7 +87,7 @@ void CVantrelHeader::PlaceUpDown() {
     down_->setFixedSize(S(18), h - h / 2);
 }
 
-bool CVantrelHeader::ExportEnabled() const { return controller_.Installations().InstallationCount() > 0; }
+bool CVantrelHeader::ExportEnabled() const { return controller_.InstallationCount() > 0; }
 
 void CVantrelHeader::UpdatePulse() {
     const bool onScreen = isVisible() && !window()->isMinimized();

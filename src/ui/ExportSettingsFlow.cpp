@@ -10,19 +10,20 @@
 namespace vantrel {
 
 void RunExportSettings(CVantrelController& controller, QWidget* parent, bool extended) {
-    CDCSFrameAndPosition& installations = controller.Installations();
-    const int count = installations.InstallationCount();
+    const int count = controller.InstallationCount();
     if (count == 0) return;
     int index = 0;
     if (count >= 2) {
-        index = CDialogSelector::Choose(installations.SelectorTiles(), controller.CurrentLanguage(), parent);
+        index = CDialogSelector::Choose(controller.InstallationTiles(), controller.CurrentLanguage(), parent);
         if (index < 0) return;
     }
+    const std::optional<Layout> layout = controller.InstallationLayout(index);
+    if (!layout) return;
     // The monitors as they are now (they may have changed since the program started).
     const XRandrDisplayTopology topology;
     std::vector<MonitorInfo> monitors = topology.EnumerateMonitors();
-    if (monitors.empty()) monitors = installations.Monitors();
-    CDialogSetup dialog(installations.GetInstallation(index).layout, std::move(monitors), controller.CurrentLanguage(),
+    if (monitors.empty()) monitors = controller.StartupMonitors();
+    CDialogSetup dialog(*layout, std::move(monitors), controller.CurrentLanguage(),
                         extended, parent,
                         [&topology](const std::string& device) { return topology.LookUpMonitorName(device); });
     dialog.SetAdvancedOptionsEditor([](std::vector<CustomExportItem>& items, QWidget* owner) {

@@ -17,7 +17,7 @@ namespace vantrel {
 
 namespace {
 Language LanguageOf(SettingsStore& settings) {
-    return AppSettings(settings).KoreanLanguage() ? Language::Korean : Language::English;
+    return AppSettings(settings).UiLanguage();
 }
 }  // namespace
 

@@ -3,7 +3,6 @@
 #include <QByteArray>
 #include <QEvent>
 #include <QMetaObject>
-#include <optional>
 
 #include "core/cockpit/IndicationList.h"
 #include "core/protocol/MessageHeader.h"
@@ -60,7 +59,7 @@ void QtListenerBridge::IndicationParsed(const MessageHeader& header, const Indic
                                         std::string_view text) {
     if (!recorderShown_.load()) return;
     // The recorder gets its own copy: nothing of the datagram thread's message is shared.
-    std::optional<IndicationList> copy = list;
+    IndicationList copy = list;
     QByteArray raw(text.data(), static_cast<qsizetype>(text.size()));
     OnGuiThread([device = header.deviceno, plane = header.plane_id, copy = std::move(copy),
                  raw = std::move(raw)](CVantrelDlg& w) { w.PlaneStatusDebug()->ShowIndication(device, plane, copy, raw); });

@@ -49,6 +49,9 @@ struct LoopbackRelay {
 
     // Seconds; the link reads it as a monotonic clock in milliseconds.
     std::atomic<std::int64_t> now{1'700'000'000};
+    // The owner's running flag, which the relay reads: a test clears it to begin the teardown
+    // as the program does, before the services ahead of the servers stop.
+    std::atomic<bool> running{true};
     bool HeartbeatTakenNow() const { return link.LastHeartbeat() == now.load() * 1000; }
     posix::LinuxNetworkFactory network;
     posix::ProcUdpTable udpTable;
@@ -63,6 +66,7 @@ private:
         RelayService::Setup setup;
         setup.front = std::move(front);
         setup.relay = std::move(relayHooks);
+        setup.running = &running;
         setup.network = &network;
         setup.udpTable = &udpTable;
         setup.clientBindAddress = kLoopbackAddress;

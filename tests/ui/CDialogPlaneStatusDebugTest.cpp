@@ -48,8 +48,9 @@ struct Rig {
         dialog.show();
     }
     void Feed(const std::string& text, std::uint16_t device = 6, std::uint16_t plane = 6) {
-        dialog.ShowIndication(device, plane, ParseIndicationText(text),
-                              QByteArray(text.data(), static_cast<qsizetype>(text.size())));
+        const auto list = ParseIndicationText(text);
+        QVERIFY2(list.has_value(), "the fed text parses");
+        dialog.ShowIndication(device, plane, *list, QByteArray(text.data(), static_cast<qsizetype>(text.size())));
     }
     bool Red(int row) const {
         const QAbstractItemModel* model = dialog.ElementList()->model();

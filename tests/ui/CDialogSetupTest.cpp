@@ -101,9 +101,13 @@ struct FlowRig {
         env.monitors = TwoMonitors();
         env.windows = windows;
         controller = std::make_unique<CVantrelController>(settings, scheduler, listener, StartupOptions{}, env);
-        controller->Installations().DiscoverInstallations(true);
+        controller->WithInstallations([](CDCSFrameAndPosition& installations) { installations.DiscoverInstallations(true); });
     }
-    const InstallationEntry& Entry() { return controller->Installations().GetInstallation(0); }
+    InstallationEntry Entry() {
+        InstallationEntry entry;
+        controller->WithInstallations([&entry](CDCSFrameAndPosition& installations) { entry = installations.GetInstallation(0); });
+        return entry;
+    }
 
     QTemporaryDir home;
     DemoInstallation demo;
@@ -311,8 +315,8 @@ private slots:
         QFETCH(bool, confirm);
         FlowRig rig;
         CVantrelController& controller = *rig.controller;
-        QCOMPARE(controller.Installations().InstallationCount(), 1);
-        const InstallationEntry& entry = rig.Entry();
+        QCOMPARE(controller.InstallationCount(), 1);
+        const InstallationEntry entry = rig.Entry();
         const std::string optionsBefore = ReadFile(entry.optionsPath);
 
         ModalDriver driver;

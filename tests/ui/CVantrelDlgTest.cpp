@@ -681,7 +681,7 @@ private slots:
         QTRY_VERIFY(!header->PulseRunning());
         rig.window->hide();  // what the notification area does 150 ms later
         QVERIFY(!header->PulseRunning());
-        rig.controller->Activity().SendStart();
+        rig.controller->AdapterTraffic(true);
         rig.window->StartAdapterAnimation();
         QVERIFY(!rig.window->AdapterAnimationRunning());
         const int hiddenAt = header->PulsePosition();

@@ -15,6 +15,7 @@
 #include "core/sim/SimulatorWindowService.h"
 #include "core/sim/InstallationApply.h"
 #include "core/sim/InstallationChecks.h"
+#include "core/sim/OptionsPatcher.h"
 #include "core/sim/SameInstallation.h"
 #include "core/sim/ConfirmedLayout.h"
 #include "core/base/Text.h"
@@ -31,7 +32,7 @@ CVantrelController::CVantrelController(SettingsStore& settings, Scheduler& sched
       logger_(environment_.log ? *environment_.log : NullLog(), "app"),
       clock_(environment_.clock ? *environment_.clock : SystemClock()),
       installations_(environment_.monitors, settings, environment_.discovery, logger_.For("sim")) {
-    AddStandardServices(services_, environment_, *this, static_cast<RelayEvents&>(*this), falconMirror_);
+    AddStandardServices(services_, environment_, *this, running_, static_cast<RelayEvents&>(*this), falconMirror_);
     relay_ = services_.Find<RelayService>();
     scheduler_.SetTimerHandler([this](int id) { OnTimer(id); });
 }
@@ -52,7 +53,7 @@ std::string CVantrelController::VersionText() const {
 }
 
 void CVantrelController::Start() {
-    language_.store(settings_.KoreanLanguage() ? Language::Korean : Language::English);
+    language_.store(settings_.UiLanguage());
     listener_.LanguageChanged();
 
     // A second start reads this to reach the running instance; here it names the process.
@@ -72,18 +73,16 @@ void CVantrelController::Start() {
 
 void CVantrelController::Stop() {
     std::call_once(stopOnce_, [this] {
-        running_.store(0);
-        // Services stop in teardown order: the serial device, the frames, the servers (every
-        // client hears of the end), discovery, the firewall; then the simulator's files are put
-        // back, and what must come after that.
+        // One flag for the whole teardown (docs/threading.md): from here on no timer, socket
+        // callback or service starts anything. Services stop in teardown order: the serial
+        // device, the frames, the servers (every client hears of the end), discovery, the
+        // firewall; then the simulator's files are put back, and what must come after that.
+        running_.store(false);
         bool filesRestored = false;
+        // Each service kills the timers it armed; the controller kills its own here.
         auto restoreFiles = [this, &filesRestored] {
-            for (int id : {timer_id::kSupervisionStart, timer_id::kFirewall, timer_id::kAdapters,
-                           timer_id::kSimulatorServer, timer_id::kClientServer, timer_id::kDetector,
-                           timer_id::kFirstRunCheck, timer_id::kScript, timer_id::kJoystick, timer_id::kSerial,
-                           timer_id::kRunCheck, timer_id::kDiscovery, timer_id::kAdapterAnimation,
-                           timer_id::kWindowMonitor, timer_id::kHeaderRepaint, timer_id::kChangeHistory})
-                scheduler_.Kill(id);
+            for (int id = timer_id::kSupervisionStart; id <= timer_id::kSerial; ++id) scheduler_.Kill(id);
+            scheduler_.Kill(timer_id::kChangeHistory);
             scheduler_.Sleep(200ms);
             UnhookSimulatorFiles();
             filesRestored = true;
@@ -114,6 +113,45 @@ int CVantrelController::ClientPort() const { return relay_->ClientPort(); }
 void CVantrelController::WithInstallations(const std::function<void(CDCSFrameAndPosition&)>& work) {
     std::lock_guard lock(installationsMutex_);
     work(installations_);
+}
+
+int CVantrelController::InstallationCount() const {
+    std::lock_guard lock(installationsMutex_);
+    return installations_.InstallationCount();
+}
+
+std::vector<InstallationRow> CVantrelController::InstallationRows() const {
+    std::lock_guard lock(installationsMutex_);
+    std::vector<InstallationRow> rows;
+    for (int i = 0; i < installations_.InstallationCount(); ++i) {
+        const InstallationEntry& entry = installations_.GetInstallation(i);
+        rows.push_back(InstallationRow{entry.variantFolder, entry.installPath, entry.SavedGamesFolder(),
+                                       entry.layout.options.useMfcd1 != 0, entry.layout.options.useMfcd2 != 0, entry.launcher,
+                                       entry.hooked != 0});
+    }
+    return rows;
+}
+
+std::vector<InstallationSelectorTile> CVantrelController::InstallationTiles() const {
+    std::lock_guard lock(installationsMutex_);
+    return installations_.SelectorTiles();
+}
+
+std::optional<Layout> CVantrelController::InstallationLayout(int index) const {
+    std::lock_guard lock(installationsMutex_);
+    if (index < 0 || index >= installations_.InstallationCount()) return std::nullopt;
+    return installations_.GetInstallation(index).layout;
+}
+
+std::vector<MonitorInfo> CVantrelController::StartupMonitors() const {
+    std::lock_guard lock(installationsMutex_);
+    return installations_.Monitors();
+}
+
+bool CVantrelController::ResetOptionsOf(int index) {
+    std::lock_guard lock(installationsMutex_);
+    if (index < 0 || index >= installations_.InstallationCount()) return false;
+    return ResetOptionsToTemplate(installations_.GetInstallation(index));
 }
 
 void CVantrelController::AdapterTraffic(bool outgoing) {
@@ -213,10 +251,9 @@ void CVantrelController::OnTimer(int id) {
 
 void CVantrelController::RunStep(int id) {
     // The services of a step start in registration order; each step then arms the next one
-    // (timer 10 is the last). Step 7's run check goes on every second from then on.
-    if (id != timer_id::kFirstRunCheck) scheduler_.Kill(id);
+    // (timer 10 is the last).
+    scheduler_.Kill(id);
     for (Service* service : services_.AtStep(id)) service->StartStep(*this, id);
-    if (id == timer_id::kFirstRunCheck) StepFirstRunCheck();
     if (id < timer_id::kSerial) ArmNextStep(id + 1);
 }
 
@@ -236,7 +273,7 @@ void CVantrelController::SetCaptureRate(int rate) {
 
 void CVantrelController::SetLanguage(Language language) {
     if (language_.exchange(language) == language) return;
-    settings_.SetKoreanLanguage(language == Language::Korean);
+    settings_.SetUiLanguage(language);
     listener_.LanguageChanged();
     for (Service* service : services_.All()) service->OnLanguageChanged(*this);
     scheduler_.Arm(timer_id::kSupervisionStart, 50ms, false);
@@ -258,15 +295,12 @@ void CVantrelController::ArmNextStep(int id) {
 void CVantrelController::StepStart() {
     scheduler_.Kill(timer_id::kSupervisionStart);
     scheduler_.Arm(timer_id::kFirewall, 300ms, false);
-    scheduler_.Arm(timer_id::kDiscovery, 1600ms, true);
+    // Services with work at the start of the sequence (discovery arms its broadcast timer).
+    for (Service* service : services_.AtStep(timer_id::kSupervisionStart))
+        service->StartStep(*this, timer_id::kSupervisionStart);
     // The adapter activity animation (timer 1000, every 30 ms) is the window's: it ticks
     // Activity() only while shown and while the animation runs, so an idle or hidden program
     // does not wake 33 times a second for nothing.
-}
-
-void CVantrelController::StepFirstRunCheck() {
-    scheduler_.Kill(timer_id::kFirstRunCheck);
-    scheduler_.Arm(timer_id::kRunCheck, 1000ms, true);
 }
 
 std::vector<AdapterView> CVantrelController::Adapters() const {

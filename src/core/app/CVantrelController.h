@@ -1,7 +1,9 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <mutex>
 #include <random>
 #include <vector>
@@ -86,6 +88,17 @@ struct ControllerEnvironment {
     ServiceAnnouncer* announcer = nullptr;
 };
 
+// One installation as the window lists it.
+struct InstallationRow {
+    std::string variantFolder;
+    std::filesystem::path installPath;
+    std::filesystem::path savedGamesFolder;
+    bool useMfcd1 = false;
+    bool useMfcd2 = false;
+    InstallationLauncher launcher = InstallationLauncher::Wine;
+    bool hooked = false;  // Export.lua loads the script
+};
+
 // How the program was started.
 struct StartupOptions {
     bool showChangeHistory = false;  // started with the single argument "skip"
@@ -107,7 +120,7 @@ public:
     void Start();
     // Teardown, once; safe to call again.
     void Stop();
-    bool IsRunning() const override { return running_.load() != 0; }
+    bool IsRunning() const override { return running_.load(); }
 
     // The controller thread's timer entry.
     void OnTimer(int id);
@@ -133,8 +146,10 @@ public:
     int ClientPort() const;
     // The adapters found at start-up (the adapter list of the window).
     std::vector<AdapterView> Adapters() const;
-    // The adapter rows' activity animation, started by messages and discovery broadcasts.
-    AdapterActivity& Activity() { return adapterActivity_; }
+    // The adapter rows' activity animation, started by messages and discovery broadcasts: one
+    // step of it (the window's animation timer), and whether it has steps left to show.
+    AdapterActivity::Frame TickActivity() { return adapterActivity_.Tick(); }
+    bool ActivityPending() const { return adapterActivity_.Active() || adapterActivity_.Counter() != 0; }
 
     const StatusRows& Status() const { return statusRows_; }
     AppSettings& Settings() override { return settings_; }
@@ -168,7 +183,17 @@ public:
     void OnSerialDevicesChanged();
     // A link or an address of the machine came, changed or went: the adapters are read again.
     void OnNetworkChanged();
-    CDCSFrameAndPosition& Installations() { return installations_; }
+    // What the window and the dialogs read of the installations: copies taken under the lock.
+    int InstallationCount() const;
+    std::vector<InstallationRow> InstallationRows() const;
+    std::vector<InstallationSelectorTile> InstallationTiles() const;
+    // The export layout of installation `index`; none past the list.
+    std::optional<Layout> InstallationLayout(int index) const;
+    // The monitors found at start-up.
+    std::vector<MonitorInfo> StartupMonitors() const;
+    // The options template replaces the backup of installation `index`, so that the program's
+    // exit puts it in place of options.lua. False past the list or when it could not be written.
+    bool ResetOptionsOf(int index);
     // Adds the installation of a simulator executable chosen by the user (or found running);
     // on success shows string 205 and puts the program's files into that installation.
     bool AddInstallationByExecutable(const std::string& executablePath) override;
@@ -184,7 +209,6 @@ protected:
     void RunStep(int id);
     void ArmNextStep(int id);
     void StepStart();
-    void StepFirstRunCheck();
     // Teardown step that undoes the program's changes to the simulator's files.
     void UnhookSimulatorFiles();
 
@@ -200,7 +224,9 @@ protected:
     CDCSFrameAndPosition installations_;
     mutable std::mutex installationsMutex_;
 
-    std::atomic<int> running_{1};
+    // The program's one running flag, shared with the relay's socket callbacks; it outlives the
+    // services, which are destroyed before it.
+    std::atomic<bool> running_{true};
     std::atomic<Language> language_{Language::English};
     std::once_flag stopOnce_;
     std::minstd_rand random_{std::random_device{}()};

@@ -25,10 +25,11 @@ namespace {
 
 // The link, the client server and the relay between them, on this machine's sockets.
 RelayService::Setup RelaySetup(const ControllerEnvironment& environment, ServiceHost& host,
-                               const JoystickService& joystick) {
+                               std::atomic<bool>& running, const JoystickService& joystick) {
     const Clock& clock = host.Time();
     ControllerListener& listener = host.Listener();
     RelayService::Setup relay;
+    relay.running = &running;
     relay.network = environment.network;
     relay.udpTable = environment.udpTable;
     relay.clientBindAddress = environment.clientBindAddress;
@@ -62,10 +63,10 @@ RelayService::Setup RelaySetup(const ControllerEnvironment& environment, Service
 }  // namespace
 
 void AddStandardServices(ServiceRegistry& services, const ControllerEnvironment& environment, ServiceHost& host,
-                         RelayEvents& events, FalconMirror& mirror) {
+                         std::atomic<bool>& running, RelayEvents& events, FalconMirror& mirror) {
     const auto& e = environment;
     auto& joystick = services.Add(std::make_unique<JoystickService>(e.joystick));
-    auto& relay = services.Add(std::make_unique<RelayService>(RelaySetup(e, host, joystick), events));
+    auto& relay = services.Add(std::make_unique<RelayService>(RelaySetup(e, host, running, joystick), events));
     services.Add(std::make_unique<FirewallService>(e.firewall));
     services.Add(std::make_unique<DiscoveryService>(e.adapters, e.discoveryDestination, relay));
     services.Add(std::make_unique<RunCheckService>(e.processes, relay));

@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 
 namespace vantrel {
 
@@ -11,8 +12,9 @@ struct ControllerEnvironment;
 // Registers the program's services, one line each, in the order they start within a step.
 // A new subsystem adds its service here (and, when it needs something of the machine, a
 // pointer to ControllerEnvironment). The relay's events go to `events`; the Falcon BMS DED is
-// mirrored into `mirror`.
+// mirrored into `mirror`. `running` is the host's running flag, which the relay's socket
+// callbacks read too.
 void AddStandardServices(ServiceRegistry& services, const ControllerEnvironment& environment, ServiceHost& host,
-                         RelayEvents& events, FalconMirror& mirror);
+                         std::atomic<bool>& running, RelayEvents& events, FalconMirror& mirror);
 
 }  // namespace vantrel

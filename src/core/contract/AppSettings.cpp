@@ -33,8 +33,12 @@ std::string AppSettings::BmsBridgeFile() const {
     return file.empty() ? VBMS_DEFAULT_FILE : file;
 }
 
-bool AppSettings::KoreanLanguage() const { return store_.ReadInt(kLanguage, "MENU", 0) != 0; }
-void AppSettings::SetKoreanLanguage(bool korean) { store_.WriteInt(kLanguage, "MENU", korean ? 1 : 0); }
+Language AppSettings::UiLanguage() const {
+    return store_.ReadInt(kLanguage, "MENU", 0) != 0 ? Language::Korean : Language::English;
+}
+void AppSettings::SetUiLanguage(Language language) {
+    store_.WriteInt(kLanguage, "MENU", language == Language::Korean ? 1 : 0);
+}
 
 std::string AppSettings::MainWindowHandle() const { return store_.ReadString(kMainWindow, "HWND", "0"); }
 void AppSettings::SetMainWindowHandle(const std::string& decimal) {

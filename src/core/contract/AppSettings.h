@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/contract/StringTable.h"
 #include "core/platform/SettingsStore.h"
 
 namespace vantrel {
@@ -41,8 +42,9 @@ public:
     // The file vantrel-bms-bridge.exe writes the Falcon BMS DED to (default /dev/shm/vantrel-bms).
     std::string BmsBridgeFile() const;
 
-    bool KoreanLanguage() const;
-    void SetKoreanLanguage(bool korean);
+    // The user interface's language: Korean when MENU is not 0.
+    Language UiLanguage() const;
+    void SetUiLanguage(Language language);
 
     std::string MainWindowHandle() const;
     void SetMainWindowHandle(const std::string& decimal);

@@ -45,10 +45,10 @@ RecorderRow FullRow(std::size_t index, const std::string& indentation, const Ind
 } // namespace
 
 PlaneStatusRecorder::Outcome PlaneStatusRecorder::ShowIndication(std::uint16_t deviceno, std::uint16_t planeId,
-                                                                 const IndicationList* list, std::string_view raw,
+                                                                 const IndicationList& list, std::string_view raw,
                                                                  std::uint32_t now) {
     Outcome outcome;
-    if (list == nullptr || list->empty()) {
+    if (list.empty()) {
         ClearList();
         return outcome;
     }
@@ -58,11 +58,11 @@ PlaneStatusRecorder::Outcome PlaneStatusRecorder::ShowIndication(std::uint16_t d
         lastPlane_ = planeId;
     }
     const bool incremental =
-        !current_.rows.empty() && EqualsIgnoringAsciiCase(list->front().name, current_.rows.front().PlainName());
+        !current_.rows.empty() && EqualsIgnoringAsciiCase(list.front().name, current_.rows.front().PlainName());
     if (incremental) {
-        outcome.changes = UpdateInPlace(*list, now);
+        outcome.changes = UpdateInPlace(list, now);
     } else {
-        Rebuild(*list);
+        Rebuild(list);
         outcome.rebuilt = true;
         outcome.changes = current_.rows.size();
     }

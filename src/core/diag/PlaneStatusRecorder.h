@@ -29,8 +29,9 @@ public:
         bool recordingStopped = false;  // the history was full
     };
 
-    // One parsed message (nothing: the text did not parse) of a display with its raw bytes.
-    Outcome ShowIndication(std::uint16_t deviceno, std::uint16_t planeId, const IndicationList* list,
+    // One parsed message of a display with its raw bytes (a text that does not parse is dropped
+    // by the relay before it gets here).
+    Outcome ShowIndication(std::uint16_t deviceno, std::uint16_t planeId, const IndicationList& list,
                            std::string_view raw, std::uint32_t now);
 
     const std::vector<RecorderRow>& Rows() const { return current_.rows; }

@@ -21,12 +21,17 @@ std::string TempSuffix() {
     return std::string(kTempMarker) + std::to_string(ticks) + "-" + std::to_string(counter.fetch_add(1));
 }
 
-// The file a write to `path` must replace: the final target of a symbolic link.
+// The file a write to `path` must replace: the final target of a symbolic link, also one that
+// does not exist yet (a link made ahead for the file to come).
 fs::path WriteTarget(const fs::path& path) {
     std::error_code ec;
-    if (!fs::is_symlink(path, ec)) return path;
-    fs::path target = fs::canonical(path, ec);
-    return ec ? path : target;
+    fs::path target = path;
+    for (int hops = 0; hops < 16 && fs::is_symlink(target, ec); ++hops) {
+        const fs::path next = fs::read_symlink(target, ec);
+        if (ec) break;
+        target = next.is_absolute() ? next : target.parent_path() / next;
+    }
+    return target;
 }
 } // namespace
 

@@ -1,13 +1,17 @@
 #include "core/net/DiscoveryService.h"
 
+#include <chrono>
 #include <cstdio>
 
 #include "core/contract/ControllerListener.h"
 #include "core/contract/ServiceHost.h"
 #include "core/contract/SupervisionIds.h"
 #include "core/net/RelayService.h"
+#include "core/platform/Scheduler.h"
 
 namespace vantrel {
+
+using namespace std::chrono_literals;
 
 DiscoveryService::DiscoveryService(NetworkAdapters* adapters, std::uint32_t destination, RelayService& relay)
     : relay_(relay) {
@@ -19,7 +23,7 @@ DiscoveryService::~DiscoveryService() = default;
 int DiscoveryService::Step() const { return timer_id::kAdapters; }
 
 bool DiscoveryService::StartsAt(int step) const {
-    return step == timer_id::kAdapters || step == timer_id::kDetector;
+    return step == timer_id::kSupervisionStart || step == timer_id::kAdapters || step == timer_id::kDetector;
 }
 
 void DiscoveryService::OnStartup(ServiceHost&) {
@@ -27,6 +31,11 @@ void DiscoveryService::OnStartup(ServiceHost&) {
 }
 
 void DiscoveryService::StartStep(ServiceHost& host, int step) {
+    if (step == timer_id::kSupervisionStart) {
+        // Broadcasts and the client list refresh, from the start of the sequence on.
+        host.Timers().Arm(timer_id::kDiscovery, 1600ms, true);
+        return;
+    }
     if (step == timer_id::kDetector) {
         host.SetStatusRow(status_row::kDetector, status_image::kSuccess, host.Text(StringId::DetectorItem),
                           host.Text(StringId::Success), host.Text(StringId::DetectorReady));
@@ -72,7 +81,8 @@ bool DiscoveryService::OnTimer(ServiceHost& host, int id) {
     return true;
 }
 
-void DiscoveryService::Stop(ServiceHost&) {
+void DiscoveryService::Stop(ServiceHost& host) {
+    host.Timers().Kill(timer_id::kDiscovery);
     if (broadcaster_) broadcaster_->Close();
 }
 

@@ -9,7 +9,8 @@
 
 namespace vantrel {
 
-RelayService::RelayService(Setup setup, RelayEvents& events) : events_(events) {
+RelayService::RelayService(Setup setup, RelayEvents& events)
+    : events_(events), running_(setup.running ? *setup.running : ownRunning_) {
     if (setup.network && setup.udpTable)
         link_ = std::make_unique<SimulatorLink>(static_cast<SocketOwner&>(*this), *setup.network, *setup.udpTable,
                                                 setup.linkEnvironment);
@@ -162,7 +163,8 @@ void RelayService::OnPlaneChanged(std::int64_t aircraft) {
 }
 
 void RelayService::OnClientAccepted(const std::shared_ptr<ClientConnection>& client) {
-    if (!IsRunning()) return;
+    // Also during teardown: the relay records the client without a row, so that it still hears
+    // the shutdown notice before its connection ends.
     if (front_) return front_->OnClientAccepted(client);
     relay_->OnClientAccepted(client);
 }

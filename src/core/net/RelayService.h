@@ -46,6 +46,10 @@ public:
         std::function<std::unique_ptr<ClientPortFront>(ClientRelay&)> front;
         // Controller thread: the client server opened on this port.
         std::function<void(std::uint16_t)> clientServerOpened;
+        // The program's running flag, false once teardown has begun: the owner's, so that the
+        // socket callbacks stop acting at the moment its teardown begins, before the services
+        // stopped ahead of the servers. None: the service keeps one of its own.
+        std::atomic<bool>* running = nullptr;
     };
 
     RelayService(Setup setup, RelayEvents& events);
@@ -70,9 +74,10 @@ public:
     // the simulator's process was seen.
     void EvaluateLink(bool simulatorRunning);
 
-    // Teardown, once: no callback acts any more; the script's server closes; every client gets
-    // the shutdown notice; the client server closes, letting the notices arrive within its close
-    // flush. Later calls do nothing.
+    // Teardown, once: no callback acts any more (the running flag goes false, if the owner has
+    // not done so already); the script's server closes; every client gets the shutdown notice,
+    // one that connected during teardown too; the client server closes, letting the notices
+    // arrive within its close flush. Later calls do nothing.
     void Stop();
     bool IsRunning() const { return running_.load(); }
 
@@ -113,7 +118,8 @@ private:
     int OnNetworkTurn() override;
 
     RelayEvents& events_;
-    std::atomic<bool> running_{true};
+    std::atomic<bool> ownRunning_{true};
+    std::atomic<bool>& running_;
     std::once_flag stopOnce_;
     // Destroyed in reverse: the servers (and their threads) go before the relay they call.
     std::unique_ptr<ClientRelay> relay_;

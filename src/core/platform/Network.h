@@ -100,9 +100,11 @@ struct ClientServerOptions {
     // a client that falls this far behind has stopped reading. Buffering more would only make
     // its data staler and let a few such clients cost the program their queues' worth of memory.
     std::size_t maxQueuedBytes = 1u << 20;
-    // Send buffer of each client socket in bytes; 0 leaves it to the OS's tuning (which lets it
-    // grow to a few MiB for a peer that stopped reading).
-    int socketSendBuffer = 0;
+    // Send buffer of each client socket in bytes (the OS doubles it for its bookkeeping): ample
+    // for a frame and for a local network's round trip. Left to the OS's tuning (0), it grows to
+    // a few MiB for a peer that stopped reading, and such a peer would sit that far behind before
+    // the queue's bound is even reached.
+    int socketSendBuffer = 256 * 1024;
     // TCP keepalive: a peer that vanished (a phone that left the network) is dropped after about
     // idle + interval * probes seconds, and as long after its last unacknowledged byte.
     int keepAliveIdleSeconds = 15;

@@ -73,14 +73,6 @@ void BuildValueSetRelay(const MessageHeader& received, std::string_view payload,
     BuildMessage(CopiedFrom(received), Bytes(payload), out);
 }
 
-void BuildUfcTextMessage(std::string_view text, std::vector<std::uint8_t>& out) {
-    MessageHeader h = InitMessageHeader();
-    h.dtype = Dtype::Indication;
-    h.plane_id = PlaneId::FA18C;
-    h.deviceno = DeviceNo::Fa18Ufc;
-    BuildMessage(h, Bytes(text), out);
-}
-
 std::array<std::uint8_t, kPageMessageSize> BuildPageMessage(const MessageHeader& received,
                                                             std::uint16_t planeId,
                                                             std::span<const std::uint8_t, kPageSize> page) {

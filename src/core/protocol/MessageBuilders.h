@@ -34,9 +34,6 @@ EncodedHeader BuildShutdownMessage();
 void BuildValueSetRelay(const MessageHeader& received, std::string_view payload,
                         std::vector<std::uint8_t>& out);
 
-// The F/A-18C UFC as "name,value,name,value...".
-void BuildUfcTextMessage(std::string_view text, std::vector<std::uint8_t>& out);
-
 // A 480-byte CDU or DED page: versions, dtype and deviceno copied from the script's message.
 std::array<std::uint8_t, kPageMessageSize> BuildPageMessage(const MessageHeader& received,
                                                             std::uint16_t planeId,

@@ -7,6 +7,7 @@
 #include "core/sim/MonitorSetup.h"
 #include "core/sim/OptionsTemplate.h"
 #include "core/sim/PathIgnoringCase.h"
+#include "core/sim/ScriptInstaller.h"
 
 #include <cmath>
 #include <cstdio>
@@ -111,7 +112,7 @@ void FinishInterruptedRun(const InstallationEntry& entry, const InstallationLog&
         leftovers = leftovers || Exists(BackupPath(*live));
     }
     RemoveStaleTempFiles(entry.monitorSetupPath.parent_path());
-    for (const char* folder : {"Scripts", "Scripts/SONDREL"})
+    for (std::string_view folder : {kScriptsFolder, kOwnScriptFolder})
         RemoveStaleTempFiles(ResolveIgnoringCase(entry.SavedGamesFolder(), folder));
     if (!leftovers) return;
     LogLine(log, "Finishing the restore of a run that did not end: " + entry.SavedGamesFolder().string());

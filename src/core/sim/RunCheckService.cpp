@@ -18,6 +18,13 @@ using namespace std::chrono_literals;
 
 int RunCheckService::Step() const { return timer_id::kFirstRunCheck; }
 
+void RunCheckService::Start(ServiceHost& host) {
+    Check(host);
+    host.Timers().Arm(timer_id::kRunCheck, 1000ms, true);
+}
+
+void RunCheckService::Stop(ServiceHost& host) { host.Timers().Kill(timer_id::kRunCheck); }
+
 bool RunCheckService::OnTimer(ServiceHost& host, int id) {
     if (id != timer_id::kRunCheck) return false;
     Check(host);

@@ -21,7 +21,9 @@ public:
 
     std::string_view Name() const override { return "run check"; }
     int Step() const override;
-    void Start(ServiceHost& host) override { Check(host); }
+    // Step 7: the first check, then one every second (timer 777) until Stop.
+    void Start(ServiceHost& host) override;
+    void Stop(ServiceHost& host) override;
     bool OnTimer(ServiceHost& host, int id) override;
 
     // 0 no simulator, 1 the simulator runs, 2 its updater runs.

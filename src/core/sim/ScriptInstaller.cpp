@@ -39,11 +39,11 @@ long PortOfLine(const std::string& normalised) {
 // The simulator finds its files in any letter case; an existing spelling is used, and a new file
 // gets the simulator's own spelling.
 fs::path ExportLuaPath(const ScriptTarget& target) {
-    return ResolveIgnoringCase(target.savedGamesFolder, "Scripts/Export.lua");
+    return ResolveIgnoringCase(target.savedGamesFolder, std::string(kScriptsFolder) + "/Export.lua");
 }
 
 fs::path ScriptPath(const ScriptTarget& target) {
-    return ResolveIgnoringCase(target.savedGamesFolder, "Scripts/SONDREL/SONDREL.lua");
+    return ResolveIgnoringCase(target.savedGamesFolder, std::string(kOwnScriptFolder) + "/SONDREL.lua");
 }
 
 std::string ScriptVersion(std::string_view bytes) {
@@ -67,13 +67,13 @@ std::string ScriptVersion(std::string_view bytes) {
 void PrepareScriptFolders(const ScriptTarget& target) {
     if (!target.savedGamesValid) return;
     std::error_code ec;
-    const fs::path scripts = ResolveIgnoringCase(target.savedGamesFolder, "Scripts");
+    const fs::path scripts = ResolveIgnoringCase(target.savedGamesFolder, kScriptsFolder);
     if (!fs::exists(scripts, ec)) fs::create_directory(scripts, ec);
     const fs::path exportLua = ExportLuaPath(target);
     ec.clear();
     if (!fs::exists(exportLua, ec) && !ec) WriteFileAtomically(exportLua, {});
     ec.clear();
-    const fs::path own = ResolveIgnoringCase(target.savedGamesFolder, "Scripts/SONDREL");
+    const fs::path own = ResolveIgnoringCase(target.savedGamesFolder, kOwnScriptFolder);
     if (!fs::exists(own, ec)) fs::create_directory(own, ec);
 }
 

@@ -25,6 +25,11 @@ inline constexpr std::string_view kExportHookLine =
 inline constexpr std::string_view kOlderExportHookLine =
     "dofile(lfs.writedir()..[[Scripts\\SONDREL\\SONDREL.lua]])";
 
+// The folders of a Saved Games folder that hold the program's files: the simulator's Scripts
+// folder (with Export.lua) and the script's own folder in it, as the simulator spells them.
+inline constexpr std::string_view kScriptsFolder = "Scripts";
+inline constexpr std::string_view kOwnScriptFolder = "Scripts/SONDREL";
+
 std::filesystem::path ExportLuaPath(const ScriptTarget& target);
 std::filesystem::path ScriptPath(const ScriptTarget& target);
 

@@ -45,7 +45,8 @@ bool SimulatorWindowService::OnTimer(ServiceHost& host, int id) {
 
 bool SimulatorWindowService::RememberStartupWindow() { return placement_ && placement_->RememberStartupWindow(); }
 
-void SimulatorWindowService::Stop(ServiceHost&) {
+void SimulatorWindowService::Stop(ServiceHost& host) {
+    host.Timers().Kill(timer_id::kWindowMonitor);
     if (placement_) placement_->RestoreCaptionAtExit();
 }
 

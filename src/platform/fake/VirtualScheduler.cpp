@@ -32,6 +32,13 @@ void VirtualScheduler::Sleep(Duration duration) {
     clock_.Advance(duration);
 }
 
+std::vector<int> VirtualScheduler::ArmedIds() const {
+    std::lock_guard lock(mutex_);
+    std::vector<int> ids;
+    for (const auto& [id, timer] : timers_) ids.push_back(id);
+    return ids;
+}
+
 int64_t VirtualScheduler::DeadlineOf(int id) const {
     std::lock_guard lock(mutex_);
     auto it = timers_.find(id);

@@ -2,6 +2,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <vector>
 
 #include "core/platform/Scheduler.h"
 #include "platform/fake/VirtualClock.h"
@@ -29,6 +30,8 @@ public:
     void RunPosted();
     // Deadline of an armed timer in virtual ms, or -1.
     int64_t DeadlineOf(int id) const;
+    // Every armed timer, in id order.
+    std::vector<int> ArmedIds() const;
 
 private:
     struct Timer {

@@ -3,6 +3,7 @@
 #include "platform/linux/ReadSmallFile.h"
 
 #include "core/sim/InstallationWine.h"
+#include "core/sim/SameInstallation.h"
 
 #include <algorithm>
 #include <charconv>
@@ -14,9 +15,7 @@ namespace vantrel::linux_platform {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-std::optional<std::uint32_t> ParsePid(const std::string& name) {
+std::optional<std::uint32_t> ParsePid(std::string_view name) {
     std::uint32_t pid = 0;
     const char* end = name.data() + name.size();
     auto [ptr, ec] = std::from_chars(name.data(), end, pid);
@@ -24,7 +23,6 @@ std::optional<std::uint32_t> ParsePid(const std::string& name) {
     return pid;
 }
 
-// argv[0] of a process; empty for kernel threads and zombies.
 std::string FirstArgument(const fs::path& processDir) {
     auto cmdline = ReadSmallFile(processDir / "cmdline");
     if (!cmdline) return {};
@@ -41,6 +39,13 @@ std::string ExecutableLink(const fs::path& processDir) {
     if (text.size() > kDeleted.size() && text.ends_with(kDeleted)) text.resize(text.size() - kDeleted.size());
     return text;
 }
+
+bool OwnedByThisUser(const fs::path& processDir) {
+    struct stat owner {};
+    return ::stat(processDir.c_str(), &owner) == 0 && owner.st_uid == ::geteuid();
+}
+
+namespace {
 
 std::optional<std::string> EnvironmentValue(const std::string& environ, std::string_view name) {
     std::size_t start = 0;
@@ -100,8 +105,7 @@ std::string ProcProcessTable::WinePrefix(std::uint32_t pid) const {
     if (!IsWindowsPath(FirstArgument(processDir))) return {};
     // The prefix comes from the process's own environment, so another user's process could
     // point the program at any folder; only this user's processes are taken at their word.
-    struct stat owner {};
-    if (::stat(processDir.c_str(), &owner) != 0 || owner.st_uid != ::geteuid()) return {};
+    if (!OwnedByThisUser(processDir)) return {};
     auto environ = ReadSmallFile(processDir / "environ");
     if (!environ) return {};
     if (auto wine = EnvironmentValue(*environ, "WINEPREFIX"); wine && !wine->empty()) return *wine;
@@ -119,9 +123,7 @@ std::string ProcProcessTable::ExecutablePath(std::uint32_t pid) const {
         // The one mapper of Windows paths: drive links of the prefix, names in any letter case.
         auto mapped = MapWindowsPath(prefix, argv0);
         if (!mapped) return {};
-        std::error_code ec;
-        fs::path resolved = fs::weakly_canonical(*mapped, ec);
-        return ec ? mapped->string() : resolved.string();
+        return RealLocation(*mapped).string();
     }
     return ExecutableLink(processDir);
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include "core/platform/ProcessTable.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -24,6 +25,17 @@ public:
 private:
     std::filesystem::path procRoot_;
 };
+
+// Facts of one process from its /proc folder, for every reader of /proc.
+// The process id a /proc entry names; nothing for any other entry.
+std::optional<std::uint32_t> ParsePid(std::string_view name);
+// argv[0]; empty for kernel threads and zombies.
+std::string FirstArgument(const std::filesystem::path& processDir);
+// The file the process runs (without the mark of a file replaced since); empty when unknown.
+std::string ExecutableLink(const std::filesystem::path& processDir);
+// Whether the process belongs to this program's user: only such a process's own words (its
+// environment, its Windows path) are taken.
+bool OwnedByThisUser(const std::filesystem::path& processDir);
 
 // True when argv[0] is a Windows path: a drive ("C:") or a backslash in it.
 bool IsWindowsPath(std::string_view path);

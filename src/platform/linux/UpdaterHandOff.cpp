@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "core/files/FileReplace.h"
 #include "platform/linux/ProgramReplacement.h"
 
 namespace vantrel::linux_platform {
@@ -9,20 +10,16 @@ namespace vantrel::linux_platform {
 bool HandOffToUpdater(const std::string& updaterSource, const std::string& updaterPath, int processId,
                       const std::string& downloadedFile, const std::string& programPath, std::string& error) {
     namespace fs = std::filesystem;
-    std::error_code ec;
-    fs::remove(updaterPath, ec);
-    // Copy under a temporary name, then rename: the updater path never holds half a program.
-    std::string temp = updaterPath + ".part";
-    fs::remove(temp, ec);
-    if (!fs::copy_file(updaterSource, temp, fs::copy_options::overwrite_existing, ec)) {
-        error = "cannot write the updater " + updaterPath + ": " + ec.message();
+    // Written whole or not at all, as every file the program writes: the updater path never
+    // holds half a program.
+    if (!CopyFileAtomically(updaterSource, updaterPath)) {
+        error = "cannot write the updater " + updaterPath;
         return false;
     }
-    fs::permissions(temp, fs::perms::owner_all, ec);
-    fs::rename(temp, updaterPath, ec);
+    std::error_code ec;
+    fs::permissions(updaterPath, fs::perms::owner_all, ec);
     if (ec) {
-        fs::remove(temp, ec);
-        error = "cannot write the updater " + updaterPath;
+        error = "cannot make the updater " + updaterPath + " executable: " + ec.message();
         return false;
     }
     return StartDetached(updaterPath, {std::to_string(processId), downloadedFile, programPath}, error);

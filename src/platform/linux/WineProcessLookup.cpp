@@ -1,15 +1,13 @@
 #include "platform/linux/WineProcessLookup.h"
 #include "core/base/Text.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
+#include <limits>
 #include <string>
 #include <system_error>
 
 #include "platform/linux/ProcProcessTable.h"
-#include "platform/linux/ReadSmallFile.h"
 
 namespace vantrel::linux_platform {
 
@@ -17,40 +15,25 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool IsPid(const std::string& name) {
-    return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-// The Wine loader is the executable of every Wine process ("wine64-preloader", "wine", ...).
-bool RunsWineLoader(const fs::path& processDir) {
-    std::error_code ec;
-    const fs::path exe = fs::read_symlink(processDir / "exe", ec);
-    return !ec && exe.filename().string().starts_with("wine");
-}
-
-} // namespace
-
-namespace {
-
 bool IsWineProgramIn(std::string_view programName, const fs::path& processDir) {
-    struct stat owner {};
-    if (::stat(processDir.c_str(), &owner) != 0 || owner.st_uid != ::geteuid()) return false;
-    const auto cmdline = ReadSmallFile(processDir / "cmdline");
-    if (!cmdline) return false;
-    const std::string argv0 = cmdline->substr(0, cmdline->find('\0'));
+    if (!OwnedByThisUser(processDir)) return false;
+    const std::string argv0 = FirstArgument(processDir);
     if (!EqualsIgnoringAsciiCase(LastPathComponent(argv0), programName)) return false;
-    return IsWindowsPath(argv0) || RunsWineLoader(processDir);
+    // Started by its Windows path, or by its own path with the Wine loader ("wine64-preloader",
+    // "wine", ...) as the executable.
+    return IsWindowsPath(argv0) || LastPathComponent(ExecutableLink(processDir)).starts_with("wine");
 }
 
 } // namespace
 
 std::optional<int> FindWineProgram(std::string_view programName, const fs::path& procRoot) {
-    const std::string self = std::to_string(::getpid());
     std::error_code ec;
     for (fs::directory_iterator it(procRoot, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string pid = it->path().filename().string();
-        if (!IsPid(pid) || pid == self || pid.size() > 9) continue;
-        if (IsWineProgramIn(programName, it->path())) return std::stoi(pid);
+        const std::optional<std::uint32_t> pid = ParsePid(it->path().filename().string());
+        if (!pid || *pid > static_cast<std::uint32_t>(std::numeric_limits<int>::max()) ||
+            static_cast<int>(*pid) == ::getpid())
+            continue;
+        if (IsWineProgramIn(programName, it->path())) return static_cast<int>(*pid);
     }
     return std::nullopt;
 }

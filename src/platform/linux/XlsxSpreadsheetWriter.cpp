@@ -1,6 +1,6 @@
 #include "platform/linux/XlsxSpreadsheetWriter.h"
 
-#include "platform/linux/PosixStorageSync.h"
+#include "core/files/AtomicFile.h"
 
 #include <unistd.h>
 #include <xlsxwriter.h>
@@ -13,18 +13,6 @@ namespace vantrel {
 namespace fs = std::filesystem;
 
 namespace {
-
-// A symbolic link is replaced through: the file it points at gets the new contents.
-fs::path FinalTarget(const fs::path& path) {
-    std::error_code ec;
-    fs::path target = path;
-    for (int hops = 0; hops < 16 && fs::is_symlink(target, ec); ++hops) {
-        fs::path next = fs::read_symlink(target, ec);
-        if (ec) break;
-        target = next.is_absolute() ? next : target.parent_path() / next;
-    }
-    return target;
-}
 
 bool WriteCells(lxw_worksheet* sheet, lxw_row_t row, const std::vector<std::string>& cells, lxw_format* text) {
     for (std::size_t c = 0; c < cells.size(); ++c) {
@@ -57,29 +45,19 @@ bool WriteWorkbook(const std::string& file, const TextTable& table) {
 
 bool XlsxSpreadsheetWriter::WriteSheet(const fs::path& path, const TextTable& table) {
     if (path.empty()) return false;
-    const fs::path target = FinalTarget(path);
-    std::string temp = target.string() + ".XXXXXX";
+    // The library writes only to a named file: the workbook is built in a private temporary
+    // file, and its bytes then replace the target as every file the program writes does.
+    std::error_code ec;
+    const fs::path folder = fs::temp_directory_path(ec);
+    if (ec) return false;
+    std::string temp = (folder / "vantrel-sheet.XXXXXX").string();
     const int fd = ::mkstemp(temp.data());
     if (fd < 0) return false;
     ::close(fd);
-    std::error_code ec;
-    if (!WriteWorkbook(temp, table) || !linux_platform::SyncFile(temp)) {
-        fs::remove(temp, ec);
-        return false;
-    }
-    const auto status = fs::status(target, ec);
-    fs::permissions(temp, !ec && fs::exists(status) ? status.permissions()
-                                                    : fs::perms::owner_read | fs::perms::owner_write |
-                                                          fs::perms::group_read | fs::perms::others_read,
-                    fs::perm_options::replace, ec);
-    ec.clear();
-    fs::rename(temp, target, ec);
-    if (ec) {
-        std::error_code ignored;
-        fs::remove(temp, ignored);
-        return false;
-    }
-    return true;
+    std::string bytes;
+    const bool built = WriteWorkbook(temp, table) && ReadWholeFile(temp, bytes);
+    fs::remove(temp, ec);
+    return built && WriteFileAtomically(path, bytes);
 }
 
 } // namespace vantrel

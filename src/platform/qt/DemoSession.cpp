@@ -44,13 +44,26 @@ void DemoSession::StartIcpEmulator() {
                      "--lcd-log", folder_.path() + "/lcd.txt", "--script", tools + "/icp-sim/demo-keys.txt",
                      "--repeat"};
     if (qEnvironmentVariableIsSet("VANTREL_DEMO_ICP_QUIET")) args << "--quiet";
+    connect(icp_.get(), &QProcess::readyReadStandardOutput, this, [this] { ReadIcpOutput(); });
+    connect(icp_.get(), &QProcess::errorOccurred, this, [this, tools](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            log_.Warning("the demo's ICP emulator could not start (python3 with icp-sim in " + tools.toStdString() + ")");
+    });
+    connect(icp_.get(), &QProcess::finished, this, [this] {
+        if (icpPort_.empty()) log_.Warning("the demo's ICP emulator ended before it named its pseudo-terminal");
+    });
     icp_->start(QStringLiteral("python3"), args);
-    if (!icp_->waitForStarted(5000) || !icp_->waitForReadyRead(5000)) {
-        log_.Warning("the demo's ICP emulator could not start (python3 with icp-sim in " + tools.toStdString() + ")");
-        return;
+}
+
+void DemoSession::ReadIcpOutput() {
+    // Its first line names the pseudo-terminal; whatever follows is read only to keep the pipe
+    // from filling.
+    while (icp_->canReadLine()) {
+        const QByteArray line = icp_->readLine().trimmed();
+        if (!icpPort_.empty() || !line.startsWith("PTY ")) continue;
+        icpPort_ = line.mid(4).toStdString();
+        if (icpReady_) icpReady_(icpPort_);
     }
-    QByteArray first = icp_->readLine().trimmed();
-    if (first.startsWith("PTY ")) icpPort_ = first.mid(4).toStdString();
 }
 
 DemoSession::~DemoSession() {

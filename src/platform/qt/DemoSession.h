@@ -3,6 +3,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -50,14 +51,19 @@ public:
     static QString ToolsFolder();
     // The simulator's window program (VANTREL_SIM_WINDOW, else the one built beside the program).
     static QString SimulatorWindowProgram();
-    // The pseudo-terminal of the demo's ICP device emulator (empty when it did not start).
+    // The pseudo-terminal of the demo's ICP device emulator (empty until it has named it, and
+    // when it did not start).
     const std::string& IcpPort() const { return icpPort_; }
+    // The emulator starts in the background, so that the window need not wait for it: `ready`
+    // runs on this object's thread when it names its pseudo-terminal. Empty: nobody is told.
+    void OnIcpReady(std::function<void(const std::string& port)> ready) { icpReady_ = std::move(ready); }
     // Where the demo's flight writes the clickable actions it received, one per line.
     QString ClicksFile() const { return folder_.path() + "/clicks.txt"; }
 
 private:
     void StartFlight();
     void StartIcpEmulator();
+    void ReadIcpOutput();
 
     Logger log_;
     QTemporaryDir folder_;
@@ -67,6 +73,7 @@ private:
     std::unique_ptr<QProcess> flight_;
     std::unique_ptr<QProcess> icp_;
     std::string icpPort_;
+    std::function<void(const std::string&)> icpReady_;
     std::atomic<std::uint32_t> flightPid_{0};
     std::once_flag started_;
 };

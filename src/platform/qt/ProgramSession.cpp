@@ -127,11 +127,12 @@ ProgramSession::ProgramSession(Options options, QObject* parent) : QObject(paren
 
 ProgramSession::~ProgramSession() {
     Stop();
+    if (machine_ && machine_->demo) machine_->demo->OnIcpReady(nullptr);
     machine_.reset();
 }
 
 Language ProgramSession::StartLanguage() const {
-    return AppSettings(*settings_).KoreanLanguage() ? Language::Korean : Language::English;
+    return AppSettings(*settings_).UiLanguage();
 }
 
 bool ProgramSession::AcquireInstance() {
@@ -150,9 +151,6 @@ CVantrelController& ProgramSession::Start(ControllerListener& presentation, std:
         m.demo->SetPresentation(&presentation);
         listener = m.demo.get();
     }
-    // The demo's ICP device is the emulator on its pseudo-terminal.
-    if (m.demo && !m.demo->IcpPort().empty())
-        AppSettings(*settings_).SetSerial("ICP emulator (" + m.demo->IcpPort() + ")");
     m.controller = std::make_unique<CVantrelController>(*settings_, m.scheduler, *listener, startup,
                                                         m.Environment(log_, *settings_));
     CVantrelController* controller = m.controller.get();
@@ -175,6 +173,13 @@ CVantrelController& ProgramSession::Start(ControllerListener& presentation, std:
                          Stop();
                          if (quit) quit();
                      });
+    // The demo's ICP device is the emulator on its pseudo-terminal, chosen when the emulator has
+    // named it; the window does not wait for that.
+    if (m.demo) {
+        const auto emulatorPort = [](const std::string& pty) { return "ICP emulator (" + pty + ")"; };
+        if (!m.demo->IcpPort().empty()) AppSettings(*settings_).SetSerial(emulatorPort(m.demo->IcpPort()));
+        m.demo->OnIcpReady([controller, emulatorPort](const std::string& pty) { controller->ChooseSerial(emulatorPort(pty)); });
+    }
     controller->Start();
     return *controller;
 }

@@ -2,6 +2,8 @@
 #include <signal.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <map>
 
 #include "ChildProcess.h"
@@ -72,6 +74,40 @@ TEST_F(HeadlessProgram, DemoShowsARealStateInEveryStatusRow) {
         EXPECT_EQ(text.find("| ..."), std::string::npos) << text;
         EXPECT_EQ(text.find(" ... |"), std::string::npos) << text;
     }
+    program.Signal(SIGTERM);
+    EXPECT_EQ(program.Wait(30s), 0);
+}
+
+// The demo does not wait for its ICP emulator: the start-up sequence runs to its last step while
+// the emulator holds back its pseudo-terminal, and the ICP row takes the emulator once it is ready.
+TEST_F(HeadlessProgram, DemoStartsWithoutWaitingForItsIcpEmulatorAndTakesItWhenReady) {
+    namespace fs = std::filesystem;
+    const fs::path source(VANTREL_SOURCE_DIR);
+    const fs::path tools = home.path() / "tools";
+    const fs::path release = home.path() / "emulator-may-start";
+    fs::create_directories(tools / "icp-sim");
+    fs::create_directory_symlink(source / "tools/cockpit-sim", tools / "cockpit-sim");
+    fs::create_symlink(source / "tools/icp-sim/demo-keys.txt", tools / "icp-sim/demo-keys.txt");
+    std::ofstream(tools / "icp-sim/icp-sim.py")
+        << "import os, sys, time\n"
+        << "while not os.path.exists(" << release << "): time.sleep(0.05)\n"
+        << "os.execv(sys.executable, [sys.executable, " << (source / "tools/icp-sim/icp-sim.py") << "] + sys.argv[1:])\n";
+    auto env = Env();
+    env["VANTREL_TOOLS_DIR"] = tools.string();
+    ChildProcess program({VANTREL_PROGRAM, "--headless", "--demo"}, env);
+    ASSERT_TRUE(program.Started());
+
+    // Step 10 has run: row 9 is named (rows not yet reached show "..." throughout).
+    bool lastStep = false;
+    while (!lastStep) {
+        const auto line = program.ReadLine(60s);
+        ASSERT_TRUE(line.has_value()) << "the start-up sequence did not reach the ICP step";
+        lastStep = line->rfind("STATUS 9 ICP ", 0) == 0;
+    }
+    for (const std::string& line : program.Lines()) EXPECT_EQ(line.find("ICP emulator ("), std::string::npos) << line;
+
+    std::ofstream(release) << "go\n";
+    EXPECT_TRUE(program.WaitForLine("ICP emulator (/dev/pts/", 60s));
     program.Signal(SIGTERM);
     EXPECT_EQ(program.Wait(30s), 0);
 }

@@ -177,5 +177,28 @@ TEST_F(RelaySockets, EveryClientGetsOneShutdownNoticeAtTeardown) {
     }
 }
 
+TEST_F(RelaySockets, AClientThatConnectsDuringTeardownGetsTheNoticeAndNothingElse) {
+    Fly(2);
+    TestClient before;
+    Register(before, BuildSubscribeSingle(2, 3));
+    // Teardown has begun: the program's flag is down while the services ahead of the servers stop.
+    owner.running = false;
+    TestClient during;
+    ASSERT_TRUE(during.Connect(owner.ClientPort()));
+    for (int i = 0; i < 500 && owner.relay.Clients().size() < 2; ++i)
+        std::this_thread::sleep_for(2ms);
+    ASSERT_EQ(owner.relay.Clients().size(), 2u) << "the connection was accepted and recorded";
+    // The script is still heard from, but nothing reaches the clients any more.
+    ASSERT_TRUE(script.SendTo(owner.SimulatorPort(),
+                              Datagram(2, 2, 3, ReadFileBytes(TestDataPath("indication/a10c_WAYPT.txt")))));
+    owner.Stop();
+    for (TestClient* client : {&before, &during}) {
+        const auto messages = client->Drain();
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].header.dtype, 8u);
+    }
+    EXPECT_TRUE(owner.relay.Clients().empty());
+}
+
 } // namespace
 } // namespace vantrel::test

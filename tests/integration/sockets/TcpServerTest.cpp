@@ -2,6 +2,7 @@
 
 #include "RecordingOwner.h"
 #include "RawSockets.h"
+#include "platform/linux/net/ServerConnection.h"
 #include "platform/linux/net/UdpServer.h"
 
 #include <atomic>
@@ -10,6 +11,8 @@
 #include <future>
 #include <gtest/gtest.h>
 #include <map>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <thread>
 
 using namespace std::chrono_literals;
@@ -104,7 +107,19 @@ TEST(TcpServer, PeerClosingItsSideEndsOnlyThatConnectionAndReportsItOnce) {
     const auto clients = c.owner.Clients();
     ASSERT_EQ(clients.size(), 2u);
     const auto& second = clients[0]->PeerAddress().ToString() == firstPeer ? clients[1] : clients[0];
+    // The option follows the argument (the server turned it on at accept).
+    const int fd = dynamic_cast<posix::ServerConnection&>(*second).Descriptor();
+    const auto noDelay = [fd] {
+        int value = -1;
+        socklen_t size = sizeof value;
+        ::getsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &value, &size);
+        return value;
+    };
+    EXPECT_NE(noDelay(), 0);
+    EXPECT_TRUE(second->SetNoDelay(false));
+    EXPECT_EQ(noDelay(), 0);
     EXPECT_TRUE(second->SetNoDelay(true));
+    EXPECT_NE(noDelay(), 0);
     EXPECT_TRUE(second->Send("reply", 5));
     int error = 0;
     EXPECT_EQ(c.second.Receive(error), "reply");

@@ -337,15 +337,15 @@ TEST_F(Supervision, ASimulatorThatNeverTalksIsAddedAsAnInstallationOnTheThirdWai
     Make();
     controller->Start();
     scheduler.AdvanceBy(4000ms);
-    ASSERT_EQ(controller->Installations().InstallationCount(), 0);
+    ASSERT_EQ(controller->InstallationCount(), 0);
     EXPECT_EQ(Row(status_row::kScript).status, "N/A");
 
     processes.Add(5000, "DCS.exe", (install.installPath / "bin/DCS.exe").string());
     scheduler.AdvanceBy(2000ms);
     EXPECT_EQ(Row(status_row::kRunCheck).description, "DCS - waiting...");
-    EXPECT_EQ(controller->Installations().InstallationCount(), 0);
+    EXPECT_EQ(controller->InstallationCount(), 0);
     scheduler.AdvanceBy(1000ms);
-    EXPECT_EQ(controller->Installations().InstallationCount(), 1);
+    EXPECT_EQ(controller->InstallationCount(), 1);
     EXPECT_TRUE(recorder.Has("message 205"));
     EXPECT_TRUE(scheduler.IsArmed(timer_id::kRunCheck));
     // The script went into the added installation, and row 6 says so.

@@ -57,7 +57,7 @@ TEST_F(ControllerDialogs, RestartNoticeOnlyWhenTheSimulatorWindowIsAlreadyOpen) 
         settings.WriteInt("LANGUAGE", "MENU", open ? 1 : 0);
         CVantrelController controller(settings, scheduler, listener, {}, env);
         controller.Start();
-        ASSERT_EQ(controller.Installations().InstallationCount(), 1);
+        ASSERT_EQ(controller.InstallationCount(), 1);
         scheduler.AdvanceBy(4000ms);
         controller.Stop();
         EXPECT_EQ(listener.RestartNotices(), open ? std::vector{Language::Korean} : std::vector<Language>{});

@@ -65,9 +65,12 @@ TEST_F(ControllerFixture, StartWithSkipArmsTheChangeHistoryAndTimersStopAtTeardo
     EXPECT_TRUE(scheduler.IsArmed(timer_id::kChangeHistory));
     EXPECT_EQ(settings.ReadString("MainWindow", "HWND", ""), "4242");
     scheduler.AdvanceBy(2000ms);
+    ASSERT_TRUE(scheduler.IsArmed(timer_id::kRunCheck));
+    ASSERT_TRUE(scheduler.IsArmed(timer_id::kDiscovery));
     controller.Stop();
     EXPECT_FALSE(controller.IsRunning());
-    EXPECT_FALSE(scheduler.IsArmed(timer_id::kRunCheck));
+    // Every timer is stopped by whoever armed it: the controller and each service.
+    EXPECT_EQ(scheduler.ArmedIds(), std::vector<int>{});
     // Nothing moves after teardown has begun.
     size_t rowsBefore = listener.RowChanges();
     controller.OnTimer(timer_id::kSupervisionStart);

@@ -13,7 +13,7 @@ TEST(AppSettings, DefaultsAndCaptureRateClamp) {
     EXPECT_EQ(s.CapturesPerSecond(), 2);
     EXPECT_TRUE(s.AutoUpdate());
     EXPECT_EQ(s.Serial(), "Off");
-    EXPECT_FALSE(s.KoreanLanguage());
+    EXPECT_EQ(s.UiLanguage(), Language::English);
     EXPECT_EQ(s.MainWindowHandle(), "0");
     EXPECT_EQ(s.CaptionLessWindow(), "0");
     EXPECT_EQ(s.CaptionLessX(), 8);
@@ -26,6 +26,19 @@ TEST(AppSettings, DefaultsAndCaptureRateClamp) {
         s.SetCapturesPerSecond(static_cast<int>(c.stored));
         EXPECT_EQ(store.ReadInt("Settings", "SCPS", -1), c.used);
     }
+}
+
+TEST(AppSettings, TheLanguageIsStoredAsTheMenuFlag) {
+    MemorySettingsStore store;
+    AppSettings s(store);
+    s.SetUiLanguage(Language::Korean);
+    EXPECT_EQ(store.ReadInt("LANGUAGE", "MENU", -1), 1);
+    EXPECT_EQ(s.UiLanguage(), Language::Korean);
+    store.WriteInt("LANGUAGE", "MENU", 7); // any value but 0 is Korean
+    EXPECT_EQ(s.UiLanguage(), Language::Korean);
+    s.SetUiLanguage(Language::English);
+    EXPECT_EQ(store.ReadInt("LANGUAGE", "MENU", -1), 0);
+    EXPECT_EQ(s.UiLanguage(), Language::English);
 }
 
 TEST(AppSettings, ClientLimitFallsBackAndStaysUsable) {

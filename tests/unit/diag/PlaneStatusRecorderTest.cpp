@@ -23,7 +23,9 @@ std::string Lines(std::initializer_list<std::string> parts) {
 PlaneStatusRecorder::Outcome Feed(PlaneStatusRecorder& recorder, const std::string& text, std::uint32_t now,
                                   std::uint16_t device = 6, std::uint16_t plane = 6) {
     const auto list = ParseIndicationText(text);
-    return recorder.ShowIndication(device, plane, list ? &*list : nullptr, WithLineEndsZeroed(text), now);
+    EXPECT_TRUE(list.has_value()) << "the fed text parses";
+    if (!list) return {};
+    return recorder.ShowIndication(device, plane, *list, WithLineEndsZeroed(text), now);
 }
 
 std::vector<bool> Marks(const PlaneStatusRecorder& recorder) {
@@ -139,13 +141,6 @@ TEST(PlaneStatusRecorder, AChangeOfLineCountUpdatesCountAndSeparatorToo) {
     Feed(recorder, Lines({kSep, "N", "a", "b"}), 101);
     EXPECT_EQ(recorder.Rows()[0].valueCount, "2");
     EXPECT_EQ(recorder.Rows()[0].separator, "1100000000000000");
-}
-
-TEST(PlaneStatusRecorder, AnUnparsedMessageClearsTheList) {
-    PlaneStatusRecorder recorder;
-    Feed(recorder, kThree, 100);
-    Feed(recorder, "garbage\n", 101);
-    EXPECT_TRUE(recorder.Rows().empty());
 }
 
 TEST(PlaneStatusRecorder, RecordingKeepsFiftySnapshotsOfChangesThenStops) {

@@ -33,6 +33,15 @@ TEST(AtomicFile, WritesThroughASymbolicLinkToItsTarget) {
                   folder.filename() == "Config" ? 2 : 1);
 }
 
+TEST(AtomicFile, ALinkToAFileNotYetWrittenStaysALink) {
+    TempDir dir;
+    fs::create_directories(dir.path() / "real");
+    fs::create_symlink("real/list.xlsx", dir.path() / "list.xlsx");
+    ASSERT_TRUE(WriteFileAtomically(dir.path() / "list.xlsx", "first"));
+    EXPECT_TRUE(fs::is_symlink(dir.path() / "list.xlsx"));
+    EXPECT_EQ(ReadFileBytes(dir.path() / "real" / "list.xlsx"), "first");
+}
+
 // Records the order of flushes against what the target holds at that moment.
 struct SyncRecorder {
     static inline std::vector<std::string> events;

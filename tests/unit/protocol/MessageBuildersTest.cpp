@@ -71,14 +71,6 @@ TEST(MessageBuilders, ValueSetRelayCopiesTheScriptsFields) {
     EXPECT_EQ(std::string(out.begin() + 28, out.end()), "1,0,0.0,0.5,0.0,1.0");
 }
 
-TEST(MessageBuilders, UfcText) {
-    std::vector<std::uint8_t> out;
-    BuildUfcTextMessage("UFC_ScratchPadString1Display,NULL,UFC_Comm1Display,12", out);
-    EXPECT_EQ(HeaderOf(out), Expected(Dtype::Indication, PlaneId::FA18C, DeviceNo::Fa18Ufc, 53));
-    EXPECT_EQ(std::string(out.begin() + 28, out.end()),
-              "UFC_ScratchPadString1Display,NULL,UFC_Comm1Display,12");
-}
-
 TEST(MessageBuilders, PageIs508BytesWithTheScriptsFields) {
     std::array<std::uint8_t, kPageSize> page{};
     std::iota(page.begin(), page.end(), std::uint8_t{1});

@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <cerrno>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <optional>
 #include <sys/socket.h>
 #include <utility>
@@ -113,10 +115,13 @@ void ServerConnection::PostLocked(std::unique_lock<std::mutex>& lock) {
     mailbox_->Post(shared_from_this());
 }
 
-bool ServerConnection::SetNoDelay(bool) {
-    // The server sets TCP_NODELAY when it accepts the connection.
+bool ServerConnection::SetNoDelay(bool on) {
+    // The server turns it on at accept; under the mutex, as every write, so it never changes
+    // in the middle of one.
     std::lock_guard lock(mutex_);
-    return !closed_;
+    if (closed_) return false;
+    const int value = on ? 1 : 0;
+    return ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &value, sizeof value) == 0;
 }
 
 void ServerConnection::HardClose() {
