@@ -27,8 +27,9 @@ TestWaylandServer::TestWaylandServer(int width, int height) {
         "mount --bind /proc/self/fd/3 /tmp/.X11-unix\n"
         "exec 3<&-\n"
         // Weston takes the first display without a live lock: this shell (weston once exec'd) holds
-        // those of the servers already there.
-        "for s in /tmp/.X11-unix/X*; do [ -e \"$s\" ] || continue; printf '%10d\\n' $$ > /tmp/.X${s#/tmp/.X11-unix/X}-lock; done\n"
+        // those of the servers already there, and of the low numbers where the tests' own Xvfb
+        // servers (without lock files) look for a free display.
+        "for n in $(seq 0 23) $(ls /tmp/.X11-unix | sed -n 's/^X//p'); do printf '%10d\\n' $$ > /tmp/.X$n-lock; done\n"
         "mkdir -m 700 /tmp/xdg\n"
         "export XDG_RUNTIME_DIR=/tmp/xdg\n"
         "exec weston --backend=headless-backend.so --use-pixman --xwayland --idle-time=0 --log=/dev/stdout "

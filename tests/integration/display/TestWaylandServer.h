@@ -8,8 +8,9 @@ class ChildProcess;
 
 // A headless Weston with XWayland: the Wayland desktop on which the simulator's window is an
 // XWayland window and the X root window cannot be read. It runs in a mount namespace of its own
-// with a private /tmp (its lock files stay there; displays whose sockets already exist are
-// marked taken), sharing only the socket folder, /tmp/.X11-unix.
+// with a private /tmp (its lock files stay there; displays whose sockets already exist, and the
+// low numbers the tests' Xvfb servers take, are marked taken), sharing only the socket folder,
+// /tmp/.X11-unix.
 class TestWaylandServer {
 public:
     TestWaylandServer(int width, int height);
