@@ -9,6 +9,7 @@
 #include "core/web/WebGateway.h"
 
 #include <algorithm>
+#include <atomic>
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -116,7 +117,8 @@ double Percentile(std::vector<double> values, double p) {
 }
 
 // Each iteration: one DED datagram; the TCP client and the WebSocket client each read their copy
-// of the page on a thread of their own, so neither waits for the other.
+// of the page on a thread of their own, so neither waits for the other. Which of the two the
+// relay writes first follows the order of registration (TCP first), as the table's order does.
 void BM_PageLatencyWebSocketAgainstTcp(benchmark::State& state) {
     Rig rig;
     if (!rig.error.empty()) {
@@ -127,18 +129,27 @@ void BM_PageLatencyWebSocketAgainstTcp(benchmark::State& state) {
     const std::string datagram = "dcsworld,2,0,1,2,6,6," + std::to_string(ded.size()) + "," + ded;
     std::vector<double> tcpUs, webUs;
     for (auto _ : state) {
-        const auto sent = Clock::now();
         Clock::time_point tcpAt, webAt;
         bool tcpOk = false, webOk = false;
+        // Both readers wait on threads of their own before the datagram leaves: neither pays
+        // for the other's read or for a thread's start.
+        std::atomic<int> waiting{0};
+        std::thread tcpReader([&] {
+            std::uint8_t page[kPage];
+            ++waiting;
+            tcpOk = ReadExactly(rig.tcp, page, sizeof page);
+            tcpAt = Clock::now();
+        });
         std::thread webReader([&] {
             std::uint8_t page[kWebPage];
+            ++waiting;
             webOk = ReadExactly(rig.web, page, sizeof page);
             webAt = Clock::now();
         });
+        while (waiting.load() < 2) std::this_thread::yield();
+        const auto sent = Clock::now();
         rig.SendDatagram(datagram);
-        std::uint8_t page[kPage];
-        tcpOk = ReadExactly(rig.tcp, page, sizeof page);
-        tcpAt = Clock::now();
+        tcpReader.join();
         webReader.join();
         if (!tcpOk || !webOk) {
             state.SkipWithError("a page did not arrive");
