@@ -324,10 +324,17 @@ BENCHMARK(BM_PageLatencyAgainstTheFloor)
     ->ArgNames({"readers", "stalled"})
     ->Args({1, 0})
     ->Args({10, 0})
-    ->Args({9, 1})
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond)
     ->Iterations(3000);
+// Long enough for the stalled client to fill its socket's buffers and its queue's 1 MiB (about
+// 3,500 pages) and be dropped: the pages after that show what the readers see once it is gone.
+BENCHMARK(BM_PageLatencyAgainstTheFloor)
+    ->ArgNames({"readers", "stalled"})
+    ->Args({9, 1})
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(6000);
 
 long ResidentBytes() {
     std::ifstream statm("/proc/self/statm");

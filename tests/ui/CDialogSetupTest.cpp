@@ -338,13 +338,13 @@ private slots:
             QVERIFY(!std::filesystem::exists(entry.layoutFilePath));
             QVERIFY(!std::filesystem::exists(entry.monitorSetupPath));
             QCOMPARE(ReadFile(entry.optionsPath), optionsBefore);
-            QCOMPARE(entry.layout.frames.screenMfcd, (RectF{1494, 0, 1920, 922}));
+            QCOMPARE(rig.Entry().layout.frames.screenMfcd, (RectF{1494, 0, 1920, 922}));
             return;
         }
         const Layout stored = LoadLayoutFile(entry.layoutFilePath);
         QCOMPARE(stored.frames.screenResolution, (RectF{0, 0, 3840, 1080}));
         QCOMPARE(stored.frames.screenMfcd, (RectF{2160, 0, 2586, 922}));
-        QCOMPARE(stored.frames, entry.layout.frames);
+        QCOMPARE(stored.frames, rig.Entry().layout.frames);
         const std::string options = ReadFile(entry.optionsPath);
         QVERIFY(options.find("[\"multiMonitorSetup\"] = \"sondrel.mon\"") != std::string::npos);
         QVERIFY(options.find("[\"width\"] = 3840,") != std::string::npos);
