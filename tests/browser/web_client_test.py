@@ -15,6 +15,7 @@ import tempfile
 import threading
 import time
 import unittest
+import urllib.request
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 from selenium import webdriver
@@ -120,6 +121,10 @@ class WebClientInBrowser(unittest.TestCase):
         cls.client = subprocess.Popen([ARGS.client, f"127.0.0.1:{cls.port}", "-a", "f16c", "--json"], env=env,
                                       stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
         cls.client_output = Lines(cls.client)
+        # The demo flies the A-10C in the second minute of every two: a client for its CDU.
+        cls.cdu_client = subprocess.Popen([ARGS.client, f"127.0.0.1:{cls.port}", "-a", "a10c", "--json"], env=env,
+                                          stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        cls.cdu_output = Lines(cls.cdu_client)
         cls.browser = cls.start_browser()
 
     @classmethod
@@ -139,10 +144,10 @@ class WebClientInBrowser(unittest.TestCase):
     @classmethod
     def tearDownClass(cls):
         cls.browser.quit()
-        for process in (cls.client, cls.program):
+        for process in (cls.client, cls.cdu_client, cls.program):
             if process.poll() is None:
                 process.send_signal(signal.SIGTERM)
-        for process in (cls.client, cls.program):
+        for process in (cls.client, cls.cdu_client, cls.program):
             try:
                 process.wait(30)
             except subprocess.TimeoutExpired:
@@ -158,10 +163,15 @@ class WebClientInBrowser(unittest.TestCase):
             "return [...document.querySelectorAll('#' + arguments[0] + ' .row')]"
             ".map(r => [r.dataset.text || '', r.dataset.inverse || ''])", element_id)
 
-    def client_pages(self):
+    def plane_name(self, code):
+        """The aircraft's name as the program's own table gives it."""
+        with urllib.request.urlopen(f"{self.origin}/data/planes.json", timeout=10) as response:
+            return json.load(response)[str(code)]
+
+    def client_pages(self, output=None, page="DED"):
         pages = []
-        for line in self.client_output.snapshot():
-            if line.startswith('{"type":"page","page":"DED"'):
+        for line in (output or self.client_output).snapshot():
+            if line.startswith('{"type":"page","page":"%s"' % page):
                 page = json.loads(line)
                 pages.append([[row, marks] for row, marks in zip(page["rows"], page["inverse"])])
         return pages
@@ -173,7 +183,7 @@ class WebClientInBrowser(unittest.TestCase):
         same = wait_for(lambda: self.dom_rows("ded") == self.client_pages()[-1], 30)
         self.assertTrue(same, f"{self.dom_rows('ded')} != {self.client_pages()[-1]}")
         self.assertEqual(self.browser.find_element(By.ID, "link").get_attribute("data-state"), "1")
-        self.assertEqual(self.browser.find_element(By.ID, "aircraft").text, "F-16C")
+        self.assertEqual(self.browser.find_element(By.ID, "aircraft").text, self.plane_name(6))
         # Inverse cells are drawn inverse.
         inverse = self.browser.execute_script("return document.querySelectorAll('#ded .cell.inverse').length")
         marks = sum(row[1].count("^") for row in self.dom_rows("ded"))
@@ -235,7 +245,18 @@ class WebClientInBrowser(unittest.TestCase):
         self.assertIn("this host name is not served here", text)
         self.assertFalse(self.browser.execute_script("return !!document.getElementById('ded')"))
 
-    def test_6_the_simulator_quitting_shows_lost(self):
+    def test_6_the_cdu_on_the_page_equals_the_pages_the_program_sends(self):
+        self.open_page()
+        aircraft = lambda: self.browser.find_element(By.ID, "aircraft").text
+        self.assertTrue(wait_for(lambda: aircraft() == self.plane_name(2), 100),
+                        f"the demo did not reach the A-10C: {aircraft()}")
+        cdu_pages = lambda: [[row for row, _ in page] for page in self.client_pages(self.cdu_output, "CDU")]
+        self.assertTrue(wait_for(cdu_pages, 20), "the reference client got no CDU page")
+        shown = lambda: [text for text, _ in self.dom_rows("cdu")]
+        self.assertTrue(wait_for(lambda: shown() == cdu_pages()[-1], 20), f"{shown()} != {cdu_pages()[-1]}")
+        self.assertTrue(any(row.strip() for row in shown()), "the CDU page is blank")
+
+    def test_7_the_simulator_quitting_shows_lost(self):
         self.open_page()
         self.assertTrue(wait_for(lambda: self.browser.find_element(By.ID, "link").get_attribute("data-state") == "1", 30))
         # The demo's flight is the only cockpit-sim in this PID namespace.

@@ -11,9 +11,12 @@ import { applyTexts, loadTexts } from "./texts.js";
 
 const $ = (id) => document.getElementById(id);
 const LINK_KEYS = { "0": "linkLost", "1": "linkCockpit", "2": "linkPaused", "3": "linkCockpit" };
-const PLANE_NAMES = { 0: "", 1: "F/A-18C", 2: "A-10C", 3: "AV-8B", 4: "Ka-50", 5: "M-2000C", 6: "F-16C", 7: "F-16 (BMS)" };
 
 const { language, text } = await loadTexts();
+// The aircraft's names as the program shows them; the code alone if they cannot be had.
+const planeNames = await fetch("data/planes.json")
+  .then((response) => (response.ok ? response.json() : {}))
+  .catch(() => ({}));
 document.documentElement.lang = language;
 applyTexts(document, text);
 
@@ -34,7 +37,7 @@ function showLink(digit) {
 
 function showPlane(code) {
   plane = code;
-  $("aircraft").textContent = PLANE_NAMES[code] ?? String(code);
+  $("aircraft").textContent = code === Plane.none ? "" : planeNames[code] ?? String(code);
   document.body.dataset.plane = String(code);
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/contract/StringTable.h"
 #include "core/net/IcpInputTranslator.h"
+#include "core/protocol/PlaneNames.h"
 
 #include <string_view>
 
@@ -72,8 +73,19 @@ std::string F16KeypadJson() {
     return json + "]}";
 }
 
+std::string PlaneNamesJson() {
+    std::string json = "{";
+    for (std::uint32_t code = 1; IsKnownAircraft(code); ++code) {
+        if (json.size() > 1) json += ",";
+        json += "\"" + std::to_string(code) + "\":" + JsonString(PlaneDisplayName(code));
+    }
+    return json + "}";
+}
+
 std::vector<std::pair<std::string, std::string>> ProgramWebData() {
-    return {{"/data/f16-keypad.json", F16KeypadJson()}, {"/data/texts.json", PageTextsJson()}};
+    return {{"/data/f16-keypad.json", F16KeypadJson()},
+            {"/data/texts.json", PageTextsJson()},
+            {"/data/planes.json", PlaneNamesJson()}};
 }
 
 } // namespace vantrel

@@ -1,6 +1,6 @@
 #pragma once
 // Data the web client takes from the program's own tables rather than keeping copies: the ICP
-// keypad's keys with their simulator commands.
+// keypad's keys with their simulator commands, the texts, the aircraft names.
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,5 +15,8 @@ std::string PageTextsJson();
 
 // The F-16C keypad: each key's label, its ICP key index, and the clickable action it sends.
 std::string F16KeypadJson();
+
+// The aircraft's names by their codes ("6": "F-16C").
+std::string PlaneNamesJson();
 
 } // namespace vantrel

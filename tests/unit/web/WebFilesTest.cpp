@@ -38,6 +38,7 @@ TEST(WebFiles, ThePageAndItsModulesAreServedWithTheirTypes) {
         {"/manifest.webmanifest", "application/manifest+json"},
         {"/icon.svg", "image/svg+xml"},
         {"/data/f16-keypad.json", "application/json"},
+        {"/data/planes.json", "application/json"},
     };
     for (const Case& c : cases) {
         const WebFile* file = files.Find(c.path);
