@@ -46,4 +46,9 @@ TempDir::~TempDir() {
     std::filesystem::remove_all(path_, ec);
 }
 
+std::string ScriptDatagram(int dtype, int plane, int device, const std::string& payload) {
+    return "dcsworld,2,0,1," + std::to_string(dtype) + "," + std::to_string(plane) + "," +
+           std::to_string(device) + "," + std::to_string(payload.size()) + "," + payload;
+}
+
 }  // namespace vantrel::test

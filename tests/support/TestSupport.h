@@ -19,4 +19,7 @@ public:
 private:
     std::filesystem::path path_;
 };
+// One datagram of the export script: the header's fields, then the payload.
+std::string ScriptDatagram(int dtype, int plane, int device, const std::string& payload);
+
 }  // namespace vantrel::test

@@ -12,11 +12,6 @@ using namespace std::chrono_literals;
 namespace vantrel::test {
 namespace {
 
-std::string Datagram(int dtype, int plane, int device, const std::string& payload) {
-    return "dcsworld,2,0,1," + std::to_string(dtype) + "," + std::to_string(plane) + "," +
-           std::to_string(device) + "," + std::to_string(payload.size()) + "," + payload;
-}
-
 bool WaitForClients(LoopbackRelay& owner, std::size_t n, int aircraft) {
     for (int i = 0; i < 2500; ++i) {
         const auto clients = owner.relay.Clients();
@@ -49,7 +44,7 @@ protected:
 TEST_F(ReferenceClientRepeats, PrintsAPageWhenItChangesAndEveryCopyWithEvery) {
     const std::string com2 = ReadFileBytes(TestDataPath("indication/f16c_COM_2.txt"));
     const std::string ins = ReadFileBytes(TestDataPath("indication/f16c_INS.txt"));
-    ASSERT_TRUE(script.SendTo(owner.SimulatorPort(), Datagram(2, 6, 6, com2))); // changes the aircraft
+    ASSERT_TRUE(script.SendTo(owner.SimulatorPort(), ScriptDatagram(2, 6, 6, com2))); // changes the aircraft
     for (int i = 0; i < 2500 && owner.link.CurrentAircraft() != 6; ++i)
         std::this_thread::sleep_for(2ms);
     ASSERT_EQ(owner.link.CurrentAircraft(), 6);
@@ -63,8 +58,8 @@ TEST_F(ReferenceClientRepeats, PrintsAPageWhenItChangesAndEveryCopyWithEvery) {
         ASSERT_TRUE(WaitForClients(owner, 1, 6));
         // INS three times, COM 2, INS: two changes after the first page.
         for (const std::string* page : {&ins, &ins, &ins, &com2, &ins})
-            ASSERT_TRUE(script.SendTo(owner.SimulatorPort(), Datagram(2, 6, 6, *page)));
-        ASSERT_TRUE(script.SendTo(owner.SimulatorPort(), Datagram(4, 6, 17, "end")));
+            ASSERT_TRUE(script.SendTo(owner.SimulatorPort(), ScriptDatagram(2, 6, 6, *page)));
+        ASSERT_TRUE(script.SendTo(owner.SimulatorPort(), ScriptDatagram(4, 6, 17, "end")));
         ASSERT_TRUE(client.WaitForLine("\"values\":\"end\"", 10s));
         // A page the server held from before the client came may be printed first.
         std::vector<std::string> pages;

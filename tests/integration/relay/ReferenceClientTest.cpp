@@ -12,11 +12,6 @@ using namespace std::chrono_literals;
 namespace vantrel::test {
 namespace {
 
-std::string Datagram(int dtype, int plane, int device, const std::string& payload) {
-    return "dcsworld,2,0,1," + std::to_string(dtype) + "," + std::to_string(plane) + "," +
-           std::to_string(device) + "," + std::to_string(payload.size()) + "," + payload;
-}
-
 bool WaitForClients(LoopbackRelay& owner, std::size_t n, int aircraft) {
     for (int i = 0; i < 2500; ++i) {
         const auto clients = owner.relay.Clients();
@@ -69,8 +64,8 @@ TEST_F(ReferenceClient, FindsTheServerPrintsPagesSendsInputsAndEndsOnTheShutdown
     EXPECT_EQ(command, "dcsworld,2,0,2,6,2,6,9,12,3005,1");
 
     ASSERT_TRUE(script.SendTo(owner.SimulatorPort(),
-                              Datagram(2, 2, 3, ReadFileBytes(TestDataPath("indication/a10c_WAYPT.txt")))));
-    ASSERT_TRUE(script.SendTo(owner.SimulatorPort(), Datagram(4, 2, 20, "1")));
+                              ScriptDatagram(2, 2, 3, ReadFileBytes(TestDataPath("indication/a10c_WAYPT.txt")))));
+    ASSERT_TRUE(script.SendTo(owner.SimulatorPort(), ScriptDatagram(4, 2, 20, "1")));
     ASSERT_TRUE(
         client.WaitForLine("{\"type\":\"values\",\"aircraft\":2,\"device\":20,\"values\":\"1\"}", 10s));
     bool page = false;
@@ -103,10 +98,10 @@ TEST_F(ReferenceClient, PrintsTheDedPageAsFiveRowsWithInverseCellsMarked) {
         {VANTREL_CLIENT_PROGRAM, "127.0.0.1:" + std::to_string(owner.ClientPort()), "-a", "6"});
     ASSERT_TRUE(client.WaitForLine("REGISTERED aircraft 6, device 6", 10s));
     ASSERT_TRUE(WaitForClients(owner, 1, 6));
-    ASSERT_TRUE(script.SendTo(owner.SimulatorPort(), Datagram(2, 6, 6, ded))); // changes the aircraft
+    ASSERT_TRUE(script.SendTo(owner.SimulatorPort(), ScriptDatagram(2, 6, 6, ded))); // changes the aircraft
     for (int i = 0; i < 2500 && owner.link.CurrentAircraft() != 6; ++i)
         std::this_thread::sleep_for(2ms);
-    ASSERT_TRUE(script.SendTo(owner.SimulatorPort(), Datagram(2, 6, 6, ded)));
+    ASSERT_TRUE(script.SendTo(owner.SimulatorPort(), ScriptDatagram(2, 6, 6, ded)));
     ASSERT_TRUE(client.WaitForLine("DED page, aircraft 6", 10s));
     std::vector<std::string> page;
     while (page.size() < 12) {

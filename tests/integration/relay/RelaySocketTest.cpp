@@ -10,11 +10,6 @@ using namespace std::chrono_literals;
 namespace vantrel::test {
 namespace {
 
-std::string Datagram(int dtype, int plane, int device, const std::string& payload) {
-    return "dcsworld,2,0,1," + std::to_string(dtype) + "," + std::to_string(plane) + "," +
-           std::to_string(device) + "," + std::to_string(payload.size()) + "," + payload;
-}
-
 std::string Heartbeat(int plane) {
     return "dcsworld,2,0,1,8," + std::to_string(plane) + ",0,0";
 }
@@ -89,9 +84,9 @@ TEST_F(RelaySockets, ClientsOfBothFormsGetTheirAircraftsPagesAndValueSetsOnly) {
         std::this_thread::sleep_for(2ms);
     ASSERT_EQ(owner.relay.Clients().size(), 4u);
 
-    ASSERT_TRUE(script.SendTo(owner.SimulatorPort(), Datagram(2, 2, 3, cdu)));
-    ASSERT_TRUE(script.SendTo(owner.SimulatorPort(), Datagram(4, 2, 22, "0,1,0.5,1")));
-    ASSERT_TRUE(script.SendTo(owner.SimulatorPort(), Datagram(2, 6, 6, ded))); // not the current aircraft
+    ASSERT_TRUE(script.SendTo(owner.SimulatorPort(), ScriptDatagram(2, 2, 3, cdu)));
+    ASSERT_TRUE(script.SendTo(owner.SimulatorPort(), ScriptDatagram(4, 2, 22, "0,1,0.5,1")));
+    ASSERT_TRUE(script.SendTo(owner.SimulatorPort(), ScriptDatagram(2, 6, 6, ded))); // not the current aircraft
     ASSERT_TRUE(ScriptReceives(script, "dcsworld,2,0,2,4,6,0,0,0"));
     Marker();
     const std::vector<std::string> a10 = {"2 2 3 480", "4 2 22 9 0,1,0.5,1"};
@@ -101,9 +96,9 @@ TEST_F(RelaySockets, ClientsOfBothFormsGetTheirAircraftsPagesAndValueSetsOnly) {
     EXPECT_EQ(UntilMarker(silent), std::vector<std::string>{});
 
     // The DED page changed the aircraft; now it is relayed, with commas in value sets intact.
-    ASSERT_TRUE(script.SendTo(owner.SimulatorPort(), Datagram(2, 6, 6, ded)));
-    ASSERT_TRUE(script.SendTo(owner.SimulatorPort(), Datagram(4, 6, 17, "1,0,0.0,0.5,0.0,1.0")));
-    ASSERT_TRUE(script.SendTo(owner.SimulatorPort(), Datagram(2, 2, 3, cdu)));
+    ASSERT_TRUE(script.SendTo(owner.SimulatorPort(), ScriptDatagram(2, 6, 6, ded)));
+    ASSERT_TRUE(script.SendTo(owner.SimulatorPort(), ScriptDatagram(4, 6, 17, "1,0,0.0,0.5,0.0,1.0")));
+    ASSERT_TRUE(script.SendTo(owner.SimulatorPort(), ScriptDatagram(2, 2, 3, cdu)));
     ASSERT_TRUE(ScriptReceives(script, "dcsworld,2,0,2,4,2,0,0,0"));
     Marker();
     EXPECT_EQ(UntilMarker(viper), (std::vector<std::string>{"2 6 6 480", "4 6 17 19 1,0,0.0,0.5,0.0,1.0"}));
@@ -152,7 +147,7 @@ TEST_F(RelaySockets, StreamCutsGarbageAndInputsForAnotherAircraft) {
     ASSERT_TRUE(client.Send("GET /index.html HTTP/1.1\r\nHost: localhost\r\n\r\n"));
     EXPECT_FALSE(client.Next().has_value());
     EXPECT_NE(client.lastError, EAGAIN); // ended, not timed out
-    ASSERT_TRUE(script.SendTo(owner.SimulatorPort(), Datagram(4, 6, 17, "1,2")));
+    ASSERT_TRUE(script.SendTo(owner.SimulatorPort(), ScriptDatagram(4, 6, 17, "1,2")));
     const auto relayed = bystander.Next();
     ASSERT_TRUE(relayed.has_value());
     EXPECT_EQ(relayed->header.dtype, 4u);
@@ -190,7 +185,7 @@ TEST_F(RelaySockets, AClientThatConnectsDuringTeardownGetsTheNoticeAndNothingEls
     ASSERT_EQ(owner.relay.Clients().size(), 2u) << "the connection was accepted and recorded";
     // The script is still heard from, but nothing reaches the clients any more.
     ASSERT_TRUE(script.SendTo(owner.SimulatorPort(),
-                              Datagram(2, 2, 3, ReadFileBytes(TestDataPath("indication/a10c_WAYPT.txt")))));
+                              ScriptDatagram(2, 2, 3, ReadFileBytes(TestDataPath("indication/a10c_WAYPT.txt")))));
     owner.Stop();
     for (TestClient* client : {&before, &during}) {
         const auto messages = client->Drain();

@@ -14,11 +14,6 @@ using namespace std::chrono_literals;
 namespace vantrel::test {
 namespace {
 
-std::string Datagram(int dtype, int plane, int device, const std::string& payload) {
-    return "dcsworld,2,0,1," + std::to_string(dtype) + "," + std::to_string(plane) + "," +
-           std::to_string(device) + "," + std::to_string(payload.size()) + "," + payload;
-}
-
 std::string AsText(const std::vector<std::uint8_t>& bytes) {
     return std::string(bytes.begin(), bytes.end());
 }
@@ -159,7 +154,7 @@ TEST_F(WebGatewaySockets, AWebSocketFromThePagesOwnOriginIsAClientLikeAnyOther) 
 
     // A DED page: one message, header and 480 bytes.
     ASSERT_TRUE(script.SendTo(owner.SimulatorPort(),
-                              Datagram(2, 6, 6, ReadFileBytes(TestDataPath("indication/f16c_COM_2.txt")))));
+                              ScriptDatagram(2, 6, 6, ReadFileBytes(TestDataPath("indication/f16c_COM_2.txt")))));
     auto page = browser.NextMessage();
     ASSERT_TRUE(page);
     EXPECT_EQ(page->header.dtype, 2u);
