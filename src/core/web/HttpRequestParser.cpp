@@ -1,5 +1,7 @@
 #include "core/web/HttpRequestParser.h"
 
+#include "core/base/Text.h"
+
 #include <http_parser.h>
 
 #include <algorithm>
@@ -33,9 +35,7 @@ struct HttpRequestParser::State {
 
     void EndHeader() {
         if (!inValue) return;
-        std::transform(field.begin(), field.end(), field.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        current.headers.back().first = std::move(field);
+        current.headers.back().first = AsciiLower(field);
         field.clear();
         inValue = false;
     }

@@ -1,5 +1,7 @@
 #include "core/web/RequestSafety.h"
 
+#include "core/base/Text.h"
+
 #include <nettle/base64.h>
 #include <nettle/sha1.h>
 
@@ -10,13 +12,6 @@
 
 namespace vantrel {
 namespace {
-
-std::string Lower(std::string_view text) {
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return out;
-}
 
 // A dotted quad of four decimal numbers 0..255, nothing else.
 std::optional<std::uint32_t> ParseIpv4(std::string_view text) {
@@ -56,7 +51,7 @@ std::optional<std::string> HostName(std::string_view host) {
     }
     if (!host.empty() && host.back() == '.') host.remove_suffix(1);
     if (host.empty() || !std::all_of(host.begin(), host.end(), IsNameChar)) return std::nullopt;
-    return Lower(host);
+    return AsciiLower(host);
 }
 
 bool IsServedHost(std::string_view hostHeader, const ServedNames& names, const SocketAddress& local) {
@@ -65,14 +60,14 @@ bool IsServedHost(std::string_view hostHeader, const ServedNames& names, const S
     if (const std::optional<std::uint32_t> ip = ParseIpv4(*name))
         return (*ip >> 24) == 127 || (local.ip != 0 && *ip == local.ip);
     if (*name == "localhost") return true;
-    const std::string own = Lower(names.hostName);
+    const std::string own = AsciiLower(names.hostName);
     return !own.empty() && (*name == own || *name == own + ".local");
 }
 
 bool IsOwnOrigin(std::string_view origin, std::string_view hostHeader) {
     constexpr std::string_view kScheme = "http://";
-    if (origin.size() <= kScheme.size() || Lower(origin.substr(0, kScheme.size())) != kScheme) return false;
-    return Lower(origin.substr(kScheme.size())) == Lower(hostHeader);
+    if (origin.size() <= kScheme.size() || AsciiLower(origin.substr(0, kScheme.size())) != kScheme) return false;
+    return AsciiLower(origin.substr(kScheme.size())) == AsciiLower(hostHeader);
 }
 
 std::optional<std::string> WebSocketAcceptFor(std::string_view key) {

@@ -1,5 +1,6 @@
 #include "core/web/WebGateway.h"
 
+#include "core/base/Text.h"
 #include "core/protocol/ClientMessageFramer.h"
 #include "core/protocol/MessageHeader.h"
 #include "core/web/HttpRequestParser.h"
@@ -22,13 +23,7 @@ bool ContainsToken(std::string_view list, std::string_view token) {
     while (start <= list.size()) {
         std::size_t end = list.find(',', start);
         if (end == std::string_view::npos) end = list.size();
-        std::string_view item = list.substr(start, end - start);
-        while (!item.empty() && std::isspace(static_cast<unsigned char>(item.front()))) item.remove_prefix(1);
-        while (!item.empty() && std::isspace(static_cast<unsigned char>(item.back()))) item.remove_suffix(1);
-        if (item.size() == token.size() &&
-            std::equal(item.begin(), item.end(), token.begin(), [](char a, char b) {
-                return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-            }))
+        if (EqualsIgnoringAsciiCase(Trim(list.substr(start, end - start)), token))
             return true;
         start = end + 1;
     }
