@@ -64,9 +64,13 @@ TEST_F(ControllerFixture, StartWithSkipArmsTheChangeHistoryAndTimersStopAtTeardo
     controller.Start();
     EXPECT_TRUE(scheduler.IsArmed(timer_id::kChangeHistory));
     EXPECT_EQ(settings.ReadString("MainWindow", "HWND", ""), "4242");
-    scheduler.AdvanceBy(2000ms);
+    // The steps are spread by random delays: the run check starts at step 7, at the latest
+    // 50 + 300 + 5 x 399 ms after start-up. Stop as soon as it runs, while later steps are pending.
+    for (auto waited = 0ms; waited <= 2345ms && !scheduler.IsArmed(timer_id::kRunCheck); waited += 5ms)
+        scheduler.AdvanceBy(5ms);
     ASSERT_TRUE(scheduler.IsArmed(timer_id::kRunCheck));
     ASSERT_TRUE(scheduler.IsArmed(timer_id::kDiscovery));
+    ASSERT_TRUE(scheduler.IsArmed(timer_id::kScript));
     controller.Stop();
     EXPECT_FALSE(controller.IsRunning());
     // Every timer is stopped by whoever armed it: the controller and each service.
