@@ -52,6 +52,7 @@ protected:
     LoopbackRelay owner{{}, {}, [this](ClientRelay& relay) {
                             WebGateway::Setup setup = limits_;
                             setup.names.hostName = "cockpit-pc";
+                            setup.announcedName = [] { return std::string("cockpit-pc-2.local"); };
                             setup.log = [this](std::string_view line) {
                                 std::lock_guard lock(refusalsMutex);
                                 refusals.emplace_back(line);
@@ -93,6 +94,11 @@ TEST_F(WebGatewaySockets, ThePageIsServedWithItsTypeAContentTagAndGzipOnOneConne
     EXPECT_EQ(keypad->Header("Content-Type"), "application/json");
     EXPECT_TRUE(keypad->Header("Content-Encoding").empty());
     EXPECT_NE(keypad->body.find("\"label\":\"ENTR\""), std::string::npos);
+
+    // Under the name Avahi announces this machine by (another after a name conflict) as well.
+    auto byName = browser.Request("GET / HTTP/1.1\r\nHost: cockpit-pc-2.local:" + std::to_string(port) + "\r\n\r\n");
+    ASSERT_TRUE(byName);
+    EXPECT_EQ(byName->status, 200);
 
     // A browser is not a client of the relay.
     EXPECT_EQ(ClientCount(), 0u);

@@ -8,7 +8,7 @@ namespace {
 constexpr std::uint32_t kLanAddress = 0xC0A80114; // 192.168.1.20, where the connection arrived
 
 TEST(RequestSafety, HostIsServedOnlyWhenItNamesThisMachine) {
-    const ServedNames names{"Cockpit-PC"};
+    const ServedNames names{"Cockpit-PC", ""};
     const SocketAddress local{kLanAddress, 9100};
     struct Case {
         const char* host;

@@ -15,7 +15,8 @@ using Bytes = std::vector<std::uint8_t>;
 Bytes ClientFrame(std::uint8_t opcode, const std::string& payload) {
     const std::uint8_t mask[4] = {0x37, 0xfa, 0x21, 0x3d};
     Bytes frame{static_cast<std::uint8_t>(0x80 | opcode), static_cast<std::uint8_t>(0x80 | payload.size())};
-    frame.insert(frame.end(), mask, mask + 4);
+    for (const std::uint8_t byte : mask)
+        frame.push_back(byte);
     for (std::size_t i = 0; i < payload.size(); ++i)
         frame.push_back(static_cast<std::uint8_t>(payload[i]) ^ mask[i % 4]);
     return frame;
@@ -42,8 +43,8 @@ TEST(WebSocketSession, EachControlFrameItWritesIsOneWrite) {
         int opcode;
         std::string payload;
     } cases[] = {
-        {"a close with its code is answered with the code", ClientFrame(8, std::string("\x03\xe8", 2) + "bye"), 8,
-         std::string("\x03\xe8", 2)},
+        {"a close with its code is answered in kind", ClientFrame(8, std::string("\x03\xe8", 2) + "bye"), 8,
+         std::string("\x03\xe8", 2) + "bye"},
         {"a ping with a payload is answered with it", ClientFrame(9, "are you there"), 10, "are you there"},
         {"a text message is refused with 1003", ClientFrame(1, "hello"), 8,
          std::string("\x03\xeb", 2) + "binary messages only"},
