@@ -36,7 +36,7 @@ public:
         std::function<std::string()> announcedName;
         // Relay clients (protocol and WebSocket) at once; one more is refused when it speaks.
         int maxClients = 64;
-        // Visitors at once. The client server must accept maxClients + maxVisitors connections.
+        // Visitors at once; the client server accepts this many connections beyond maxClients.
         int maxVisitors = 32;
         // A connection that has sent nothing for this long is closed (a browser's unused
         // connection; our protocol's clients speak at once).

@@ -164,8 +164,8 @@ struct XShmScreenCapture::State {
         images.clear();
     }
 
-    // Whether an event may mean that the simulator's window can be read now: a top-level
-    // window mapped or reparented, the manager's window list changed, the watched window shown.
+    // Whether an event may mean that the simulator's window can be read now: a top-level window
+    // (or its frame) mapped or reparented, the watched window shown, the manager's list changed.
     bool WindowMayHaveCome(const XEvent& event) const {
         switch (event.type) {
         case MapNotify:
@@ -336,7 +336,7 @@ bool XShmScreenCapture::Setup(const std::vector<RectI>& rectangles, const RectI&
     if (s.waiting && !s.broken && rectangles == s.waitingFor && window == s.waitingWindow) {
         // Listing every window with its properties at each tick would cost the desktop more
         // than the black images are worth: look again on a sign of the window, or now and then.
-        bool look = std::chrono::steady_clock::now() >= s.nextLook || s.UnshownIsShown();
+        bool look = std::chrono::steady_clock::now() >= s.nextLook;
         while (XPending(s.display) > 0) {
             XEvent event;
             XNextEvent(s.display, &event);
