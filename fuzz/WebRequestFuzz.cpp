@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const HttpRequest& request : split.requests) {
         if (request.target.size() > HttpRequestParser::kMaxTargetBytes) std::abort();
         const std::string_view host = request.Header("host").value_or("");
-        const bool served = IsServedHost(host, ServedNames{"cockpit-pc"}, SocketAddress{0xC0A80114, 9100});
+        const bool served = IsServedHost(host, ServedNames{"cockpit-pc", "cockpit-pc-2.local"}, SocketAddress{0xC0A80114, 9100});
         if (served && IsOwnOrigin(request.Header("origin").value_or(""), host))
             (void)WebSocketAcceptFor(request.Header("sec-websocket-key").value_or(""));
     }

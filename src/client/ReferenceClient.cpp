@@ -48,6 +48,10 @@ int RunReferenceClient(StreamConnection& connection, const ReferenceClientOption
         if (!SendAll(connection, registration)) return kConnectionEnded;
         print(
             Note(o, "registered", "aircraft " + std::to_string(o.aircraft) + ", " + DescribeRegistration(o)));
+    } else if (!SendAll(connection, BuildSubscribeSingle(0, 0))) {
+        // Listening only: a client speaks first, and a registration for no aircraft asks for
+        // nothing but the link status.
+        return kConnectionEnded;
     }
     for (const ClickAction& click : o.clicks) {
         if (!SendAll(connection, BuildClientMessage(Dtype::Input, o.aircraft, DeviceNo::ClickableAction,

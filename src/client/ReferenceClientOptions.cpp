@@ -203,6 +203,7 @@ Registering:
   -d, --device N         a device to subscribe; once: the single form, repeated: a list
                          (default: 3 for the A-10C CDU, 6 otherwise: DED or UFC)
   --list TEXT            the list form as it stands, e.g. d3,m1 (d = display, m = MFCD frames)
+                         (without --aircraft: registers for no aircraft, hears the link status)
 
 Sending (after registering, for the registered aircraft):
   --click D,C,V          press a cockpit control: device id, command id, value

@@ -48,6 +48,9 @@ RelayService::Setup RelaySetup(const ControllerEnvironment& environment, Service
     relay.relay.receiveActivity = [&host] { host.AdapterTraffic(false); };
     WebGateway::Setup web;
     web.names.hostName = environment.hostName;
+    web.maxClients = relay.clientServer.maxClients;
+    if (environment.announcer)
+        web.announcedName = [announcer = environment.announcer] { return announcer->AnnouncedHostName(); };
     web.log = [log = host.LoggerFor("web")](std::string_view line) { log.Info(std::string(line)); };
     relay.front = [web](ClientRelay& clients) { return std::make_unique<WebGateway>(clients, web); };
     // Announced by name only where the server is open to the network and this machine has one:

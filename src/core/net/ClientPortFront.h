@@ -20,6 +20,9 @@ public:
     virtual void OnClientClosed(const std::shared_ptr<ClientConnection>& client) = 0;
     // After each round of events: milliseconds until it wants to be called again, or -1.
     virtual int OnNetworkTurn() { return -1; }
+    // Connections it holds besides the relay's clients (ones not sorted yet, browsers' requests):
+    // the client server accepts that many more than its clients.
+    virtual int ConnectionsBeyondClients() const { return 0; }
 };
 
 } // namespace vantrel

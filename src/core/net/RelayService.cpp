@@ -20,8 +20,11 @@ RelayService::RelayService(Setup setup, RelayEvents& events)
     relay_ = std::make_unique<ClientRelay>(std::move(deps));
     if (setup.front) front_ = setup.front(*relay_);
     clientServerOpened_ = std::move(setup.clientServerOpened);
-    if (setup.network)
-        clientServer_ = setup.network->CreateTcpServer(*this, setup.clientBindAddress, setup.clientServer);
+    if (setup.network) {
+        ClientServerOptions options = setup.clientServer;
+        if (front_) options.maxClients += front_->ConnectionsBeyondClients();
+        clientServer_ = setup.network->CreateTcpServer(*this, setup.clientBindAddress, options);
+    }
 }
 
 RelayService::~RelayService() {

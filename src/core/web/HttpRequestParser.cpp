@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 
 namespace vantrel {
 
@@ -18,6 +19,8 @@ struct HttpRequestParser::State {
     std::size_t headerBytes = 0;
     bool tooLarge = false;
     bool stopped = false;
+    bool inRequest = false;
+    bool bodyRefused = false;
     std::vector<HttpRequest>* out = nullptr;
 
     static State& Of(http_parser* p) { return *static_cast<State*>(p->data); }
@@ -62,6 +65,7 @@ HttpRequestParser::HttpRequestParser() : state_(std::make_unique<State>()) {
         st.field.clear();
         st.inValue = false;
         st.headerBytes = 0;
+        st.inRequest = true;
         return 0;
     };
     s.settings.on_url = [](http_parser* p, const char* at, std::size_t length) {
@@ -87,6 +91,16 @@ HttpRequestParser::HttpRequestParser() : state_(std::make_unique<State>()) {
         st.current.method = http_method_str(static_cast<http_method>(p->method));
         st.current.keepAlive = http_should_keep_alive(p) != 0;
         st.current.upgrade = p->upgrade != 0;
+        st.inRequest = false;
+        const bool lengthGiven = p->content_length > 0 && p->content_length != ULLONG_MAX;
+        if (!st.current.upgrade && ((p->flags & F_CHUNKED) != 0 || lengthGiven)) {
+            // Out now, before its body: the answer does not wait for bytes it will never use.
+            st.current.hasBody = true;
+            st.out->push_back(std::move(st.current));
+            st.current = HttpRequest{};
+            st.bodyRefused = true;
+            http_parser_pause(p, 1);
+        }
         return 0;
     };
     s.settings.on_message_complete = [](http_parser* p) {
@@ -99,6 +113,10 @@ HttpRequestParser::HttpRequestParser() : state_(std::make_unique<State>()) {
 
 HttpRequestParser::~HttpRequestParser() = default;
 
+bool HttpRequestParser::InRequest() const {
+    return state_->inRequest && !state_->stopped;
+}
+
 HttpRequestParser::Result HttpRequestParser::Feed(std::span<const std::uint8_t> bytes) {
     Result result;
     State& s = *state_;
@@ -110,7 +128,9 @@ HttpRequestParser::Result HttpRequestParser::Feed(std::span<const std::uint8_t> 
     const std::size_t parsed = http_parser_execute(&s.parser, &s.settings,
                                                    reinterpret_cast<const char*>(bytes.data()), bytes.size());
     s.out = nullptr;
-    if (s.parser.upgrade) {
+    if (s.bodyRefused) {
+        s.stopped = true;
+    } else if (s.parser.upgrade) {
         s.stopped = true;
         result.upgradeAt = parsed;
     } else if (HTTP_PARSER_ERRNO(&s.parser) != HPE_OK || s.tooLarge || parsed != bytes.size()) {

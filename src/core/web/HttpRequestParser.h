@@ -19,6 +19,10 @@ struct HttpRequest {
     std::vector<std::pair<std::string, std::string>> headers; // names in lower case
     bool keepAlive = false;
     bool upgrade = false; // an Upgrade request: the bytes after it are not HTTP
+    // It announced a body (Content-Length above 0, or chunked). Nothing is served with a body, so
+    // such a request comes out as soon as its head is complete, its body is never read, and
+    // nothing after it is parsed.
+    bool hasBody = false;
 
     // The first header of that (lower-case) name.
     std::optional<std::string_view> Header(std::string_view name) const;
@@ -39,8 +43,10 @@ public:
         // After an upgrade request: where the bytes of the new protocol begin in what was fed.
         std::optional<std::size_t> upgradeAt;
     };
-    // One read's bytes. After an error or an upgrade nothing more is parsed.
+    // One read's bytes. After an error, an upgrade or a request with a body nothing more is parsed.
     Result Feed(std::span<const std::uint8_t> bytes);
+    // Part of a request has come and its head is not complete yet.
+    bool InRequest() const;
 
     // Bounds of one request's target and of its header lines together.
     static constexpr std::size_t kMaxTargetBytes = 2048;

@@ -11,8 +11,10 @@ std::string_view HttpStatusText(int status) {
     case 403: return "Forbidden";
     case 404: return "Not Found";
     case 405: return "Method Not Allowed";
+    case 413: return "Content Too Large";
     case 421: return "Misdirected Request";
     case 426: return "Upgrade Required";
+    case 503: return "Service Unavailable";
     default: return "Error";
     }
 }

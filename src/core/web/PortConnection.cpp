@@ -39,8 +39,7 @@ SharedMessage WebSocketBinaryMessage(std::span<const std::uint8_t> message) {
     return out;
 }
 
-PortConnection::PortConnection(std::shared_ptr<ClientConnection> inner, std::size_t maxHeldBytes)
-    : inner_(std::move(inner)), maxHeldBytes_(maxHeldBytes) {}
+PortConnection::PortConnection(std::shared_ptr<ClientConnection> inner) : inner_(std::move(inner)) {}
 
 bool PortConnection::Send(const void* bytes, std::size_t count) {
     const auto* first = static_cast<const std::uint8_t*>(bytes);
@@ -53,63 +52,23 @@ bool PortConnection::Queue(const SharedMessage& message) {
 
 bool PortConnection::QueueFrame(std::uint32_t display, const SharedMessage& frame) {
     std::lock_guard lock(mutex_);
-    return PassLocked(display, frame);
-}
-
-bool PortConnection::PassLocked(std::uint32_t display, const SharedMessage& message) {
     switch (kind_) {
     case Kind::Protocol:
-        return inner_->QueueFrame(display, message);
+        return inner_->QueueFrame(display, frame);
     case Kind::WebSocket: {
-        const SharedMessage framed = WebSocketBinaryMessage(*message);
+        const SharedMessage framed = WebSocketBinaryMessage(*frame);
         return framed && inner_->QueueFrame(display, framed);
     }
-    case Kind::Http:
-        return false; // a page or file request is not a client of the relay
     case Kind::Waiting:
-        break;
+    case Kind::Http:
+        return false; // not a client of the relay
     }
-    if (!inner_->IsOpen()) return false;
-    if (display != 0) {
-        for (Held& held : held_) {
-            if (held.display != display) continue;
-            heldBytes_ = heldBytes_ - held.message->size() + message->size();
-            held.message = message;
-            return true;
-        }
-    }
-    if (heldBytes_ + message->size() > maxHeldBytes_) {
-        inner_->HardClose();
-        return false;
-    }
-    held_.push_back(Held{message, display});
-    heldBytes_ += message->size();
-    return true;
-}
-
-void PortConnection::CloseWhenSent() {
-    {
-        std::lock_guard lock(mutex_);
-        if (kind_ == Kind::Waiting) {
-            kind_ = Kind::Protocol;
-            for (const Held& held : held_)
-                inner_->QueueFrame(held.display, held.message);
-            held_.clear();
-            heldBytes_ = 0;
-        }
-    }
-    inner_->CloseWhenSent();
+    return false;
 }
 
 void PortConnection::Become(Kind kind) {
     std::lock_guard lock(mutex_);
-    const bool release = kind_ == Kind::Waiting && kind == Kind::Protocol;
     kind_ = kind;
-    if (release)
-        for (const Held& held : held_)
-            inner_->QueueFrame(held.display, held.message);
-    held_.clear();
-    heldBytes_ = 0;
 }
 
 PortConnection::Kind PortConnection::GetKind() const {

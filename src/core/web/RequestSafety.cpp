@@ -61,7 +61,11 @@ bool IsServedHost(std::string_view hostHeader, const ServedNames& names, const S
         return (*ip >> 24) == 127 || (local.ip != 0 && *ip == local.ip);
     if (*name == "localhost") return true;
     const std::string own = AsciiLower(names.hostName);
-    return !own.empty() && (*name == own || *name == own + ".local");
+    const std::string label = own.substr(0, own.find('.'));
+    for (const std::string& served : {own, label})
+        if (!served.empty() && (*name == served || *name == served + ".local")) return true;
+    const std::optional<std::string> announced = HostName(names.announcedName);
+    return announced && *name == *announced;
 }
 
 bool IsOwnOrigin(std::string_view origin, std::string_view hostHeader) {

@@ -12,17 +12,20 @@
 
 namespace vantrel {
 
-// The names a Host header may carry besides IP addresses: this machine's name, with or without
-// ".local", and "localhost".
+// The names a Host header may carry besides IP addresses and "localhost": this machine's name as
+// the system gives it, its first label (what multicast DNS announces), each with or without
+// ".local", and the name the network announces this machine under right now, which differs after
+// a conflict with another machine ("cockpit-pc-2.local").
 struct ServedNames {
     std::string hostName;
+    std::string announcedName; // empty while not known
 };
 
 // The Host header's name (lower case, without port or trailing dot); nothing when malformed.
 std::optional<std::string> HostName(std::string_view hostHeader);
 
-// True when host (the Host header) names this machine: "localhost", the machine's name (with or
-// without ".local"), a loopback address, or the address the connection arrived at.
+// True when host (the Host header) names this machine: "localhost", one of its names, a loopback
+// address, or the address the connection arrived at.
 bool IsServedHost(std::string_view hostHeader, const ServedNames& names, const SocketAddress& local);
 
 // True when origin is the page's own: "http://" and the request's Host.

@@ -15,8 +15,6 @@
 namespace vantrel {
 namespace {
 
-using SteadyClock = std::chrono::steady_clock;
-
 bool ContainsToken(std::string_view list, std::string_view token) {
     // Comma-separated tokens, compared without regard to case ("keep-alive, Upgrade").
     std::size_t start = 0;
@@ -39,10 +37,19 @@ bool LooksLikeHttp(std::uint8_t first) {
 
 struct WebGateway::Peer {
     std::shared_ptr<PortConnection> port;
-    SteadyClock::time_point accepted;
     std::unique_ptr<HttpRequestParser> http;
     std::unique_ptr<WebSocketSession> webSocket;
-    bool ending = false; // its last answer is on its way; nothing more is read
+    SteadyClock::time_point lastHeard;    // accepted, or its last bytes
+    SteadyClock::time_point requestBegan; // the first byte of the request under way
+    SteadyClock::time_point deadline;     // a visitor is closed then
+    bool ending = false;  // its last answer is on its way; nothing more is read
+    bool client = false;  // one of the relay's clients
+    bool dropped = false; // closed here; its end is on its way
+
+    bool Visitor() const {
+        const PortConnection::Kind kind = port->GetKind();
+        return !dropped && (kind == PortConnection::Kind::Waiting || kind == PortConnection::Kind::Http);
+    }
 };
 
 WebGateway::WebGateway(ClientRelay& relay, Setup setup)
@@ -50,28 +57,42 @@ WebGateway::WebGateway(ClientRelay& relay, Setup setup)
 
 void WebGateway::OnClientAccepted(const std::shared_ptr<ClientConnection>& client) {
     auto peer = std::make_shared<Peer>();
-    peer->port = std::make_shared<PortConnection>(client, setup_.maxHeldBytes);
-    peer->accepted = SteadyClock::now();
+    peer->port = std::make_shared<PortConnection>(client);
+    peer->lastHeard = SteadyClock::now();
+    peer->deadline = peer->lastHeard + setup_.silenceLimit;
     client->SetContext(peer);
-    waiting_.push_back(peer);
-    relay_.OnClientAccepted(peer->port);
+    MakeRoomForVisitor();
+    visitors_.push_back(peer);
+}
+
+void WebGateway::MakeRoomForVisitor() {
+    std::erase_if(visitors_, [](const std::weak_ptr<Peer>& visitor) {
+        const std::shared_ptr<Peer> peer = visitor.lock();
+        return !peer || !peer->Visitor();
+    });
+    if (static_cast<int>(visitors_.size()) < setup_.maxVisitors || visitors_.empty()) return;
+    const auto idlest = std::min_element(visitors_.begin(), visitors_.end(), [](const auto& a, const auto& b) {
+        return a.lock()->lastHeard < b.lock()->lastHeard;
+    });
+    const std::shared_ptr<Peer> peer = idlest->lock();
+    visitors_.erase(idlest);
+    peer->dropped = true;
+    Log(*peer, "dropped to make room: " + std::to_string(setup_.maxVisitors) +
+                   " connections that are no client yet are open, the limit");
+    peer->port->HardClose();
 }
 
 bool WebGateway::OnClientData(const std::shared_ptr<ClientConnection>& client, const std::uint8_t* bytes,
                               std::size_t count) {
     Peer* peer = client->ContextAs<Peer>();
     if (peer == nullptr || bytes == nullptr || count == 0) return false;
+    if (peer->dropped) return true; // its end is on its way
+    peer->lastHeard = SteadyClock::now();
     const std::span<const std::uint8_t> read(bytes, count);
     switch (peer->port->GetKind()) {
     case PortConnection::Kind::Waiting:
-        if (!LooksLikeHttp(bytes[0])) {
-            peer->port->Become(PortConnection::Kind::Protocol);
-            return relay_.OnClientData(peer->port, bytes, count);
-        }
-        // A browser: nothing the relay queued belongs in its stream, and it is no relay client
-        // unless it opens the WebSocket.
+        if (!LooksLikeHttp(bytes[0])) return BecomeProtocolClient(*peer, bytes, count);
         peer->port->Become(PortConnection::Kind::Http);
-        relay_.OnClientClosed(peer->port);
         peer->http = std::make_unique<HttpRequestParser>();
         return OnHttp(*peer, read);
     case PortConnection::Kind::Protocol:
@@ -89,31 +110,51 @@ bool WebGateway::OnClientData(const std::shared_ptr<ClientConnection>& client, c
     return false;
 }
 
+bool WebGateway::BecomeProtocolClient(Peer& peer, const std::uint8_t* bytes, std::size_t count) {
+    if (clients_ >= setup_.maxClients) {
+        Log(peer, "refused a client: " + std::to_string(clients_) + " clients are connected, the limit");
+        return false;
+    }
+    peer.port->Become(PortConnection::Kind::Protocol);
+    peer.client = true;
+    ++clients_;
+    relay_.OnClientAccepted(peer.port);
+    return relay_.OnClientData(peer.port, bytes, count);
+}
+
 void WebGateway::OnClientClosed(const std::shared_ptr<ClientConnection>& client) {
     // The context refers back to the connection: it goes now, with the relay's record.
     const auto* held = client->ContextAs<Peer>();
     if (held == nullptr) return;
     const std::shared_ptr<PortConnection> port = held->port;
+    const bool wasClient = held->client;
     client->SetContext(nullptr);
-    if (port->GetKind() != PortConnection::Kind::Http) relay_.OnClientClosed(port);
+    if (!wasClient) return;
+    --clients_;
+    relay_.OnClientClosed(port);
 }
 
 int WebGateway::OnNetworkTurn() {
     const auto now = SteadyClock::now();
     int wait = -1;
-    for (auto it = waiting_.begin(); it != waiting_.end();) {
+    for (auto it = visitors_.begin(); it != visitors_.end();) {
         const std::shared_ptr<Peer> peer = it->lock();
-        if (!peer || peer->port->GetKind() != PortConnection::Kind::Waiting) {
-            it = waiting_.erase(it);
+        if (!peer || !peer->Visitor()) {
+            it = visitors_.erase(it);
             continue;
         }
-        const auto left = peer->accepted + setup_.firstBytesGrace - now;
-        if (left <= SteadyClock::duration::zero()) {
-            peer->port->Become(PortConnection::Kind::Protocol);
-            it = waiting_.erase(it);
+        if (peer->deadline <= now) {
+            // A browser's unused or idle connection goes without a word; a request that never
+            // completed is worth one.
+            if (peer->http && peer->http->InRequest())
+                Log(*peer, "closed: its request was not complete within " +
+                               std::to_string(setup_.requestLimit.count()) + " ms");
+            peer->dropped = true;
+            peer->port->HardClose();
+            it = visitors_.erase(it);
             continue;
         }
-        const int ms = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count());
+        const int ms = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(peer->deadline - now).count());
         wait = wait < 0 ? ms : std::min(wait, ms);
         ++it;
     }
@@ -122,7 +163,16 @@ int WebGateway::OnNetworkTurn() {
 
 bool WebGateway::OnHttp(Peer& peer, std::span<const std::uint8_t> bytes) {
     if (peer.ending) return true; // its end is on its way; what it still sends is not read
+    const bool wasInRequest = peer.http->InRequest();
     HttpRequestParser::Result result = peer.http->Feed(bytes);
+    // A request's head has its time from its first byte, however slowly the rest trickles in;
+    // between requests the connection may idle for a while.
+    if (peer.http->InRequest()) {
+        if (!wasInRequest || !result.requests.empty()) peer.requestBegan = peer.lastHeard;
+        peer.deadline = peer.requestBegan + setup_.requestLimit;
+    } else {
+        peer.deadline = peer.lastHeard + setup_.idleLimit;
+    }
     for (const HttpRequest& request : result.requests) {
         if (request.upgrade) {
             if (!Upgrade(peer, request)) return true;
@@ -146,9 +196,12 @@ bool WebGateway::Answer(Peer& peer, const HttpRequest& request) {
         Refuse(peer, 405, "only GET and HEAD are served");
         return false;
     }
-    const std::string_view host = request.Header("host").value_or("");
-    if (!IsServedHost(host, setup_.names, peer.port->LocalAddress())) {
+    if (!HostServed(peer, request.Header("host").value_or(""))) {
         Refuse(peer, 421, "this host name is not served here");
+        return false;
+    }
+    if (request.hasBody) {
+        Refuse(peer, 413, "no request with a body is served");
         return false;
     }
     const WebFile* file = files_.Find(request.Path());
@@ -179,9 +232,15 @@ bool WebGateway::Answer(Peer& peer, const HttpRequest& request) {
     return true;
 }
 
+bool WebGateway::HostServed(const Peer& peer, std::string_view host) const {
+    ServedNames names = setup_.names;
+    if (setup_.announcedName) names.announcedName = setup_.announcedName();
+    return IsServedHost(host, names, peer.port->LocalAddress());
+}
+
 bool WebGateway::Upgrade(Peer& peer, const HttpRequest& request) {
     const std::string_view host = request.Header("host").value_or("");
-    if (!IsServedHost(host, setup_.names, peer.port->LocalAddress())) {
+    if (!HostServed(peer, host)) {
         Refuse(peer, 421, "this host name is not served here");
         return false;
     }
@@ -208,6 +267,10 @@ bool WebGateway::Upgrade(Peer& peer, const HttpRequest& request) {
         Refuse(peer, 403, "the WebSocket is served to this program's own page only");
         return false;
     }
+    if (clients_ >= setup_.maxClients) {
+        Refuse(peer, 503, std::to_string(clients_) + " clients are connected, the limit");
+        return false;
+    }
 
     HttpResponse response(101);
     response.Add("Upgrade", "websocket");
@@ -224,6 +287,8 @@ bool WebGateway::Upgrade(Peer& peer, const HttpRequest& request) {
         [this, &peer](std::span<const std::uint8_t> message) { return OnWebSocketMessage(peer, message); });
     // From now on the relay's messages reach it as WebSocket messages, like any client's.
     peer.port->Become(PortConnection::Kind::WebSocket);
+    peer.client = true;
+    ++clients_;
     relay_.OnClientAccepted(peer.port);
     return true;
 }

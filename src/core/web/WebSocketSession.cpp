@@ -34,6 +34,11 @@ bool WebSocketSession::Feed(std::span<const std::uint8_t> bytes) {
     const int received = wslay_event_recv(context_);
     input_ = {};
     const int sent = wslay_event_send(context_);
+    if (!output_.empty()) {
+        const bool written = write_(output_);
+        output_.clear();
+        if (!written) return false;
+    }
     if (received != 0 || sent != 0 || refused_) return false;
     // Over once wslay neither reads (a close came or went) nor has anything left to write.
     return wslay_event_want_read(context_) || wslay_event_want_write(context_);
@@ -52,13 +57,10 @@ long WebSocketSession::Receive(wslay_event_context* context, std::uint8_t* buffe
     return static_cast<long>(n);
 }
 
-long WebSocketSession::Transmit(wslay_event_context* context, const std::uint8_t* data, std::size_t length, int,
+long WebSocketSession::Transmit(wslay_event_context*, const std::uint8_t* data, std::size_t length, int,
                                 void* self) {
     auto& session = *static_cast<WebSocketSession*>(self);
-    if (!session.write_({data, length})) {
-        wslay_event_set_error(context, WSLAY_ERR_CALLBACK_FAILURE);
-        return -1;
-    }
+    session.output_.insert(session.output_.end(), data, data + length);
     return static_cast<long>(length);
 }
 

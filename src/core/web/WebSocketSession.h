@@ -1,12 +1,15 @@
 #pragma once
 // The receiving side of one WebSocket, on the network thread, framed by wslay's event API: the
 // connection's bytes are handed in as they are read; whole messages come out; pings are answered
-// and the closing handshake is made by wslay. Its few control frames leave through write. Data
-// messages to the peer do not pass through here (any thread sends them, see PortConnection).
+// and the closing handshake is made by wslay. Its few control frames leave through write, whole:
+// wslay hands over a frame's header and payload separately, and the relay's messages (sent from
+// any thread, see PortConnection) must never land between the two, so what wslay writes during
+// one Feed is gathered and written at once.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <vector>
 
 struct wslay_event_context;
 
@@ -40,6 +43,7 @@ private:
     Writer write_;
     MessageHandler onMessage_;
     std::span<const std::uint8_t> input_;
+    std::vector<std::uint8_t> output_; // what wslay wrote during this Feed
     bool refused_ = false; // a message was refused: the WebSocket ends once its close is out
 };
 

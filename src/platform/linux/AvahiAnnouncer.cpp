@@ -46,8 +46,19 @@ void AvahiAnnouncer::AnnounceWeb(const std::string& name, std::uint16_t port) {
     avahi_threaded_poll_unlock(poll_);
 }
 
+std::string AvahiAnnouncer::AnnouncedHostName() const {
+    std::lock_guard lock(hostNameMutex_);
+    return hostName_;
+}
+
 void AvahiAnnouncer::OnClient(AvahiClient* client, int state, void* self) {
     auto& announcer = *static_cast<AvahiAnnouncer*>(self);
+    {
+        // The daemon renames this machine after a conflict ("name-2.local") and runs again.
+        const char* name = state == AVAHI_CLIENT_S_RUNNING ? avahi_client_get_host_name_fqdn(client) : nullptr;
+        std::lock_guard lock(announcer.hostNameMutex_);
+        announcer.hostName_ = name ? name : "";
+    }
     if (state == AVAHI_CLIENT_S_RUNNING) announcer.Publish(client);
     if (state == AVAHI_CLIENT_S_COLLISION || state == AVAHI_CLIENT_S_REGISTERING) {
         if (announcer.group_) avahi_entry_group_reset(announcer.group_);

@@ -20,6 +20,7 @@ public:
     ~AvahiAnnouncer() override;
 
     void AnnounceWeb(const std::string& name, std::uint16_t port) override;
+    std::string AnnouncedHostName() const override;
 
 private:
     static void OnClient(AvahiClient* client, int state, void* self);
@@ -36,6 +37,8 @@ private:
     AvahiEntryGroup* group_ = nullptr;
     std::string name_;
     std::uint16_t port_ = 0;
+    mutable std::mutex hostNameMutex_;
+    std::string hostName_; // the daemon's name for this machine while it runs
 };
 
 } // namespace vantrel::linux_platform

@@ -64,6 +64,16 @@ struct XShmScreenCapture::State {
     int windowWidth = 0, windowHeight = 0;
     std::chrono::steady_clock::time_point nextLook{};
     Window declined = 0; // a window found at the last set-up that could not be read
+    // The simulator's window found not shown at the last set-up (minimised): watched, so that
+    // the set-up is made again when it is shown.
+    Window unshown = 0;
+    // XWayland without a readable window: the set-up is not made again for the same request
+    // until a window appears or is shown, or the next look is due.
+    bool waiting = false;
+    std::vector<RectI> waitingFor;
+    RectI waitingWindow;
+    Atom clientList = None;
+    int looks = 0; // how often the window was looked for
 
     // Per display image: its rectangle and memory (a segment, or black memory of our own when
     // there is no usable server), and the pieces that lie on monitors.
@@ -139,9 +149,42 @@ struct XShmScreenCapture::State {
         source = 0;
     }
 
+    void ReleaseUnshown() {
+        if (display && unshown) {
+            XErrorTrap trap(display);
+            XSelectInput(display, unshown, NoEventMask);
+            trap.Failed();
+        }
+        unshown = 0;
+    }
+
     void Release() {
         ReleaseSegments();
+        ReleaseUnshown();
         images.clear();
+    }
+
+    // Whether an event may mean that the simulator's window can be read now: a top-level window
+    // (or its frame) mapped or reparented, the watched window shown, the manager's list changed.
+    bool WindowMayHaveCome(const XEvent& event) const {
+        switch (event.type) {
+        case MapNotify:
+        case ReparentNotify:
+            return true;
+        case PropertyNotify:
+            return event.xproperty.window == root && event.xproperty.atom == clientList;
+        default:
+            return false;
+        }
+    }
+
+    // The window found not shown is now: its map event went by, or its frame was shown.
+    bool UnshownIsShown() {
+        if (!unshown) return false;
+        XErrorTrap trap(display);
+        XWindowAttributes attributes{};
+        const bool shown = XGetWindowAttributes(display, unshown, &attributes) && attributes.map_state == IsViewable;
+        return !trap.Failed() && shown;
     }
 
     bool MakeSegment(Segment& s, int width, int height) {
@@ -171,17 +214,23 @@ struct XShmScreenCapture::State {
             return false;
         }
         XErrorTrap trap(display);
+        ++looks;
         const std::optional<Window> found = FindTopLevelWindow(display, title);
         if (trap.Failed() || !found) {
             why = "the simulator's window was not found";
             return false;
         }
-        declined = *found;
         XWindowAttributes attributes{};
         if (!XGetWindowAttributes(display, *found, &attributes) || attributes.map_state != IsViewable) {
+            // Minimised (Wine unmaps a full-screen window on Alt-Tab): read it once it is shown.
+            if (!trap.Failed()) {
+                unshown = *found;
+                XSelectInput(display, unshown, StructureNotifyMask);
+            }
             why = "the simulator's window is not shown";
             return false;
         }
+        declined = *found;
         window = *found;
         // Automatic: the server keeps showing the window itself; only its pixels become readable.
         XCompositeRedirectWindow(display, window, CompositeRedirectAutomatic);
@@ -284,6 +333,18 @@ void XShmScreenCapture::Tell(const std::string& why) {
 bool XShmScreenCapture::Setup(const std::vector<RectI>& rectangles, const RectI& window) {
     if (!state_) state_ = std::make_unique<State>();
     State& s = *state_;
+    if (s.waiting && !s.broken && rectangles == s.waitingFor && window == s.waitingWindow) {
+        // Listing every window with its properties at each tick would cost the desktop more
+        // than the black images are worth: look again on a sign of the window, or now and then.
+        bool look = std::chrono::steady_clock::now() >= s.nextLook;
+        while (XPending(s.display) > 0) {
+            XEvent event;
+            XNextEvent(s.display, &event);
+            look = look || s.WindowMayHaveCome(event);
+        }
+        if (!look) return false;
+    }
+    s.waiting = false;
     s.Release();
     if (s.display && s.broken) {
         XCloseDisplay(s.display);
@@ -302,6 +363,7 @@ bool XShmScreenCapture::Setup(const std::vector<RectI>& rectangles, const RectI&
         }
         SurviveConnectionLoss(s.display, &s.broken);
         s.root = DefaultRootWindow(s.display);
+        s.clientList = XInternAtom(s.display, "_NET_CLIENT_LIST", False);
         const int screen = DefaultScreen(s.display);
         s.visual = DefaultVisual(s.display, screen);
         s.depth = DefaultDepth(s.display, screen);
@@ -357,6 +419,11 @@ bool XShmScreenCapture::Setup(const std::vector<RectI>& rectangles, const RectI&
             // Its root cannot be read: black images and a reason, never a silent black stream.
             Tell(why + "; on XWayland the screen itself cannot be read, so the displays stay black");
             s.ReleaseSegments();
+            // Told of top-level windows that are mapped and of the manager's list changing.
+            XSelectInput(s.display, s.root, SubstructureNotifyMask | PropertyChangeMask);
+            s.waiting = true;
+            s.waitingFor = rectangles;
+            s.waitingWindow = window;
             return false;
         }
         if (readWindow) Tell(why + "; the screen is read instead");
@@ -428,15 +495,19 @@ CaptureStatus XShmScreenCapture::CaptureDesktop() {
              (event.type == ConfigureNotify &&
               (event.xconfigure.width != s.windowWidth || event.xconfigure.height != s.windowHeight))))
             changed = true;
+        if (s.unshown && event.type == MapNotify && event.xmap.window == s.unshown) changed = true;
     }
     if (changed || s.broken) return CaptureStatus::Failed;
     // Reading the screen for want of the window: now and then, look whether it has come (a
-    // window that could not be read stays declined, or each look would cost a black frame).
+    // window that could not be read stays declined, or each look would cost a black frame) or
+    // whether the one not shown is shown now.
     if (s.reads == Reads::Root && s.compositing && std::chrono::steady_clock::now() >= s.nextLook) {
         s.nextLook = std::chrono::steady_clock::now() + kLookForWindowEvery;
+        if (s.UnshownIsShown()) return CaptureStatus::Failed;
         XErrorTrap trap(s.display);
+        ++s.looks;
         const std::optional<Window> found = FindTopLevelWindow(s.display, windowTitle_);
-        if (!trap.Failed() && found && *found != s.declined) return CaptureStatus::Failed;
+        if (!trap.Failed() && found && *found != s.declined && *found != s.unshown) return CaptureStatus::Failed;
     }
 
     XErrorTrap trap(s.display);
@@ -478,5 +549,7 @@ ImageView XShmScreenCapture::Image(std::size_t index) const {
 RectI XShmScreenCapture::UnionRectangle() const { return state_ ? state_->unionRect : RectI{}; }
 
 XShmScreenCapture::Reads XShmScreenCapture::ReadsFrom() const { return state_ ? state_->reads : Reads::Nothing; }
+
+int XShmScreenCapture::WindowLooks() const { return state_ ? state_->looks : 0; }
 
 } // namespace vantrel

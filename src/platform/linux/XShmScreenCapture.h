@@ -21,8 +21,10 @@ namespace vantrel {
 // XWayland's root cannot be read, so there the images stay black and the reason is reported once.
 //
 // A screen change (RandR), a change of the window (resized, unmapped, gone), the window
-// appearing while the root is read for want of it, or a failing read makes the capture report a
-// failure, upon which the caller sets up again. Pixels are 32-bit blue, green, red, ignored, as
+// appearing or being shown while the root is read for want of it, or a failing read makes the
+// capture report a failure, upon which the caller sets up again. On XWayland without a readable
+// window a set-up fails, and the next ones for the same rectangles fail at once, until a window
+// is mapped or the next look (every 2 s) is due. Pixels are 32-bit blue, green, red, ignored, as
 // the server keeps them.
 class XShmScreenCapture : public CaptureSource {
 public:
@@ -47,6 +49,9 @@ public:
     // monitors that overlap a requested rectangle.
     RectI UnionRectangle() const;
     Reads ReadsFrom() const;
+    // How often the simulator's window has been looked for (each look lists every top-level
+    // window with its properties).
+    int WindowLooks() const;
 
 private:
     struct State;

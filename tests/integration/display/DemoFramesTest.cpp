@@ -105,6 +105,26 @@ TEST(DemoFrames, OnXWaylandTheDisplaysComeFromTheSimulatorsWindowAndWithoutItThe
         const ImageView image = capture.Image(0);
         ASSERT_FALSE(image.Empty());
         EXPECT_EQ(image.pixels[0] | image.pixels[1] | image.pixels[2], 0);
+
+        // A set-up failing at every tick does not list the desktop's windows at every tick.
+        const int looks = capture.WindowLooks();
+        for (int tick = 0; tick < 30; ++tick)
+            EXPECT_FALSE(capture.Setup(rectangles, {0, 0, 1920, 1080}));
+        EXPECT_LE(capture.WindowLooks(), looks + 1);
+        EXPECT_EQ(reasons.size(), 1u);
+
+        // The window appears: it is read.
+        ChildProcess window({VANTREL_SIM_WINDOW, "--display", server.Name(), "--size", "1920x1080"});
+        ASSERT_TRUE(window.WaitForLine("WINDOW", 10s));
+        bool read = false;
+        for (int tick = 0; tick < 100 && !read; ++tick) {
+            read = capture.Setup(rectangles, {0, 0, 1920, 1080});
+            if (!read) std::this_thread::sleep_for(50ms);
+        }
+        ASSERT_TRUE(read) << "the window that appeared was not read";
+        EXPECT_EQ(capture.ReadsFrom(), XShmScreenCapture::Reads::Window);
+        ASSERT_EQ(reasons.size(), 2u);
+        EXPECT_EQ(reasons[1], "");
     }
     BothDisplaysArriveAndKeepChanging(server.Name());
 }

@@ -17,6 +17,8 @@
 #include <memory>
 #include <vector>
 
+#include <X11/Xlib.h> // last: its macros (None, Status) would clash with names above
+
 using namespace std::chrono_literals;
 
 namespace vantrel {
@@ -396,6 +398,45 @@ TEST(FrameCapture, SimulatorsWindowIsReadWhereACompositorRunsWhereverItIsAndUnde
         if (!back) std::this_thread::sleep_for(100ms);
     }
     ASSERT_TRUE(back) << "the window that came was not noticed";
+    ASSERT_TRUE(capture.Setup(rectangles, {0, 0, 640, 480}));
+    EXPECT_EQ(capture.ReadsFrom(), XShmScreenCapture::Reads::Window);
+    ASSERT_EQ(reasons.size(), 2u);
+    EXPECT_EQ(reasons[1], "");
+}
+
+// Wine unmaps a full-screen window when the pilot switches away (Alt-Tab). Seen so at a set-up,
+// the simulator's window is read again as soon as it is shown, not the screen for good (where
+// the displays would show whatever covers them).
+TEST(FrameCapture, ASimulatorWindowNotShownAtSetUpIsReadOnceItIsShown) {
+    TestXServer server(1280, 720);
+    SKIP_WITHOUT_X(server);
+    server.AnnounceCompositor();
+    test::ChildProcess window({VANTREL_SIM_WINDOW, "--display", server.Name(), "--size", "640x480", "--mfcd1",
+                               "20,30,200,150", "--fps", "10"});
+    ASSERT_TRUE(window.WaitForLine("WINDOW", 10s));
+    const Window id = std::stoul(window.Lines().back().substr(window.Lines().back().find(' ') + 1));
+    std::unique_ptr<Display, int (*)(Display*)> pilot(XOpenDisplay(server.Name().c_str()), XCloseDisplay);
+    ASSERT_TRUE(pilot);
+    XUnmapWindow(pilot.get(), id);
+    XSync(pilot.get(), False);
+
+    std::vector<std::string> reasons;
+    XShmScreenCapture capture(server.Name(), [&](const std::string& why) { reasons.push_back(why); });
+    const std::vector<RectI> rectangles{{20, 30, 260, 180}, {260, 30, 500, 180}};
+    ASSERT_TRUE(capture.Setup(rectangles, {0, 0, 640, 480}));
+    EXPECT_EQ(capture.ReadsFrom(), XShmScreenCapture::Reads::Root);
+    ASSERT_EQ(reasons.size(), 1u);
+    EXPECT_NE(reasons[0].find("window is not shown; the screen is read instead"), std::string::npos) << reasons[0];
+    EXPECT_EQ(capture.CaptureDesktop(), CaptureStatus::Ok);
+
+    XMapWindow(pilot.get(), id);
+    XSync(pilot.get(), False);
+    bool noticed = false;
+    for (int i = 0; i < 80 && !noticed; ++i) {
+        noticed = capture.CaptureDesktop() == CaptureStatus::Failed;
+        if (!noticed) std::this_thread::sleep_for(50ms);
+    }
+    ASSERT_TRUE(noticed) << "the window that was shown again was not noticed";
     ASSERT_TRUE(capture.Setup(rectangles, {0, 0, 640, 480}));
     EXPECT_EQ(capture.ReadsFrom(), XShmScreenCapture::Reads::Window);
     ASSERT_EQ(reasons.size(), 2u);

@@ -20,6 +20,7 @@ std::string AsText(const std::vector<std::uint8_t>& bytes) {
 
 class WebGatewaySockets : public ::testing::Test {
 protected:
+    explicit WebGatewaySockets(WebGateway::Setup limits = {}) : limits_(std::move(limits)) {}
     void SetUp() override {
         ASSERT_TRUE(owner.Open());
         ASSERT_TRUE(script.Bind(INADDR_LOOPBACK, 0));
@@ -47,9 +48,11 @@ protected:
 
     std::vector<std::string> refusals;
     std::mutex refusalsMutex;
+    const WebGateway::Setup limits_;
     LoopbackRelay owner{{}, {}, [this](ClientRelay& relay) {
-                            WebGateway::Setup setup;
+                            WebGateway::Setup setup = limits_;
                             setup.names.hostName = "cockpit-pc";
+                            setup.announcedName = [] { return std::string("cockpit-pc-2.local"); };
                             setup.log = [this](std::string_view line) {
                                 std::lock_guard lock(refusalsMutex);
                                 refusals.emplace_back(line);
@@ -92,6 +95,11 @@ TEST_F(WebGatewaySockets, ThePageIsServedWithItsTypeAContentTagAndGzipOnOneConne
     EXPECT_TRUE(keypad->Header("Content-Encoding").empty());
     EXPECT_NE(keypad->body.find("\"label\":\"ENTR\""), std::string::npos);
 
+    // Under the name Avahi announces this machine by (another after a name conflict) as well.
+    auto byName = browser.Request("GET / HTTP/1.1\r\nHost: cockpit-pc-2.local:" + std::to_string(port) + "\r\n\r\n");
+    ASSERT_TRUE(byName);
+    EXPECT_EQ(byName->status, 200);
+
     // A browser is not a client of the relay.
     EXPECT_EQ(ClientCount(), 0u);
 }
@@ -106,6 +114,10 @@ TEST_F(WebGatewaySockets, BadAndForeignRequestsGetAClearStatusAndNeverReachTheRe
         {"another machine's address", "GET / HTTP/1.1\r\nHost: 10.1.2.3\r\n\r\n", 421},
         {"no host", "GET / HTTP/1.0\r\n\r\n", 421},
         {"a post", "POST / HTTP/1.1\r\nHost: " + host + "\r\nContent-Length: 0\r\n\r\n", 405},
+        // Refused at its head: the body is never waited for.
+        {"a post whose body never comes", "POST / HTTP/1.1\r\nHost: " + host + "\r\nContent-Length: 1000000000\r\n\r\nab",
+         405},
+        {"a get with a body", Get("/", "Transfer-Encoding: chunked\r\n") + "5\r\nab", 413},
         {"no such file", Get("/secret.txt"), 404},
         {"a path outside", Get("/../etc/passwd"), 404},
         {"not HTTP after all", "GET / HTTP/1.1\r\nHost: " + host + "\r\nContent-Length: x\r\n\r\n", 400},
@@ -241,47 +253,110 @@ TEST_F(WebGatewaySockets, AWebSocketMessageMustHoldExactlyOneProtocolMessage) {
     EXPECT_EQ(close->payload.substr(0, 2), std::string("\x03\xeb", 2)); // 1003
 }
 
-TEST_F(WebGatewaySockets, WhatWaitsForTheFirstBytesReachesProtocolClientsAndNeverABrowser) {
+// A browser opens connections ahead of need and may send its request on one seconds later; our
+// protocol's clients speak at once. Silence makes nobody a client.
+TEST_F(WebGatewaySockets, ASilentConnectionIsNoClientAndIsServedWhenItAsksLater) {
+    Fly(6);
     WebClient browser;
-    TestClient speaker, listener;
+    TestClient late;
     ASSERT_TRUE(browser.Connect(port));
-    ASSERT_TRUE(speaker.Connect(port));
-    ASSERT_TRUE(ClientsBecome(2));
+    ASSERT_TRUE(late.Connect(port));
+    std::this_thread::sleep_for(1s);
     owner.relay.SendLinkStatus('2', ClientRelay::kAllClients);
-    ASSERT_TRUE(listener.Connect(port)); // after the notice: hears nothing of it
-    ASSERT_TRUE(ClientsBecome(3));
+    EXPECT_EQ(ClientCount(), 0u);
+    EXPECT_EQ(owner.relay.Rows().Count(), 0u);
 
-    // The browser's first bytes are HTTP: the notice is dropped, the answer is pure HTTP.
-    auto page = browser.Request(Get("/manifest.webmanifest"));
+    auto page = browser.Request(Get("/"));
     ASSERT_TRUE(page);
-    EXPECT_EQ(page->head.rfind("HTTP/1.1 200 OK\r\n", 0), 0u);
-    EXPECT_EQ(page->Header("Content-Type"), "application/manifest+json");
+    EXPECT_EQ(page->head.rfind("HTTP/1.1 200 OK\r\n", 0), 0u); // nothing of the link status before it
+    EXPECT_NE(page->body.find("<script type=\"module\""), std::string::npos);
+    EXPECT_EQ(ClientCount(), 0u);
+    EXPECT_EQ(owner.relay.Rows().Count(), 0u);
 
-    // The protocol client's first bytes release it, before anything the registration brings.
-    ASSERT_TRUE(speaker.Send(BuildSubscribeSingle(6, 6)));
-    auto notice = speaker.Next();
-    ASSERT_TRUE(notice);
-    EXPECT_EQ(notice->header.dtype, 9u);
-    EXPECT_EQ(notice->payload, "2");
-
-    // A client that only listens gets what comes after its grace without sending anything.
-    owner.relay.SendLinkStatus('3', ClientRelay::kAllClients);
-    auto later = listener.Next();
-    ASSERT_TRUE(later);
-    EXPECT_EQ(later->payload, "3");
-    auto forSpeaker = speaker.Next();
-    ASSERT_TRUE(forSpeaker);
-    EXPECT_EQ(forSpeaker->payload, "3");
+    // A protocol client that speaks late is a client from then on; its registration's answer is
+    // the first thing it hears.
+    ASSERT_TRUE(late.Send(BuildSubscribeSingle(6, 6)));
+    auto answer = late.Next();
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->header.dtype, 9u);
+    EXPECT_EQ(answer->payload, "1");
+    EXPECT_EQ(ClientCount(), 1u);
+    EXPECT_EQ(owner.relay.Rows().Count(), 1u);
 }
 
-TEST_F(WebGatewaySockets, ClientsThatNeverSpokeGetTheShutdownNotice) {
-    TestClient quiet;
-    ASSERT_TRUE(quiet.Connect(port));
+TEST_F(WebGatewaySockets, ClientsThatRegisteredGetTheShutdownNotice) {
+    TestClient listener;
+    ASSERT_TRUE(listener.Connect(port));
+    ASSERT_TRUE(listener.Send(BuildSubscribeSingle(0, 0))); // no aircraft: it only listens
     ASSERT_TRUE(ClientsBecome(1));
     owner.Stop();
-    auto notice = quiet.Next();
+    auto notice = listener.Next();
     ASSERT_TRUE(notice);
     EXPECT_EQ(notice->header.dtype, 8u);
+}
+
+WebGateway::Setup ShortLimits() {
+    WebGateway::Setup limits;
+    limits.silenceLimit = 400ms;
+    limits.requestLimit = 400ms;
+    limits.idleLimit = 400ms;
+    return limits;
+}
+
+class WebGatewayLimits : public WebGatewaySockets {
+protected:
+    WebGatewayLimits() : WebGatewaySockets(ShortLimits()) {}
+};
+
+// Connections that never finish a request cannot hold the port: each goes at its deadline, and
+// however many there are, they never take the places of protocol clients. A web tab whose
+// WebSocket is open and idle outlives every deadline.
+TEST_F(WebGatewayLimits, HalfRequestsGoAtTheirDeadlineAndNeverTakeAClientsPlace) {
+    Fly(6);
+    WebClient tab;
+    ASSERT_TRUE(tab.Connect(port));
+    ASSERT_EQ(tab.Upgrade(port, "http://" + host)->status, 101);
+    ASSERT_TRUE(tab.SendBinary(BuildSubscribeSingle(6, 6)));
+    ASSERT_TRUE(tab.NextMessage());
+
+    std::vector<std::unique_ptr<WebClient>> stalled;
+    for (int i = 0; i < 64; ++i) {
+        stalled.push_back(std::make_unique<WebClient>());
+        ASSERT_TRUE(stalled.back()->Connect(port));
+        ASSERT_TRUE(stalled.back()->Send("GET / HTTP/1.1\r\n"));
+    }
+    TestClient client;
+    ASSERT_TRUE(client.Connect(port));
+    ASSERT_TRUE(client.Send(BuildSubscribeSingle(6, 6)));
+    auto answer = client.Next();
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->payload, "1");
+    EXPECT_TRUE(ClientsBecome(2));
+
+    for (auto& half : stalled) {
+        EXPECT_TRUE(half->Ended());
+        EXPECT_TRUE(half->Pending().empty()); // cut without an answer
+    }
+    {
+        std::lock_guard lock(refusalsMutex);
+        EXPECT_FALSE(refusals.empty());
+    }
+
+    // Well past every deadline, the tab is still served.
+    std::this_thread::sleep_for(600ms);
+    ASSERT_TRUE(tab.SendFrame(9, "still there"));
+    auto pong = tab.NextFrame();
+    ASSERT_TRUE(pong);
+    EXPECT_EQ(pong->opcode, 10);
+    EXPECT_EQ(ClientCount(), 2u);
+
+    // A page load on a fresh connection is served as ever; the connection goes once idle.
+    WebClient browser;
+    ASSERT_TRUE(browser.Connect(port));
+    auto page = browser.Request(Get("/"));
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->status, 200);
+    EXPECT_TRUE(browser.Ended());
 }
 
 } // namespace

@@ -17,46 +17,23 @@ SharedMessage Message(std::size_t size, std::uint8_t fill) {
 
 struct Rig {
     std::shared_ptr<test::FakeConnection> inner = std::make_shared<test::FakeConnection>(SocketAddress{0x7F000001, 5000});
-    PortConnection port{inner, 100};
+    PortConnection port{inner};
 };
 
-TEST(PortConnection, WhatWaitsForTheFirstBytesLeavesInOrderForAProtocolClient) {
+// Nothing reaches a connection before its first bytes, nor a browser's; a protocol client gets
+// every message as it is.
+TEST(PortConnection, OnlyAProtocolClientGetsTheRelaysMessagesAsTheyAre) {
     Rig rig;
-    EXPECT_TRUE(rig.port.Queue(Message(29, 1)));
-    EXPECT_TRUE(rig.port.QueueFrame(1, Message(40, 2)));
-    EXPECT_TRUE(rig.port.QueueFrame(1, Message(41, 3))); // the newer frame of display 1 replaces the older
-    EXPECT_TRUE(rig.port.Queue(Message(28, 4)));
-    EXPECT_TRUE(rig.inner->Take().empty());
-
-    rig.port.Become(PortConnection::Kind::Protocol);
-    EXPECT_EQ(rig.inner->Take(), (std::vector<Bytes>{Bytes(29, 1), Bytes(41, 3), Bytes(28, 4)}));
-    EXPECT_TRUE(rig.port.Queue(Message(29, 5)));
-    EXPECT_EQ(rig.inner->Take(), (std::vector<Bytes>{Bytes(29, 5)}));
-}
-
-TEST(PortConnection, ABrowserGetsNothingTheRelayQueued) {
-    Rig rig;
-    rig.port.Queue(Message(29, 1));
+    EXPECT_FALSE(rig.port.Queue(Message(29, 1)));
     rig.port.Become(PortConnection::Kind::Http);
-    EXPECT_FALSE(rig.port.Queue(Message(29, 2)));
+    EXPECT_FALSE(rig.port.QueueFrame(1, Message(40, 2)));
     EXPECT_TRUE(rig.inner->Take().empty());
     EXPECT_TRUE(rig.inner->IsOpen());
-}
 
-TEST(PortConnection, AClientThatNeverSpokeStillGetsWhatWaitedBeforeItsEnd) {
-    Rig rig;
-    rig.port.Queue(Message(29, 1));
-    rig.port.Queue(Message(28, 8)); // the shutdown notice
-    rig.port.CloseWhenSent();
-    EXPECT_EQ(rig.inner->Take(), (std::vector<Bytes>{Bytes(29, 1), Bytes(28, 8)}));
-    EXPECT_TRUE(rig.inner->ClosedWhenSent());
-}
-
-TEST(PortConnection, TooMuchWaitingResetsTheConnection) {
-    Rig rig; // 100 bytes may wait
-    EXPECT_TRUE(rig.port.Queue(Message(60, 1)));
-    EXPECT_FALSE(rig.port.Queue(Message(60, 2)));
-    EXPECT_FALSE(rig.inner->IsOpen());
+    Rig client;
+    client.port.Become(PortConnection::Kind::Protocol);
+    EXPECT_TRUE(client.port.Queue(Message(29, 5)));
+    EXPECT_EQ(client.inner->Take(), (std::vector<Bytes>{Bytes(29, 5)}));
 }
 
 TEST(PortConnection, OnAWebSocketEachMessageIsOneBinaryFrame) {

@@ -8,7 +8,7 @@ namespace {
 constexpr std::uint32_t kLanAddress = 0xC0A80114; // 192.168.1.20, where the connection arrived
 
 TEST(RequestSafety, HostIsServedOnlyWhenItNamesThisMachine) {
-    const ServedNames names{"Cockpit-PC"};
+    const ServedNames names{"Cockpit-PC", ""};
     const SocketAddress local{kLanAddress, 9100};
     struct Case {
         const char* host;
@@ -36,6 +36,29 @@ TEST(RequestSafety, HostIsServedOnlyWhenItNamesThisMachine) {
         {"192.168.001.020x", false},
         {"256.1.1.1", false},
         {"cockpit pc", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsServedHost(c.host, names, local), c.served) << c.host;
+}
+
+// The names multicast DNS announces: the system's name cut at its first dot, and after a conflict
+// with another machine whatever the daemon took instead.
+TEST(RequestSafety, TheNamesThisMachineIsAnnouncedUnderAreServed) {
+    const ServedNames names{"Cockpit-PC.corp.example", "Cockpit-PC-2.local"};
+    const SocketAddress local{kLanAddress, 9100};
+    struct Case {
+        const char* host;
+        bool served;
+    } cases[] = {
+        {"cockpit-pc.local:9100", true},      // the first label, as announced
+        {"cockpit-pc:9100", true},
+        {"cockpit-pc.corp.example", true},    // the name as the system gives it
+        {"cockpit-pc-2.local:9100", true},    // the daemon's name after a conflict
+        {"COCKPIT-PC-2.LOCAL.", true},
+        {"cockpit-pc-2", false},              // that bare name belongs to nobody we know
+        {"cockpit-pc-3.local", false},
+        {"corp.example", false},
+        {"cockpit-pc.corp.example.attacker.example", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(IsServedHost(c.host, names, local), c.served) << c.host;
