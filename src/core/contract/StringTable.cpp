@@ -236,6 +236,11 @@ constexpr std::array kEntries{
           "--add-port=9100-9110/tcp --add-port=9100-9110/udp",
           "firewalld 방화벽이 포트를 열지 않았습니다 (%s). TCP와 UDP 9100-9110 포트를 여십시오: sudo "
           "firewall-cmd --add-port=9100-9110/tcp --add-port=9100-9110/udp"},
+    Entry{1960, "Web client: open on a phone or tablet", "웹 클라이언트: 휴대폰이나 태블릿에서 여십시오"},
+    Entry{1961, "Connecting...", "연결 중..."},
+    Entry{1962, "Connected", "연결됨"},
+    Entry{1963, "MASTER CAUTION", "마스터 경고"},
+    Entry{1964, "Button box", "버튼 박스"},
     Entry{1980,
           "Waiting for permission: the firewall is asked to accept TCP and UDP 9100-9110 (answer the password prompt "
           "if one is open).",
@@ -246,11 +251,6 @@ constexpr std::array kEntries{
           "9100-9110 with: sudo firewall-cmd --add-port=9100-9110/tcp --add-port=9100-9110/udp",
           "firewalld 방화벽이 포트를 갱신하지 않았습니다 (%s): 포트는 %s분 안에 저절로 닫힙니다. TCP와 UDP 9100-9110 "
           "포트를 여십시오: sudo firewall-cmd --add-port=9100-9110/tcp --add-port=9100-9110/udp"},
-    Entry{1960, "Web client: open on a phone or tablet", "웹 클라이언트: 휴대폰이나 태블릿에서 여십시오"},
-    Entry{1961, "Connecting...", "연결 중..."},
-    Entry{1962, "Connected", "연결됨"},
-    Entry{1963, "MASTER CAUTION", "마스터 경고"},
-    Entry{1964, "Button box", "버튼 박스"},
 };
 
 constexpr bool StrictlyAscending() {

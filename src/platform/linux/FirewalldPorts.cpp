@@ -100,6 +100,10 @@ FirewalldPorts::Answer FirewalldPorts::Call(const char* interface, const char* m
         answer.reason = kInterrupted;
         return answer;
     }
+    if (bus_ == nullptr) {
+        answer.reason = "the system bus connection was lost";
+        return answer;
+    }
     const bool toBus = std::strcmp(interface, "org.freedesktop.DBus") == 0;
     sd_bus_message* call = nullptr;
     int r = sd_bus_message_new_method_call(bus_, &call, toBus ? "org.freedesktop.DBus" : kService,
@@ -174,6 +178,11 @@ FirewalldPorts::Answer FirewalldPorts::Call(const char* interface, const char* m
         if (!answer.ok) answer.reason = "firewalld's answer could not be read";
     }
     sd_bus_message_unref(pending.reply);
+    // A connection the bus closed is made again at the next Open or Close.
+    if (r < 0 && sd_bus_is_open(bus_) <= 0) {
+        sd_bus_flush_close_unref(bus_);
+        bus_ = nullptr;
+    }
     return answer;
 }
 

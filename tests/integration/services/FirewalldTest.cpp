@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <map>
 #include <mutex>
@@ -63,6 +64,11 @@ public:
         std::set<std::string> refused;                       // protocols whose changes polkit refuses
         std::map<std::string, std::chrono::milliseconds> answerAfter;  // per protocol, for additions
     };
+    static Setup With(const std::function<void(Setup&)>& fill) {
+        Setup setup;
+        fill(setup);
+        return setup;
+    }
     explicit FirewalldStandIn(const std::string& address, Setup setup = {}) : setup_(std::move(setup)) {
         open_ = setup_.openBefore;
         std::promise<bool> ready;
@@ -185,7 +191,7 @@ protected:
 // The phones' interfaces are in zones of their own: the ports open there, for a lifetime, and
 // each is in the record before firewalld is asked; closing empties both.
 TEST_F(FirewalldTest, PortsOpenInTheInterfacesZonesForALifetimeAndClose) {
-    FirewalldStandIn firewalld(bus.Address(), {.zoneOfInterface = {{"wlan0", "home"}}});
+    FirewalldStandIn firewalld(bus.Address(), FirewalldStandIn::With([](auto& s) { s.zoneOfInterface = {{"wlan0", "home"}}; }));
     ASSERT_TRUE(firewalld.Ok());
     FirewalldPorts ports(bus.Address(), Record());
     ASSERT_TRUE(ports.Running());
@@ -210,7 +216,7 @@ TEST_F(FirewalldTest, PortsOpenInTheInterfacesZonesForALifetimeAndClose) {
 }
 
 TEST_F(FirewalldTest, APortThePilotOpenedIsNeitherAddedNorClosed) {
-    FirewalldStandIn firewalld(bus.Address(), {.openBefore = {"public:9100-9110/udp"}});
+    FirewalldStandIn firewalld(bus.Address(), FirewalldStandIn::With([](auto& s) { s.openBefore = {"public:9100-9110/udp"}; }));
     ASSERT_TRUE(firewalld.Ok());
     FirewalldPorts ports(bus.Address(), Record());
     std::vector<std::string> zones;
@@ -223,7 +229,7 @@ TEST_F(FirewalldTest, APortThePilotOpenedIsNeitherAddedNorClosed) {
 
 // polkit refuses UDP only: the TCP port that did open is still closed at the end.
 TEST_F(FirewalldTest, ARefusalIsReportedAndWhatDidOpenStillCloses) {
-    FirewalldStandIn firewalld(bus.Address(), {.refused = {"udp"}});
+    FirewalldStandIn firewalld(bus.Address(), FirewalldStandIn::With([](auto& s) { s.refused = {"udp"}; }));
     ASSERT_TRUE(firewalld.Ok());
     FirewalldPorts ports(bus.Address(), Record());
     std::vector<std::string> zones;
@@ -239,7 +245,7 @@ TEST_F(FirewalldTest, ARefusalIsReportedAndWhatDidOpenStillCloses) {
 // recorded before firewalld was asked, so the end closes it; a call still waiting returns at
 // once when interrupted.
 TEST_F(FirewalldTest, APromptAnsweredLateIsClosedAtTheEnd) {
-    FirewalldStandIn firewalld(bus.Address(), {.answerAfter = {{"udp", 1500ms}}});
+    FirewalldStandIn firewalld(bus.Address(), FirewalldStandIn::With([](auto& s) { s.answerAfter = {{"udp", 1500ms}}; }));
     ASSERT_TRUE(firewalld.Ok());
     FirewalldPorts ports(bus.Address(), Record(), 300ms);
     std::vector<std::string> zones;
@@ -298,11 +304,11 @@ protected:
     }
     // Row 0 once the firewall has answered (it says it waits for permission until then).
     static std::string FirewallRow(test::ChildProcess& program) {
-        for (;;) {
-            if (!program.WaitForLine("STATUS 0 Firewall | ", 15s)) return {};
-            const std::string row = program.Lines().back();
-            if (row.find("| StandBy |") == std::string::npos) return row;
+        for (std::size_t from = 0; program.WaitForLineFrom(from, "STATUS 0 Firewall | ", 15s); ++from) {
+            while (program.Lines()[from].find("STATUS 0 Firewall | ") == std::string::npos) ++from;
+            if (program.Lines()[from].find("| StandBy |") == std::string::npos) return program.Lines()[from];
         }
+        return {};
     }
     test::NetnsThread ns;
     test::TempDir home;
@@ -332,7 +338,7 @@ TEST_F(FirewalldProgramTest, PortsOfARunThatWasKilledCloseWithTheNextRun) {
 
 // firewalld refuses UDP only: row 0 says so, and the TCP port that did open closes at exit.
 TEST_F(FirewalldProgramTest, ARefusalIsNoSuccessSaysWhyAndWhatOpenedStillCloses) {
-    FirewalldStandIn firewalld(bus.Address(), {.refused = {"udp"}});
+    FirewalldStandIn firewalld(bus.Address(), FirewalldStandIn::With([](auto& s) { s.refused = {"udp"}; }));
     ASSERT_TRUE(firewalld.Ok());
     auto program = Start();
     const std::string row = FirewallRow(*program);
