@@ -34,9 +34,9 @@ const std::string kLifetimeMinutes = std::to_string(FirewallService::kPortLifeti
 FirewallService::FirewallService(Firewall* firewall, Interfaces interfaces)
     : firewall_(firewall), interfaces_(std::move(interfaces)) {}
 
-// The worker ends before the members it uses go.
+// The worker ends before the members it uses go (Stop has normally ended it already).
 FirewallService::~FirewallService() {
-    if (firewall_) firewall_->Interrupt();
+    if (firewall_ && started_ && !stopped_) firewall_->Interrupt();
     worker_.Finish({});
 }
 
@@ -162,7 +162,8 @@ void FirewallService::NetworkChanged(ServiceHost& host) {
 void FirewallService::Stop(ServiceHost& host) {
     host.Timers().Kill(timer_id::kFirewallRenewal);
     asking_ = false;
-    if (!started_ || !firewall_) return;
+    if (!started_ || !firewall_ || stopped_) return;
+    stopped_ = true;
     // A call still waiting on a password prompt returns now; what it may yet open is recorded
     // and closed below, or closes by itself at the end of its lifetime.
     firewall_->Interrupt();

@@ -73,6 +73,7 @@ private:
     FirewallWorker worker_;
     // Controller thread.
     bool started_ = false;
+    bool stopped_ = false;
     bool asking_ = false;  // firewalld holds ports of this run, or is being asked for them
     std::vector<std::string> askedInterfaces_;
     Outcome outcome_;

@@ -91,10 +91,6 @@ std::vector<AdapterView> DiscoveryService::Adapters() const {
     return broadcaster_ ? broadcaster_->Adapters() : std::vector<AdapterView>{};
 }
 
-}  // namespace vantrel
-
-namespace vantrel {
-
 std::vector<std::string> DiscoveryService::AnnouncedInterfaces() const {
     std::vector<std::string> names;
     for (const AdapterView& view : Adapters())

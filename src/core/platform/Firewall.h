@@ -59,8 +59,8 @@ public:
     // (firewalld), in the zones the interfaces belong to (its default zone when there are none),
     // each for the lifetime only: what is not asked for again within it closes by itself. Asking
     // again renews what this program opened. The call may wait for the pilot's answer to a
-    // password prompt. False with the reason when it cannot, is refused or gets no answer; zones
-    // then name where the ports are open.
+    // password prompt. True with the zones where the ports are open; false with the reason when
+    // it cannot, is refused or gets no answer.
     struct PortRequest {
         std::vector<FirewallRule> rules;
         std::vector<std::string> interfaces;
