@@ -7,6 +7,7 @@
 #include "core/app/StandardServices.h"
 #include "core/app/VersionInfo.h"
 #include "core/capture/FrameService.h"
+#include "core/firewall/FirewallService.h"
 #include "core/net/DiscoveryService.h"
 #include "core/protocol/PlaneNames.h"
 #include "core/platform/Scheduler.h"
@@ -324,6 +325,7 @@ void CVantrelController::ChooseSerial(const std::string& setting) {
 void CVantrelController::OnNetworkChanged() {
     if (!IsRunning()) return;
     if (DiscoveryService* discovery = services_.Find<DiscoveryService>()) discovery->NetworkChanged(*this);
+    if (FirewallService* firewall = services_.Find<FirewallService>()) firewall->NetworkChanged(*this);
 }
 
 void CVantrelController::OnSerialDevicesChanged() {

@@ -70,7 +70,11 @@ void AddStandardServices(ServiceRegistry& services, const ControllerEnvironment&
     const auto& e = environment;
     auto& joystick = services.Add(std::make_unique<JoystickService>(e.joystick));
     auto& relay = services.Add(std::make_unique<RelayService>(RelaySetup(e, host, running, joystick), events));
-    services.Add(std::make_unique<FirewallService>(e.firewall));
+    // firewalld opens the ports in the zones of the interfaces discovery announces on.
+    services.Add(std::make_unique<FirewallService>(e.firewall, [&services] {
+        const DiscoveryService* discovery = services.Find<DiscoveryService>();
+        return discovery ? discovery->AnnouncedInterfaces() : std::vector<std::string>{};
+    }));
     services.Add(std::make_unique<DiscoveryService>(e.adapters, e.discoveryDestination, relay));
     services.Add(std::make_unique<RunCheckService>(e.processes, relay));
     services.Add(std::make_unique<ScriptService>(relay));

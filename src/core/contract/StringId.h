@@ -177,6 +177,10 @@ enum class StringId : int {
     // Row 0 where firewalld was asked to accept the ports for this run: done, or refused with the reason.
     FirewalldOpenedForThisRun = 1948,
     FirewalldRefused = 1949,
+    // Row 0 while the firewall's answer is awaited (firewalld may be showing a password prompt),
+    // and where firewalld did not renew the ports it opened: they lapse.
+    FirewallWaitingForPermission = 1980,
+    FirewalldNotRenewed = 1981,
     // The web client: the window's panel with its addresses, and the page's own texts.
     WebClientTitle = 1960,
     WebConnecting = 1961,

@@ -226,8 +226,11 @@ constexpr std::array kEntries{
           "insert rule %s tcp dport 9100-9110 accept && sudo nft insert rule %s udp dport 9100-9110 accept",
           "nftables 테이블 \"%s\" 이(가) 아직 휴대폰의 연결을 차단합니다. TCP와 UDP 9100-9110 포트를 여십시오: "
           "sudo nft insert rule %s tcp dport 9100-9110 accept && sudo nft insert rule %s udp dport 9100-9110 accept"},
-    Entry{1948, "firewalld accepts TCP and UDP 9100-9110 until the program ends.",
-          "firewalld 방화벽이 프로그램이 끝날 때까지 TCP와 UDP 9100-9110 포트를 허용합니다."},
+    Entry{1948,
+          "firewalld accepts TCP and UDP 9100-9110 while the program runs (zone: %s). They close when it ends, or by "
+          "themselves within %s minutes if it cannot close them.",
+          "firewalld 방화벽이 프로그램이 실행되는 동안 TCP와 UDP 9100-9110 포트를 허용합니다 (영역: %s). 포트는 프로그램이 "
+          "끝날 때 닫히며, 닫지 못하면 %s분 안에 저절로 닫힙니다."},
     Entry{1949,
           "firewalld did not open the ports (%s). Open TCP and UDP 9100-9110 with: sudo firewall-cmd "
           "--add-port=9100-9110/tcp --add-port=9100-9110/udp",
@@ -238,6 +241,16 @@ constexpr std::array kEntries{
     Entry{1962, "Connected", "연결됨"},
     Entry{1963, "MASTER CAUTION", "마스터 경고"},
     Entry{1964, "Button box", "버튼 박스"},
+    Entry{1980,
+          "Waiting for permission: the firewall is asked to accept TCP and UDP 9100-9110 (answer the password prompt "
+          "if one is open).",
+          "권한을 기다리는 중: 방화벽에 TCP와 UDP 9100-9110 포트 허용을 요청했습니다 (암호 입력 창이 열려 있으면 "
+          "응답하십시오)."},
+    Entry{1981,
+          "firewalld did not renew the ports (%s): they close by themselves within %s minutes. Open TCP and UDP "
+          "9100-9110 with: sudo firewall-cmd --add-port=9100-9110/tcp --add-port=9100-9110/udp",
+          "firewalld 방화벽이 포트를 갱신하지 않았습니다 (%s): 포트는 %s분 안에 저절로 닫힙니다. TCP와 UDP 9100-9110 "
+          "포트를 여십시오: sudo firewall-cmd --add-port=9100-9110/tcp --add-port=9100-9110/udp"},
 };
 
 constexpr bool StrictlyAscending() {

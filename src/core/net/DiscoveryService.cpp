@@ -1,5 +1,6 @@
 #include "core/net/DiscoveryService.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 
@@ -88,6 +89,15 @@ void DiscoveryService::Stop(ServiceHost& host) {
 
 std::vector<AdapterView> DiscoveryService::Adapters() const {
     return broadcaster_ ? broadcaster_->Adapters() : std::vector<AdapterView>{};
+}
+
+std::vector<std::string> DiscoveryService::AnnouncedInterfaces() const {
+    std::vector<std::string> names;
+    for (const AdapterView& view : Adapters())
+        if (view.hasSocket) names.push_back(view.info.adapterName);
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    return names;
 }
 
 }  // namespace vantrel

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/contract/Service.h"
@@ -36,6 +37,8 @@ public:
 
     // The adapters found (the window's adapter list).
     std::vector<AdapterView> Adapters() const;
+    // Names of the interfaces the discovery message goes out on, sorted.
+    std::vector<std::string> AnnouncedInterfaces() const;
 
 private:
     void ShowAdapters(ServiceHost& host);

@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -54,14 +55,29 @@ public:
     // The first other firewall known to drop input the program's rules accept; None when no
     // such firewall is known (or the rules cannot be read).
     virtual FirewallBlocker OtherBlocker() { return {}; }
-    // Asks the blocking firewall itself to accept the inbound rules' ports, for this run only,
-    // where it can be asked (firewalld). False with the reason when it cannot or refuses.
-    virtual bool OpenPortsInBlocker(const std::vector<FirewallRule>& rules, std::string& reason) {
+    // Asks the blocking firewall itself to accept the inbound rules' ports where it can be asked
+    // (firewalld), in the zones the interfaces belong to (its default zone when there are none),
+    // each for the lifetime only: what is not asked for again within it closes by itself. Asking
+    // again renews what this program opened. The call may wait for the pilot's answer to a
+    // password prompt. True with the zones where the ports are open; false with the reason when
+    // it cannot, is refused or gets no answer.
+    struct PortRequest {
+        std::vector<FirewallRule> rules;
+        std::vector<std::string> interfaces;
+        std::chrono::seconds lifetime{0};
+    };
+    virtual bool OpenPortsInBlocker(const PortRequest& request, std::vector<std::string>& zones, std::string& reason) {
         reason = "the firewall cannot be asked";
         return false;
     }
-    // Closes what OpenPortsInBlocker opened; false with the reason when that fails.
-    virtual bool ClosePortsInBlocker(std::string& reason) { return true; }
+    // Closes what OpenPortsInBlocker opened, in this run or in one that ended without closing,
+    // waiting at most budget for the answers; false with the reason when some stay open (until
+    // their lifetime ends).
+    virtual bool ClosePortsInBlocker(std::chrono::milliseconds budget, std::string& reason) { return true; }
+    // From any thread: a call of another thread that waits on the firewall returns now, and so
+    // does every call after it, until ClearInterrupt.
+    virtual void Interrupt() {}
+    virtual void ClearInterrupt() {}
 };
 
 } // namespace vantrel

@@ -81,4 +81,69 @@ void FakeFirewall::SetBlocker(FirewallBlocker blocker) {
     blocker_ = std::move(blocker);
 }
 
+bool FakeFirewall::OpenPortsInBlocker(const PortRequest& request, std::vector<std::string>& zones, std::string& reason) {
+    std::unique_lock lock(mutex_);
+    requests_.push_back(request);
+    waiting_ = true;
+    answered_.wait(lock, [this] { return !hold_ || answer_ || interrupted_; });
+    waiting_ = false;
+    if (interrupted_) {
+        reason = "no answer: the program is ending";
+        return false;
+    }
+    if (answer_ && !answer_->first) {
+        reason = answer_->second;
+        return false;
+    }
+    zones.clear();
+    for (const auto& name : request.interfaces) zones.push_back("zone-" + name);
+    if (zones.empty()) zones.push_back("public");
+    openZones_ = zones;
+    return true;
+}
+
+bool FakeFirewall::ClosePortsInBlocker(std::chrono::milliseconds, std::string&) {
+    std::lock_guard lock(mutex_);
+    openZones_.clear();
+    return true;
+}
+
+void FakeFirewall::Interrupt() {
+    std::lock_guard lock(mutex_);
+    interrupted_ = true;
+    answered_.notify_all();
+}
+
+void FakeFirewall::ClearInterrupt() {
+    std::lock_guard lock(mutex_);
+    interrupted_ = false;
+}
+
+void FakeFirewall::HoldRequests() {
+    std::lock_guard lock(mutex_);
+    hold_ = true;
+    answer_.reset();
+}
+
+void FakeFirewall::Answer(bool grant, std::string reason) {
+    std::lock_guard lock(mutex_);
+    answer_ = std::make_pair(grant, std::move(reason));
+    answered_.notify_all();
+}
+
+std::vector<Firewall::PortRequest> FakeFirewall::Requests() const {
+    std::lock_guard lock(mutex_);
+    return requests_;
+}
+
+bool FakeFirewall::RequestWaiting() const {
+    std::lock_guard lock(mutex_);
+    return waiting_;
+}
+
+std::vector<std::string> FakeFirewall::OpenZones() const {
+    std::lock_guard lock(mutex_);
+    return openZones_;
+}
+
 } // namespace vantrel

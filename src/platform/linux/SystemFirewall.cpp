@@ -11,20 +11,21 @@ FirewallBlocker SystemFirewall::OtherBlocker() {
     return blocker;
 }
 
-bool SystemFirewall::OpenPortsInBlocker(const std::vector<FirewallRule>& rules, std::string& reason) {
+bool SystemFirewall::OpenPortsInBlocker(const PortRequest& request, std::vector<std::string>& zones,
+                                        std::string& reason) {
     if (!firewalld_.Running()) {
         reason = "firewalld is not running on the system bus";
         return false;
     }
     // firewalld's zones filter what comes in; what goes out passes.
     std::vector<FirewalldPort> ports;
-    for (const FirewallRule& rule : rules) {
+    for (const FirewallRule& rule : request.rules) {
         if (rule.direction != kDirectionIn) continue;
         FirewalldPort port{std::to_string(rule.firstPort) + "-" + std::to_string(rule.lastPort),
-                           rule.protocol == kProtocolUdp ? "udp" : "tcp"};
+                           rule.protocol == kProtocolUdp ? "udp" : "tcp", {}};
         if (std::find(ports.begin(), ports.end(), port) == ports.end()) ports.push_back(std::move(port));
     }
-    return firewalld_.Open(ports, reason);
+    return firewalld_.Open(ports, request.interfaces, request.lifetime, zones, reason);
 }
 
 }  // namespace vantrel::linux_platform

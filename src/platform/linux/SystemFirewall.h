@@ -10,8 +10,9 @@ namespace vantrel::linux_platform {
 // zone does not allow, whatever other tables accept).
 class SystemFirewall final : public Firewall {
 public:
-    SystemFirewall(NftFirewall nft = NftFirewall(), std::string busAddress = {})
-        : nft_(std::move(nft)), firewalld_(std::move(busAddress)) {}
+    // record: the file that lists the ports firewalld opened for the program (FirewalldPorts).
+    SystemFirewall(NftFirewall nft = NftFirewall(), std::string busAddress = {}, std::filesystem::path record = {})
+        : nft_(std::move(nft)), firewalld_(std::move(busAddress), std::move(record)) {}
 
     bool Open(std::uint32_t& error) override { return nft_.Open(error); }
     std::optional<std::vector<std::string>> RuleNames(std::uint32_t& error) override { return nft_.RuleNames(error); }
@@ -21,8 +22,12 @@ public:
     // What nftables shows; else firewalld when it owns its name on the bus (nftables cannot be
     // read without CAP_NET_ADMIN, firewalld's name can).
     FirewallBlocker OtherBlocker() override;
-    bool OpenPortsInBlocker(const std::vector<FirewallRule>& rules, std::string& reason) override;
-    bool ClosePortsInBlocker(std::string& reason) override { return firewalld_.Close(reason); }
+    bool OpenPortsInBlocker(const PortRequest& request, std::vector<std::string>& zones, std::string& reason) override;
+    bool ClosePortsInBlocker(std::chrono::milliseconds budget, std::string& reason) override {
+        return firewalld_.Close(budget, reason);
+    }
+    void Interrupt() override { firewalld_.Interrupt(); }
+    void ClearInterrupt() override { firewalld_.ClearInterrupt(); }
 
 private:
     NftFirewall nft_;

@@ -89,7 +89,10 @@ struct ProgramSession::Machine {
     posix::ProcUdpTable udpTable;
     linux_platform::LinuxNetworkAdapters adapters;
     linux_platform::LoopbackOnlyAdapters loopbackAdapters;
-    linux_platform::SystemFirewall firewall;
+    // What firewalld opened for the program is recorded beside the log, for the next start.
+    linux_platform::SystemFirewall firewall{
+        linux_platform::NftFirewall(), {},
+        std::filesystem::path(linux_platform::FileLog::DefaultPath()).parent_path() / "firewalld-ports"};
     linux_platform::ProcProcessTable processes;
     linux_platform::UinputJoystick joystick;
     std::unique_ptr<linux_platform::BmsBridgeFile> falcon;

@@ -77,9 +77,8 @@ TEST_F(FirewallProgramTest, AnotherTableThatDropsIsNamedNotASuccess) {
     ASSERT_TRUE(ns.Command({"nft", "add table inet filter ; add chain inet filter input { type filter hook input "
                                    "priority 0 ; policy drop ; } ; add rule inet filter input iif lo accept"}));
     auto program = Start();
-    ASSERT_TRUE(program->WaitForLine("STATUS 0 Firewall ", 15s));
+    ASSERT_TRUE(program->WaitForLine("STATUS 0 Firewall | N/A", 15s));
     const std::string row = program->Lines().back();
-    EXPECT_EQ(row.find("Success"), std::string::npos) << row;
     EXPECT_NE(row.find("The nftables table \"inet filter\" still drops"), std::string::npos) << row;
     EXPECT_NE(row.find("sudo nft insert rule inet filter input udp dport 9100-9110 accept"), std::string::npos) << row;
     EXPECT_EQ(Rules(), kFourRules);
@@ -92,9 +91,8 @@ TEST_F(FirewallProgramTest, WithoutTheRightTheProgramRunsAndSaysWhatToOpen) {
     const std::string setpriv = "/usr/bin/setpriv";
     if (!std::filesystem::exists(setpriv)) GTEST_SKIP() << "setpriv is not installed";
     auto program = Start({setpriv, "--bounding-set", "-net_admin", "--"});
-    ASSERT_TRUE(program->WaitForLine("STATUS 0 ", 15s));
+    ASSERT_TRUE(program->WaitForLine("STATUS 0 Firewall | N/A | ", 15s));
     const std::string row = program->Lines().back();
-    EXPECT_EQ(row.rfind("STATUS 0 Firewall | N/A | ", 0), 0u) << row;
     EXPECT_NE(row.find("9100-9110"), std::string::npos) << row;
     ASSERT_TRUE(program->WaitForLine("STATUS 9 ", 15s)) << "the start-up goes on";
     // The failure line goes to the program's log, not among the event lines.

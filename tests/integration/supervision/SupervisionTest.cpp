@@ -180,6 +180,21 @@ struct Supervision : ::testing::Test {
     }
 
     StatusRows::Row Row(int row) { return controller->Status().Snapshot().at(static_cast<size_t>(row)); }
+
+    // The firewall answers on a thread of its own; the answer reaches row 0 through the
+    // controller thread's posted tasks.
+    StatusRows::Row FirewallRowOnceAnswered() {
+        for (int i = 0; i < 2500 && Row(status_row::kFirewall).image == status_image::kUpdating; ++i) {
+            scheduler.RunPosted();
+            std::this_thread::sleep_for(2ms);
+        }
+        return Row(status_row::kFirewall);
+    }
+    // Waits in real time until the firewall's worker has a request waiting (or count requests).
+    bool FirewallRequests(std::size_t count) {
+        for (int i = 0; i < 2500 && firewall.Requests().size() < count; ++i) std::this_thread::sleep_for(2ms);
+        return firewall.Requests().size() >= count;
+    }
     SimulatorLink& Link() { return *controller->Services().Find<RelayService>()->Link(); }
 
     // Waits in real time until the client server has taken a registration for the aircraft in.
@@ -208,7 +223,7 @@ TEST_F(Supervision, EveryServiceComesUpAndTeardownTakesTheFirewallRulesAway) {
     EXPECT_TRUE(recorder.Has("message 206"));  // no installation here
     scheduler.AdvanceBy(4000ms);
     ASSERT_EQ(controller->Status().Count(), 10u);
-    EXPECT_EQ(Row(status_row::kFirewall).status, "Success");
+    EXPECT_EQ(FirewallRowOnceAnswered().status, "Success");
     EXPECT_EQ(firewall.Rules().size(), 4u);
     EXPECT_EQ(Row(status_row::kAdapters).description, "Network adapter <2 ea> detected.");
     EXPECT_EQ(Row(status_row::kSimulatorServer).status, "Success");
@@ -256,7 +271,7 @@ TEST_F(Supervision, AnotherFirewallThatStillDropsIsNamedOnRowZero) {
         Make();
         controller->Start();
         scheduler.AdvanceBy(4000ms);
-        EXPECT_EQ(Row(status_row::kFirewall).status, "N/A");
+        EXPECT_EQ(FirewallRowOnceAnswered().status, "N/A");
         EXPECT_EQ(Row(status_row::kFirewall).image, status_image::kNotAvailable);
         EXPECT_EQ(Row(status_row::kFirewall).description, c.description);
         EXPECT_EQ(firewall.Rules().size(), 4u) << "the program's own rules still go in";
@@ -264,6 +279,83 @@ TEST_F(Supervision, AnotherFirewallThatStillDropsIsNamedOnRowZero) {
         EXPECT_TRUE(firewall.Rules().empty());
         controller.reset();
     }
+}
+
+// firewalld may hold a call for a minute on a password prompt. The window's thread goes on
+// meanwhile: the sequence runs to its last step and row 0 says it waits for permission; the
+// program's end does not wait for the answer.
+TEST_F(Supervision, APromptThatWaitsNeverHoldsTheWindowThread) {
+    firewall.SetBlocker({FirewallBlocker::Kind::Firewalld, "", "", ""});
+    firewall.HoldRequests();
+    Make();
+    controller->Start();
+    scheduler.AdvanceBy(4000ms);
+    ASSERT_TRUE(FirewallRequests(1));
+    EXPECT_TRUE(firewall.RequestWaiting());
+    ASSERT_EQ(controller->Status().Count(), 10u) << "every step ran while the firewall waited";
+    EXPECT_EQ(Row(status_row::kFirewall).status, "StandBy");
+    EXPECT_EQ(Row(status_row::kFirewall).description,
+              "Waiting for permission: the firewall is asked to accept TCP and UDP 9100-9110 (answer the password "
+              "prompt if one is open).");
+    scheduler.AdvanceBy(1500ms);
+    EXPECT_FALSE(adapters.TakeSent().empty()) << "discovery goes on";
+
+    controller->Stop();  // returns although the prompt was never answered
+    EXPECT_TRUE(firewall.Rules().empty());
+    EXPECT_TRUE(firewall.OpenZones().empty());
+}
+
+// firewalld opens the ports in the zones of the interfaces discovery announces on, for ten
+// minutes at a time: renewed every five while the program runs, asked again when the network
+// changes, and not asked again (no prompt) once the pilot refused.
+TEST_F(Supervision, FirewalldPortsFollowTheAnnouncedInterfacesAndAreRenewed) {
+    firewall.SetBlocker({FirewallBlocker::Kind::Firewalld, "", "", ""});
+    firewall.HoldRequests();
+    Make();
+    controller->Start();
+    scheduler.AdvanceBy(4000ms);
+    ASSERT_TRUE(FirewallRequests(1));
+    firewall.Answer(true);
+    const auto row = FirewallRowOnceAnswered();
+    EXPECT_EQ(row.status, "Success");
+    EXPECT_EQ(row.description,
+              "firewalld accepts TCP and UDP 9100-9110 while the program runs (zone: zone-eth0). They close when it "
+              "ends, or by themselves within 10 minutes if it cannot close them.");
+    // wlan0's medium is disconnected: discovery does not announce there.
+    EXPECT_EQ(firewall.Requests()[0].interfaces, std::vector<std::string>{"eth0"});
+    EXPECT_EQ(firewall.Requests()[0].lifetime, std::chrono::seconds(600));
+
+    AdapterInfo wifi;
+    wifi.adapterName = wifi.friendlyName = "wlan0";
+    wifi.connectionStatus = connection_status::kConnected;
+    wifi.ip = {0xC0A80007, "192.168.0.7", "255.255.255.0"};
+    adapters.SetAdapters(std::vector<AdapterInfo>{wifi});
+    controller->OnNetworkChanged();
+    ASSERT_TRUE(FirewallRequests(2));
+    EXPECT_EQ(firewall.Requests()[1].interfaces, std::vector<std::string>{"wlan0"});
+
+    scheduler.AdvanceBy(300s);
+    ASSERT_TRUE(FirewallRequests(3)) << "renewed";
+    for (int i = 0; i < 2500 && firewall.OpenZones() != std::vector<std::string>{"zone-wlan0"}; ++i)
+        std::this_thread::sleep_for(2ms);
+    scheduler.RunPosted();
+    EXPECT_NE(Row(status_row::kFirewall).description.find("(zone: zone-wlan0)"), std::string::npos);
+
+    firewall.HoldRequests();
+    scheduler.AdvanceBy(300s);
+    ASSERT_TRUE(FirewallRequests(4));
+    firewall.Answer(false, "NotAuthorizedException: org.fedoraproject.FirewallD1.all");
+    for (int i = 0; i < 2500 && Row(status_row::kFirewall).status != "N/A"; ++i) {
+        scheduler.RunPosted();
+        std::this_thread::sleep_for(2ms);
+    }
+    EXPECT_EQ(Row(status_row::kFirewall).description,
+              "firewalld did not renew the ports (NotAuthorizedException: org.fedoraproject.FirewallD1.all): they "
+              "close by themselves within 10 minutes. Open TCP and UDP 9100-9110 with: sudo firewall-cmd "
+              "--add-port=9100-9110/tcp --add-port=9100-9110/udp");
+    scheduler.AdvanceBy(600s);
+    EXPECT_EQ(firewall.Requests().size(), 4u) << "a refusal is not followed by another prompt";
+    controller->Stop();
 }
 
 // Wi-Fi that comes up after start, a wired link unplugged for good, then no network at all:
