@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <iostream>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <string>

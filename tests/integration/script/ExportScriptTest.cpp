@@ -125,7 +125,7 @@ TEST(ExportScript, RegisteredIndicationsAreSentWhenNotEmpty) {
     // Display 6 has text, display 3 has none, 0 and 11 are outside the exported range.
     for (int n : {6, 3, 0, 11})
         ASSERT_TRUE(run.SendToScript("dcsworld,2,0,2,7,1," + std::to_string(n) + ",1,1"));
-    run.Step(1);
+    run.Step(4); // frames 2 to 5
     auto shown = Only(run.Step(128), 2);
     EXPECT_EQ(shown.size(), 5u); // frames 27, 53, 79, 105 and 131
     for (const auto& m : shown) {
