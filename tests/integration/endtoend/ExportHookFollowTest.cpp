@@ -91,7 +91,7 @@ TEST(ExportHookFollow, InstallersRewritingExportLuaDuringARun) {
     fs::remove(exportLua);
     std::ofstream(exportLua, std::ios::binary) << srs;
     ASSERT_TRUE(program.WaitForLineFrom(lost, "STATUS 6 Script Check | StandBy", 1s));
-    EXPECT_EQ(ReadFileBytes(exportLua), hook + "\r\n" + srs);
+    EXPECT_TRUE(WaitForContent(exportLua, hook + "\r\n" + srs)) << ReadFileBytes(exportLua);
     for (std::size_t i = from; i < program.Lines().size(); ++i) {
         const std::string& line = program.Lines()[i];
         if (line.find("STATUS 6 ") == 0 && line.find("StandBy") != std::string::npos) {
