@@ -509,7 +509,7 @@ local function installCallbacks()
 	return true
 end
 
-local function load()
+local function loadScript()
 	local lfs = require("lfs")
 	logfile = io.open(lfs.writedir() .. "Logs/sondrel.log", "w")
 	if not installCallbacks() then
@@ -518,7 +518,7 @@ local function load()
 end
 
 -- A fault here must not stop the lines of Export.lua after the hook.
-local ok, err = pcall(load)
+local ok, err = pcall(loadScript)
 if not ok then
 	writeLog("load failed: " .. tostring(err))
 end
