@@ -96,7 +96,11 @@ void CVantrelController::Stop() {
     });
 }
 
-void CVantrelController::OnEndSession() { UnhookSimulatorFiles(); }
+void CVantrelController::OnEndSession() {
+    // Nothing puts a hook back once the files are given back.
+    if (ScriptService* script = services_.Find<ScriptService>()) script->OnEndSession(*this);
+    UnhookSimulatorFiles();
+}
 
 void CVantrelController::UnhookSimulatorFiles() {
     std::lock_guard lock(installationsMutex_);
@@ -326,6 +330,11 @@ void CVantrelController::OnNetworkChanged() {
     if (!IsRunning()) return;
     if (DiscoveryService* discovery = services_.Find<DiscoveryService>()) discovery->NetworkChanged(*this);
     if (FirewallService* firewall = services_.Find<FirewallService>()) firewall->NetworkChanged(*this);
+}
+
+void CVantrelController::OnScriptFoldersChanged() {
+    if (!IsRunning()) return;
+    if (ScriptService* script = services_.Find<ScriptService>()) script->ScriptFoldersChanged(*this);
 }
 
 void CVantrelController::OnSerialDevicesChanged() {

@@ -48,6 +48,7 @@ class SettingsStore;
 // What the controller is given from outside: where installations are looked for, the
 // monitors, the log and the clock.
 class ServiceAnnouncer;
+class FolderWatch;
 
 struct ControllerEnvironment {
     DiscoveryEnvironment discovery = DiscoveryEnvironment::FromProcess();
@@ -86,6 +87,9 @@ struct ControllerEnvironment {
     std::string hostName;
     // Announces the web client by name on the local network; none: it is not announced.
     ServiceAnnouncer* announcer = nullptr;
+    // Follows the Scripts folders of the hooked installations; none: a hook another tool takes
+    // out comes back only at the next start.
+    FolderWatch* scriptFolders = nullptr;
 };
 
 // One installation as the window lists it.
@@ -183,6 +187,8 @@ public:
     void OnSerialDevicesChanged();
     // A link or an address of the machine came, changed or went: the adapters are read again.
     void OnNetworkChanged();
+    // Something changed in a Scripts folder the script service follows (controller thread).
+    void OnScriptFoldersChanged();
     // What the window and the dialogs read of the installations: copies taken under the lock.
     int InstallationCount() const;
     std::vector<InstallationRow> InstallationRows() const;

@@ -77,7 +77,7 @@ void AddStandardServices(ServiceRegistry& services, const ControllerEnvironment&
     }));
     services.Add(std::make_unique<DiscoveryService>(e.adapters, e.discoveryDestination, relay));
     services.Add(std::make_unique<RunCheckService>(e.processes, relay));
-    services.Add(std::make_unique<ScriptService>(relay));
+    services.Add(std::make_unique<ScriptService>(relay, e.scriptFolders));
     services.Add(std::make_unique<PlaneStatusService>(relay));
     services.Add(std::make_unique<FrameService>(e.capture, e.encoder, e.processes, relay, host.Settings()));
     services.Add(std::make_unique<SimulatorWindowService>(e.windows, e.processes, host.Settings(), host.LoggerFor("sim")));

@@ -187,6 +187,9 @@ enum class StringId : int {
     WebConnected = 1962,
     WebMasterCaution = 1963,
     WebButtonBox = 1964,
+    // Row 5 when the simulator runs, the hook is in place and no heartbeat comes: the line of
+    // Export.lua that may keep the script from running (its number, its text).
+    SimulatorWaitingSuspect = 1970,
 };
 
 constexpr int IdNumber(StringId id) { return static_cast<int>(id); }

@@ -241,6 +241,8 @@ constexpr std::array kEntries{
     Entry{1962, "Connected", "연결됨"},
     Entry{1963, "MASTER CAUTION", "마스터 경고"},
     Entry{1964, "Button box", "버튼 박스"},
+    Entry{1970, "DCS - waiting... If a mission runs, line %s of Export.lua may keep the export script from running: %s",
+          "DCS - 대기 중... 임무가 진행 중이라면 Export.lua의 %s번째 줄이 내보내기 스크립트의 실행을 막고 있을 수 있습니다: %s"},
     Entry{1980,
           "Waiting for permission: the firewall is asked to accept TCP and UDP 9100-9110 (answer the password prompt "
           "if one is open).",

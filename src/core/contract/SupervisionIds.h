@@ -20,6 +20,7 @@ inline constexpr int kAdapterAnimation = 1000;
 inline constexpr int kWindowMonitor = 1003;
 inline constexpr int kHeaderRepaint = 1004;
 inline constexpr int kHelpTour = 1005;
+inline constexpr int kScriptFollow = 1010;  // a followed Export.lua changed: look once it is quiet
 inline constexpr int kFirewallRenewal = 1020;  // firewalld's openings renewed before they lapse
 inline constexpr int kChangeHistory = 3333;
 }  // namespace timer_id

@@ -3,6 +3,7 @@
 #include "core/protocol/ProtocolCodes.h"
 
 #include <array>
+#include <utility>
 
 namespace vantrel {
 namespace {
@@ -24,6 +25,13 @@ constexpr std::array<PlaneEntry, 8> kPlanes = {{
     {PlaneId::F16Bms, "", "F/16C Viper for BMS"},
 }};
 
+// Later versions of an aircraft whose cockpit exports are those of the first (the export script
+// knows them by the same codes).
+constexpr std::array<std::pair<std::string_view, std::uint16_t>, 2> kVariants = {{
+    {"A-10C_2", PlaneId::A10C},
+    {"Ka-50_3", PlaneId::Ka50},
+}};
+
 } // namespace
 
 bool IsKnownAircraft(std::int64_t code) {
@@ -37,6 +45,8 @@ std::string_view PlaneDisplayName(std::uint32_t planeId) {
 std::uint16_t PlaneIdFromObjectName(std::string_view objectName) {
     for (const PlaneEntry& e : kPlanes)
         if (!e.objectName.empty() && e.objectName == objectName) return e.id;
+    for (const auto& [name, id] : kVariants)
+        if (name == objectName) return id;
     return PlaneId::Unknown;
 }
 

@@ -10,6 +10,9 @@
 #include "core/platform/ProcessTable.h"
 #include "core/platform/Scheduler.h"
 #include "core/protocol/ProtocolCodes.h"
+#include "core/contract/StringTable.h"
+#include "core/sim/ExportLuaSuspects.h"
+#include "core/sim/InstallationDiscovery.h"
 #include "core/sim/ProcessLookup.h"
 
 namespace vantrel {
@@ -49,8 +52,11 @@ void RunCheckService::Check(ServiceHost& host) {
             host.SetStatusRow(status_row::kRunCheck, status_image::kSuccess, item, host.Text(StringId::Success),
                               host.Text(StringId::SimulatorPaused));
         } else {
+            const std::optional<ExportLuaSuspect> suspect = Suspect(host, *simulator);
             host.SetStatusRow(status_row::kRunCheck, status_image::kSuccess, item, host.Text(StringId::Success),
-                              host.Text(StringId::SimulatorWaiting));
+                              suspect ? FillIn(host.Text(StringId::SimulatorWaitingSuspect),
+                                               {std::to_string(suspect->lineNumber), suspect->text})
+                                      : host.Text(StringId::SimulatorWaiting));
             // The simulator's own file is looked up once per process: the lookup lists every
             // process and reads its Wine prefix, and its answer does not change while it runs.
             if (++waitingCounter_ >= 3 && lookedUpPid_ != *simulator) {
@@ -70,10 +76,34 @@ void RunCheckService::Check(ServiceHost& host) {
         host.SetStatusRow(status_row::kRunCheck, status_image::kNotAvailable, item, host.Text(StringId::StandBy),
                           host.Text(StringId::SimulatorNotRunning));
     }
+    if (!simulator || relay_.LinkState() == LinkState::Connected || relay_.LinkState() == LinkState::Paused)
+        silentTicks_ = 0;
     RunCheckTick tick;
     tick.process = static_cast<RunCheckTick::Process>(processState_.load());
     if (tick.process == RunCheckTick::Process::Simulator) tick.simulatorPid = simulator;
     host.RunCheckDone(tick);
+}
+
+std::optional<ExportLuaSuspect> RunCheckService::Suspect(ServiceHost& host, std::uint32_t simulatorPid) {
+    // The simulator's menu is silent too: only after a while, and once per simulator process.
+    if (++silentTicks_ < kSilentTicksBeforeSuspect) return std::nullopt;
+    if (suspectPid_ == simulatorPid) return suspect_;
+    suspectPid_ = simulatorPid;
+    suspect_.reset();
+    host.WithInstallations([this](CDCSFrameAndPosition& installations) {
+        for (int i = 0; i < installations.InstallationCount() && !suspect_; ++i) {
+            const InstallationEntry& entry = installations.GetInstallation(i);
+            if (entry.hooked) suspect_ = FindExportLuaSuspect(entry.SavedGamesFolder());
+        }
+    });
+    if (suspect_)
+        host.LoggerFor("sim").Warning("the simulator runs but the export script is silent: line " +
+                                      std::to_string(suspect_->lineNumber) + " of Export.lua may keep it from running: " +
+                                      suspect_->text);
+    else
+        host.LoggerFor("sim").Warning("the simulator runs but the export script is silent; Export.lua shows no line that "
+                                      "would keep it from running (Logs/sondrel.log in Saved Games tells whether it was loaded)");
+    return suspect_;
 }
 
 }  // namespace vantrel

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "core/contract/Service.h"
+#include "core/sim/ExportLuaSuspects.h"
 
 namespace vantrel {
 
@@ -14,7 +15,8 @@ class RelayService;
 // updater among the machine's processes, has the link evaluated (telling it whether the
 // simulator's process runs), sets row 5 and hands the result to every service. A simulator that runs but never talks to the
 // program may be an installation the program does not know: from the third waiting tick on,
-// the running one is added.
+// the running one is added. One that stays silent for a while gets row 5 naming the line of
+// Export.lua that may keep the script from running, and a line in the log.
 class RunCheckService final : public Service {
 public:
     RunCheckService(const ProcessTable* processes, RelayService& relay) : processes_(processes), relay_(relay) {}
@@ -31,12 +33,18 @@ public:
 
 private:
     void Check(ServiceHost& host);
+    std::optional<ExportLuaSuspect> Suspect(ServiceHost& host, std::uint32_t simulatorPid);
+
+    static constexpr int kSilentTicksBeforeSuspect = 15;
 
     const ProcessTable* processes_;
     RelayService& relay_;
     std::atomic<int> processState_{0};
     int waitingCounter_ = 0;  // for the whole run, never reset
     std::optional<std::uint32_t> lookedUpPid_;  // the simulator process whose file was looked up
+    int silentTicks_ = 0;                        // run checks in a row with the simulator and no link
+    std::optional<std::uint32_t> suspectPid_;    // the simulator process whose Export.lua was read
+    std::optional<ExportLuaSuspect> suspect_;
 };
 
 }  // namespace vantrel

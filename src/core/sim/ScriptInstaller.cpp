@@ -34,6 +34,11 @@ long PortOfLine(const std::string& normalised) {
     }
     return port;
 }
+// A line that runs something: not blank and not a comment.
+bool IsCodeLine(std::string_view line) {
+    const std::size_t start = line.find_first_not_of(" \t\r\n\f\v");
+    return start != std::string_view::npos && line.substr(start, 2) != "--";
+}
 } // namespace
 
 // The simulator finds its files in any letter case; an existing spelling is used, and a new file
@@ -120,7 +125,19 @@ bool SetExportHook(const ScriptTarget& target, bool install) {
     while (lua.MatchLine(kOlderExportHookLine, true)) {
     }
     if (install) {
-        if (lua.MatchLine(kExportHookLine, false)) return true;
+        // First among the lines that run: a line that fails stops Export.lua where it stands, so
+        // a hook after it would never be reached. Comments and blank lines may stay in front.
+        const std::string hook = CLuaScript::Normalise(kExportHookLine);
+        bool codeBefore = false;
+        for (std::size_t i = 0; i < lua.LineCount(); ++i) {
+            const std::string& line = *lua.LineAt(i);
+            if (CLuaScript::Normalise(line) == hook) {
+                if (!codeBefore) return true;
+                lua.RemoveLineAt(i);
+                break;
+            }
+            codeBefore = codeBefore || IsCodeLine(line);
+        }
         lua.PrependLine("%.*s", static_cast<int>(kExportHookLine.size()), kExportHookLine.data());
         return lua.Save();
     }

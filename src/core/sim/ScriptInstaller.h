@@ -63,8 +63,9 @@ struct ScriptInstallResult {
 ScriptInstallResult InstallScript(const ScriptTarget& target, int port);
 ScriptInstallResult InstallScript(const ScriptTarget& target, int port, std::optional<std::string_view> script);
 
-// Inserts the hook line as the first line of Export.lua, or removes it (and the older form).
-// Other lines keep their bytes and line ends. False when Export.lua cannot be read or written.
+// Inserts the hook line as the first line of Export.lua, or removes it (and the older form). A
+// hook that another tool's lines have come in front of is moved back to the first line. Other
+// lines keep their bytes and line ends. False when Export.lua cannot be read or written.
 bool SetExportHook(const ScriptTarget& target, bool install);
 bool IsExportHooked(const ScriptTarget& target);
 

@@ -27,6 +27,7 @@
 #include "platform/linux/net/ProcUdpTable.h"
 #include "platform/qt/DemoSession.h"
 #include "platform/qt/QtScheduler.h"
+#include "platform/linux/InotifyFolderWatch.h"
 #include "platform/qt/QtSettingsStore.h"
 #include "platform/qt/SignalWatcher.h"
 #include "platform/qt/SingleInstance.h"
@@ -57,6 +58,7 @@ struct ProgramSession::Machine {
         }
         env.serialDevices = &serialDevices;
         env.keys = &keys;
+        env.scriptFolders = &scriptFolders;
         env.network = &network;
         env.udpTable = &udpTable;
         env.log = &log;
@@ -102,6 +104,9 @@ struct ProgramSession::Machine {
     X11SimulatorWindows windows;
     UdevSerialDevices serialDevices;
     XTestKeyInjector keys;
+    linux_platform::InotifyFolderWatch scriptFolders;
+    // Export.lua rewritten by other programs reaches the controller on the main thread.
+    std::unique_ptr<QSocketNotifier> scriptWatch;
     // Serial devices coming and going reach the controller on the main thread.
     std::unique_ptr<QSocketNotifier> serialWatch;
     // So do links and addresses that come, change and go (not in the demo, which keeps to loopback).
@@ -161,6 +166,12 @@ CVantrelController& ProgramSession::Start(ControllerListener& presentation, std:
         m.serialWatch = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
         QObject::connect(m.serialWatch.get(), &QSocketNotifier::activated, this, [&m, controller] {
             if (m.serialDevices.TakeChanges()) controller->OnSerialDevicesChanged();
+        });
+    }
+    if (int fd = m.scriptFolders.ChangeDescriptor(); fd >= 0) {
+        m.scriptWatch = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+        QObject::connect(m.scriptWatch.get(), &QSocketNotifier::activated, this, [&m, controller] {
+            if (m.scriptFolders.TakeChanges()) controller->OnScriptFoldersChanged();
         });
     }
     if (int fd = m.demo ? -1 : m.adapters.ChangeDescriptor(); fd >= 0) {

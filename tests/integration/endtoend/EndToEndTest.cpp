@@ -124,6 +124,49 @@ TEST(EndToEnd, ScriptInstalledByTheProgramDrivesPagesToAClientAndEverythingIsRes
     EXPECT_TRUE(std::filesystem::exists(install.savedGames / "Config/options.lua.dcs"));
 }
 
+// The A-10C II: its own object name, the A-10C's CDU and codes; a client registered for the
+// A-10C gets its pages.
+TEST(EndToEnd, A10CIIPagesReachAClientRegisteredForTheA10C) {
+    std::string why;
+    if (!EnterPrivateNetwork(&why)) GTEST_SKIP() << why;
+    TempDir home;
+    DemoInstallation install;
+    ASSERT_TRUE(DemoInstallation::Create(home.path() / "pilot", install));
+    const auto env = ProgramEnvironment(home.path(), install.home);
+    ChildProcess program({VANTREL_PROGRAM, "--headless"}, env);
+    ASSERT_TRUE(program.WaitForLine("STATUS 6 Script Check | StandBy", 20s));
+    int tcpPort = 0;
+    for (const auto& line : program.Lines()) {
+        std::smatch m;
+        if (std::regex_search(line, m, std::regex("STATUS 3 .*<([0-9]+)>"))) tcpPort = std::stoi(m[1]);
+    }
+    ASSERT_GT(tcpPort, 0);
+    ChildProcess sim({"/usr/bin/lua5.1", VANTREL_SOURCE_DIR "/tools/cockpit-sim/cockpit-sim.lua", "--saved-games",
+                      install.savedGames.string(), "--aircraft", "A-10C_2", "--indication",
+                      "3=" + TestDataPath("indication/a10c_WAYPT.txt").string(), "--realtime", "--rate", "30"},
+                     env);
+    ASSERT_TRUE(program.WaitForLine("PLANE 2 ", 20s));
+
+    posix::LinuxNetworkFactory network;
+    auto client = network.ConnectWithTimeout("127.0.0.1", static_cast<uint16_t>(tcpPort), 5, nullptr);
+    ASSERT_TRUE(client);
+    auto subscribe = BuildSubscribeSingle(PlaneId::A10C, DeviceNo::A10Cdu);
+    ASSERT_TRUE(client->Send(subscribe.data(), subscribe.size()));
+    bool gotPage = false;
+    for (int i = 0; i < 50 && !gotPage; ++i) {
+        auto m = ReadMessage(*client, 5s);
+        ASSERT_TRUE(m) << "no page arrived";
+        if (m->header.dtype != Dtype::Indication) continue;
+        EXPECT_EQ(m->header.plane_id, PlaneId::A10C);
+        EXPECT_EQ(m->header.deviceno, DeviceNo::A10Cdu);
+        EXPECT_EQ(m->payload.size(), kPagePayloadSize);
+        gotPage = true;
+    }
+    EXPECT_TRUE(gotPage);
+    program.Signal(SIGTERM);
+    EXPECT_EQ(program.Wait(20s), 0);
+}
+
 }  // namespace
 }  // namespace vantrel::test
 

@@ -51,6 +51,8 @@ TEST(ExportScript, HeartbeatScheduleByAircraft) {
     const std::vector<Case> cases = {
         {"AV8BNA", 3, 5, true},         {"M-2000C", 5, 5, true}, {"F-16C_50", 6, 5, false},
         {"FA-18C_hornet", 1, 5, false}, {"Ka-50", 4, 5, false},  {"A-10C", 2, 25, false},
+        // Later versions whose cockpit exports are the same.
+        {"A-10C_2", 2, 25, false},      {"Ka-50_3", 4, 5, false},
     };
     for (const auto& c : cases) {
         CockpitSimRun run;
@@ -70,7 +72,7 @@ TEST(ExportScript, HeartbeatScheduleByAircraft) {
 
 TEST(ExportScript, UnrecognisedOrAbsentAircraftSendsNothing) {
     REQUIRE_LUA();
-    for (const std::string aircraft : {"MiG-29S", "A-10C_2", ""}) {
+    for (const std::string aircraft : {"MiG-29S", "A-10A", ""}) {
         CockpitSimRun run;
         ASSERT_TRUE(run.Start(Args(aircraft)));
         EXPECT_TRUE(run.Step(300).empty()) << aircraft;
@@ -123,7 +125,7 @@ TEST(ExportScript, RegisteredIndicationsAreSentWhenNotEmpty) {
     // Display 6 has text, display 3 has none, 0 and 11 are outside the exported range.
     for (int n : {6, 3, 0, 11})
         ASSERT_TRUE(run.SendToScript("dcsworld,2,0,2,7,1," + std::to_string(n) + ",1,1"));
-    run.Step(4); // one command per frame
+    run.Step(4); // frames 2 to 5
     auto shown = Only(run.Step(128), 2);
     EXPECT_EQ(shown.size(), 5u); // frames 27, 53, 79, 105 and 131
     for (const auto& m : shown) {
@@ -215,7 +217,7 @@ TEST(ExportScript, SetAircraftGivesAFallbackForAnUnrecognisedAircraft) {
     CockpitSimRun run;
     ASSERT_TRUE(run.Start(Args("AV8BNA")));
     ASSERT_FALSE(run.Step(1).empty()); // the program learns the script's address
-    run.Control("aircraft A-10C_2");
+    run.Control("aircraft A-10A");
     EXPECT_TRUE(run.Step(100).empty());
     struct Case {
         std::string code;
@@ -269,17 +271,22 @@ TEST(ExportScript, InputReachesTheClickableAction) {
     EXPECT_FALSE(Only(run.Step(128), 8).empty());
 }
 
-TEST(ExportScript, ReceiveNeverWaitsAndHandlesOneCommandPerFrame) {
+TEST(ExportScript, ReceiveNeverWaitsAndTakesEveryWaitingCommandUpToABound) {
     REQUIRE_LUA();
     CockpitSimRun run;
     ASSERT_TRUE(run.Start(Args("A-10C", {"--arg", "404=1"})));
     run.Step(1);
     for (int i = 0; i < 3; ++i)
         ASSERT_TRUE(run.SendToScript("dcsworld,2,0,2,5,2,24,0"));
-    EXPECT_EQ(Only(run.Step(1), 4, 20).size(), 1u);
-    EXPECT_EQ(Only(run.Step(2), 4, 20).size(), 2u);
-    EXPECT_TRUE(Only(run.Step(5), 4, 20).empty());
-    EXPECT_EQ(run.Control("stats"), "stats receives=9 waiting=0 timeouts=0");
+    EXPECT_EQ(Only(run.Step(1), 4, 20).size(), 3u);
+    EXPECT_TRUE(Only(run.Step(2), 4, 20).empty());
+    // A flood: 32 a frame, the rest on the next frames, none lost.
+    for (int i = 0; i < 40; ++i)
+        ASSERT_TRUE(run.SendToScript("dcsworld,2,0,2,5,2,24,0"));
+    EXPECT_EQ(Only(run.Step(1), 4, 20).size(), 32u);
+    EXPECT_EQ(Only(run.Step(1), 4, 20).size(), 8u);
+    // One receive on a quiet frame, one more than the commands on a busy one.
+    EXPECT_EQ(run.Control("stats"), "stats receives=48 waiting=0 timeouts=0");
 }
 
 TEST(ExportScript, EarlierExportCallbacksAreStillCalled) {
@@ -383,15 +390,17 @@ TEST(ExportScript, FailedSendDoesNotStopTheToolsChainedAfterIt) {
 TEST(ExportScript, A10CStatusIsReadOnlyWhenSent) {
     REQUIRE_LUA();
     CockpitSimRun run;
-    // Counts the reads of argument 473 and logs the count at 2 s of model time.
+    // Counts the reads of argument 473 and writes the count at 2 s of model time.
     const auto scenario = run.SavedGames() / "count.lua";
+    const auto counted = run.SavedGames() / "Logs" / "reads.log";
     std::ofstream(scenario) << "local reads = 0\n"
                                "at(0, function(sim) setmetatable(sim.args, { __index = function(_, n)\n"
                                "  if n == 473 then reads = reads + 1 end; return 0 end }) end)\n"
-                               "at(2, function() SONDREL.writeLog('reads ' .. reads) end)\n";
+                               "at(2, function() local f = io.open('" << counted.string() << "', 'w')\n"
+                               "  f:write('reads ' .. reads); f:close() end)\n";
     ASSERT_TRUE(run.Start(Args("A-10C", {"--scenario", scenario.string()})));
     ASSERT_FALSE(Only(run.Step(300), 4, 22).empty());
-    const std::string log = run.Log();
+    const std::string log = ReadFileBytes(counted);
     const auto at = log.find("reads ");
     ASSERT_NE(at, std::string::npos) << log;
     // About ten sends in two seconds (every 0.2 s); reading every frame would be 256 reads.

@@ -2,6 +2,8 @@
 // firewall, adapters and processes of the test's own.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
+
+#include <fstream>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -14,6 +16,7 @@
 #include "TestSupport.h"
 #include "core/app/CVantrelController.h"
 #include "core/app/DemoInstallation.h"
+#include "core/sim/ScriptInstaller.h"
 #include "core/bms/FalconService.h"
 #include "core/platform/FalconSharedMemory.h"
 #include "core/protocol/ClientMessageBuilders.h"
@@ -443,6 +446,29 @@ TEST_F(Supervision, ASimulatorThatNeverTalksIsAddedAsAnInstallationOnTheThirdWai
     // The script went into the added installation, and row 6 says so.
     EXPECT_EQ(Row(status_row::kScript).status, "StandBy");
     EXPECT_EQ(Row(status_row::kScript).image, status_image::kSuccess);
+}
+
+TEST_F(Supervision, ASilentScriptGetsRowFiveToNameTheLineThatMayKeepItFromRunning) {
+    DemoInstallation install;
+    ASSERT_TRUE(DemoInstallation::Create(home.path(), install));
+    Make();
+    controller->Start();
+    scheduler.AdvanceBy(4000ms);
+    ASSERT_EQ(controller->InstallationCount(), 1);
+    // Another tool's installer put its line in front of the hook, and that tool's file is gone.
+    const std::string gone = "dofile(lfs.writedir()..[[Scripts\\Gone\\Gone.lua]])";
+    std::ofstream(install.savedGames / "Scripts/Export.lua", std::ios::binary | std::ios::trunc)
+        << gone << "\n" << kExportHookLine << "\n";
+    processes.Add(4712, "DCS.exe");
+    scheduler.AdvanceBy(5000ms);
+    EXPECT_EQ(Row(status_row::kRunCheck).description, "DCS - waiting...");
+    scheduler.AdvanceBy(12000ms);
+    EXPECT_EQ(Row(status_row::kRunCheck).description,
+              "DCS - waiting... If a mission runs, line 1 of Export.lua may keep the export script from running: " + gone);
+    ScriptSocket script;
+    Heartbeat(script);
+    scheduler.AdvanceBy(1000ms);
+    EXPECT_EQ(Row(status_row::kRunCheck).description, "DCS - in cockpit!");
 }
 
 TEST_F(Supervision, LanguageChangeRelabelsRowsWithoutReopeningTheServers) {

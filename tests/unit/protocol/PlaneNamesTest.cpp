@@ -24,7 +24,8 @@ TEST(PlaneNames, ObjectNamesAreMatchedExactly) {
         {"AV8BNA", PlaneId::AV8B},         {"Ka-50", PlaneId::Ka50},
         {"M-2000C", PlaneId::M2000C},      {"F-16C_50", PlaneId::F16C},
         {"F-16C", PlaneId::Unknown},       {"a-10c", PlaneId::Unknown},
-        {"A-10C_2", PlaneId::Unknown},     {"", PlaneId::Unknown},
+        {"A-10C_2", PlaneId::A10C},        {"Ka-50_3", PlaneId::Ka50},
+        {"A-10C_3", PlaneId::Unknown},     {"", PlaneId::Unknown},
     };
     for (const auto& [name, id] : cases)
         EXPECT_EQ(PlaneIdFromObjectName(name), id) << name;

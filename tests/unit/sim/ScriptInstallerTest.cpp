@@ -67,9 +67,10 @@ TEST(ScriptVersion, TakesTheTokenAfterVersion) {
 
 TEST(EmbeddedScript, HasTheFormTheInstallerRelies) {
     const std::string script(kEmbeddedScript);
-    // 2003B: the script that binds to loopback; installations holding 2003A get it replaced.
-    EXPECT_EQ(ScriptVersion(script), "2003B");
-    EXPECT_EQ(script.rfind("-- version:2003B\n", 0), 0u);
+    // 2612A: the script that keeps to itself beside other tools; installations holding 2003A or
+    // 2003B get it replaced.
+    EXPECT_EQ(ScriptVersion(script), "2612A");
+    EXPECT_EQ(script.rfind("-- version:2612A\n", 0), 0u);
     EXPECT_EQ(script.find('\r'), std::string::npos);
     EXPECT_NE(script.find("\ndviPort = 9100\n"), std::string::npos);
     // Exactly one line may look like the port line, or the rewrite would hit the wrong one.
@@ -170,10 +171,15 @@ TEST_F(ScriptInstallerTest, HookIsInsertedOnceAndOtherLinesKeepTheirBytes) {
         {mixed, kHook + "\r\n" + mixed},
         {lf, kHook + "\n" + lf},
         {"\xEF\xBB\xBF" + lf, "\xEF\xBB\xBF" + kHook + "\n" + lf},
-        // Already hooked in another spacing and letter case: not touched.
-        {"x\r\nLOCAL SDLFS = require( 'LFS' ); dofile( sdlfs.WRITEDIR() .. [[scripts/sondrel/sondrel.lua]] "
-         ")\r\n",
+        // Already hooked in another spacing and letter case, after comments: not touched.
+        {"-- my tools\r\n\r\nLOCAL SDLFS = require( 'LFS' ); dofile( sdlfs.WRITEDIR() .. "
+         "[[scripts/sondrel/sondrel.lua]] )\r\n",
          ""},
+        // Another tool's line came in front (an installer wrote it there): the hook goes back to
+        // the top, since a line that fails stops Export.lua before it.
+        {"x()\r\nLOCAL SDLFS = require( 'LFS' ); dofile( sdlfs.WRITEDIR() .. [[scripts/sondrel/sondrel.lua]] "
+         ")\r\ny()\n",
+         kHook + "\r\nx()\r\ny()\n"},
         // Only the older form: replaced by the hook line at the top in the same save.
         {"a\r\n" + kOlder + "\r\nb\n", kHook + "\r\na\r\nb\n"},
         // A hook disabled by the user is another line and stays.
