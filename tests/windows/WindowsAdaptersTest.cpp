@@ -226,6 +226,7 @@ TEST(WindowsInstallations, FindsTheInstallationTheRegistryNamesWithItsSavedGames
     test::TempDir dir;
     const fs::path install = dir.path() / fs::path(L"Eagle Dynamics \u00e9t\u00e9 M\u00fcller") / "DCS World";
     fs::create_directories(install / "bin");
+    fs::create_directories(install / "Config");
     std::ofstream(install / "bin" / "DCS.exe") << "stand-in";
     const fs::path notThere = dir.path() / "gone" / "DCS World OpenBeta";
     const std::wstring key = L"HKCU\\Software\\Eagle Dynamics\\DCS World";
