@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include "platform/windows/WindowsStorageSync.h"
+#else
 #include "platform/linux/PosixStorageSync.h"
+#endif
 
 #include <fstream>
 #include <random>
@@ -13,7 +17,11 @@ namespace vantrel::test {
 namespace {
 // Tests write files the way the program does, flushed to the device.
 [[maybe_unused]] const bool kStorageSyncInstalled = [] {
+#ifdef _WIN32
+    windows_platform::InstallWindowsStorageSync();
+#else
     linux_platform::InstallPosixStorageSync();
+#endif
     return true;
 }();
 } // namespace

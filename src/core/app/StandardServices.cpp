@@ -17,7 +17,9 @@
 #include "core/sim/SimulatorWindowService.h"
 #include "core/platform/ServiceAnnouncer.h"
 #include "core/web/WebAddresses.h"
+#ifndef VANTREL_NO_WEB_CLIENT
 #include "core/web/WebGateway.h"
+#endif
 
 namespace vantrel {
 
@@ -46,6 +48,8 @@ RelayService::Setup RelaySetup(const ControllerEnvironment& environment, Service
     relay.relay.listener = &listener;
     relay.relay.nowSeconds = [&clock] { return clock.WallSeconds(); };
     relay.relay.receiveActivity = [&host] { host.AdapterTraffic(false); };
+#ifndef VANTREL_NO_WEB_CLIENT
+    // A build without the web side's libraries (the mingw-w64 one) serves the companion apps alone.
     WebGateway::Setup web;
     web.names.hostName = environment.hostName;
     web.maxClients = relay.clientServer.maxClients;
@@ -53,6 +57,7 @@ RelayService::Setup RelaySetup(const ControllerEnvironment& environment, Service
         web.announcedName = [announcer = environment.announcer] { return announcer->AnnouncedHostName(); };
     web.log = [log = host.LoggerFor("web")](std::string_view line) { log.Info(std::string(line)); };
     relay.front = [web](ClientRelay& clients) { return std::make_unique<WebGateway>(clients, web); };
+#endif
     // Announced by name only where the server is open to the network and this machine has one:
     // a machine (or a test's namespace) with loopback alone has nothing to announce.
     if (environment.announcer && environment.clientBindAddress == kAnyAddress && environment.adapters)

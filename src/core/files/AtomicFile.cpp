@@ -58,6 +58,7 @@ bool WriteFileAtomically(const fs::path& path, std::string_view bytes) {
     auto status = fs::status(target, ec);
     if (!ec && fs::exists(status)) fs::permissions(temp, status.permissions(), fs::perm_options::replace, ec);
     ec.clear();
+    if (sync.replace != nullptr) return sync.replace(temp, target) || discard();
     fs::rename(temp, target, ec);
     if (ec) return discard();
     // The rename itself is durable only once the folder's entries are.

@@ -7,15 +7,17 @@ namespace vantrel {
 namespace {
 std::atomic<bool (*)(const std::filesystem::path&)> g_file{nullptr};
 std::atomic<bool (*)(const std::filesystem::path&)> g_folder{nullptr};
+std::atomic<bool (*)(const std::filesystem::path&, const std::filesystem::path&)> g_replace{nullptr};
 } // namespace
 
 void SetStorageSync(StorageSync sync) {
     g_file.store(sync.file);
     g_folder.store(sync.folder);
+    g_replace.store(sync.replace);
 }
 
 StorageSync CurrentStorageSync() {
-    return {g_file.load(), g_folder.load()};
+    return {g_file.load(), g_folder.load(), g_replace.load()};
 }
 
 } // namespace vantrel

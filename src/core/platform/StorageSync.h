@@ -9,6 +9,9 @@ namespace vantrel {
 struct StorageSync {
     bool (*file)(const std::filesystem::path&) = nullptr;
     bool (*folder)(const std::filesystem::path&) = nullptr;
+    // Puts from in the place of to in one step, durable when it returns (where the system
+    // replaces and flushes in one call); none: std::filesystem::rename, then folder.
+    bool (*replace)(const std::filesystem::path& from, const std::filesystem::path& to) = nullptr;
 };
 
 void SetStorageSync(StorageSync sync);

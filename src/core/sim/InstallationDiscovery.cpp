@@ -101,8 +101,12 @@ InstallationEntry& CDCSFrameAndPosition::AppendEntry(const Candidate& c) {
     InstallationEntry e;
     e.installPath = c.installPath;
     e.variantFolder = ReadVariantFolder(c.installPath);
-    fs::path prefix = c.prefix ? *c.prefix : PrefixOfPath(c.installPath).value_or(env_.home / ".wine");
-    e.savedGamesRoot = PrefixSavedGamesRoot(prefix, env_.userName);
+    if (env_.nativeSavedGames) {
+        e.savedGamesRoot = *env_.nativeSavedGames;
+    } else {
+        fs::path prefix = c.prefix ? *c.prefix : PrefixOfPath(c.installPath).value_or(env_.home / ".wine");
+        e.savedGamesRoot = PrefixSavedGamesRoot(prefix, env_.userName);
+    }
     e.source = c.source;
     e.hooked = 0;
     e.launcher = c.launcher;
@@ -118,6 +122,15 @@ int CDCSFrameAndPosition::DiscoverInstallations(bool discover) {
     if (!discover) return 0;
     const auto libraries = SteamLibraries(SteamRoots(env_.home));
     std::vector<Candidate> candidates;
+    if (env_.registryInstallations) {
+        for (const auto& path : env_.registryInstallations()) {
+            bool duplicate = false;
+            for (const auto& c : candidates)
+                duplicate = duplicate || SameInstallation(c.installPath, path);
+            if (!duplicate && IsValidInstallPath(path))
+                candidates.push_back({path, kSourceStandalone, std::nullopt, InstallationLauncher::Manual});
+        }
+    }
     GatherSteam(candidates, libraries);
     GatherWine(candidates, libraries);
     GatherManual(candidates);

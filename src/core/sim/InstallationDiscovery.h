@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vantrel {
@@ -17,10 +18,18 @@ namespace vantrel {
 // What discovery needs from the process: every root hangs off the home folder, so a test can
 // point it at a fixture tree.
 struct DiscoveryEnvironment {
+    DiscoveryEnvironment() = default;
+    DiscoveryEnvironment(std::filesystem::path home_, std::string userName_, std::function<uint64_t()> now_)
+        : home(std::move(home_)), userName(std::move(userName_)), now(std::move(now_)) {}
+
     std::filesystem::path home;
     std::string userName;
     // Seconds since 1970-01-01 UTC; names the manual-path settings.
     std::function<uint64_t()> now;
+    // Windows itself: the user's Saved Games folder, where every installation keeps its files (no
+    // prefix is involved), and the installation folders the registry names. Unset on Linux.
+    std::optional<std::filesystem::path> nativeSavedGames;
+    std::function<std::vector<std::filesystem::path>()> registryInstallations;
 
     // HOME and USER (or LOGNAME) of this process and the system clock.
     static DiscoveryEnvironment FromProcess();

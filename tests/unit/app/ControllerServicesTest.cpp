@@ -3,6 +3,8 @@
 // own step of putting the simulator's files back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -117,8 +119,14 @@ TEST(ControllerServices, AScriptThatCouldNotBeWrittenIsNeitherHookedNorReportedR
     scheduler.AdvanceBy(4000ms);
     const auto row = listener.Rows().at(status_row::kScript);
     EXPECT_EQ(row.image, status_image::kNotAvailable);
-    EXPECT_EQ(row.description, "The export script is not installed in " + install.savedGames.string() +
-                                   ": a file could not be written there.");
+    // The folder as the system writes it: Windows mixes its own separators in, so both are
+    // compared with one kind.
+    const auto slashes = [](std::string text) {
+        std::replace(text.begin(), text.end(), '\\', '/');
+        return text;
+    };
+    EXPECT_EQ(slashes(row.description), slashes("The export script is not installed in " +
+                                                 install.savedGames.string() + ": a file could not be written there."));
     EXPECT_EQ(test::ReadFileBytes(exportLua), pilotsExport);
     controller.Stop();
     EXPECT_EQ(test::ReadFileBytes(exportLua), pilotsExport);

@@ -252,7 +252,7 @@ TEST_F(ScriptInstallerTest, NamesAreFoundInAnyLetterCase) {
         // One Export.lua, one script folder, one script: no second spelling was made.
         std::vector<std::string> names;
         for (const auto& e : fs::recursive_directory_iterator(target.savedGamesFolder))
-            if (e.is_regular_file()) names.push_back(fs::relative(e.path(), target.savedGamesFolder).string());
+            if (e.is_regular_file()) names.push_back(fs::relative(e.path(), target.savedGamesFolder).generic_string());
         std::sort(names.begin(), names.end());
         const std::string folder = *c.scriptFolder ? c.scriptFolder
                                                    : fs::path(c.expectedExport).parent_path().string() + "/SONDREL";

@@ -1,0 +1,144 @@
+# The Windows build (mingw-w64 cross-build, preset "windows"): the core, the Win32 adapters,
+# the core's unit tests and vantrel.exe, all linked statically so that only Windows' own DLLs
+# are needed. The tests run under wine64 (tests/windows/wine-run).
+#
+# Left out here, for want of mingw builds of their libraries on Debian: the web client (wslay,
+# http-parser, nettle, libqrencode), the update check's signature verifier (libsodium) and the
+# Qt window. docs/windows.md says how they are built.
+
+set(VANTREL_WINDOWS_LEFT_OUT
+  web/HttpRequestParser.cpp web/PortConnection.cpp web/QrCode.cpp web/RequestSafety.cpp
+  web/WebFiles.cpp web/WebGateway.cpp web/WebSocketSession.cpp
+  update/UpdateVerifier.cpp)
+
+file(GLOB_RECURSE VANTREL_CORE_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/core/*.cpp)
+foreach(left ${VANTREL_WINDOWS_LEFT_OUT})
+  list(REMOVE_ITEM VANTREL_CORE_SOURCES ${PROJECT_SOURCE_DIR}/src/core/${left})
+endforeach()
+set(VANTREL_GENERATED ${PROJECT_BINARY_DIR}/src/core/generated)
+configure_file(${PROJECT_SOURCE_DIR}/src/core/app/Version.h.in ${VANTREL_GENERATED}/core/app/Version.h @ONLY)
+set(VANTREL_SCRIPT ${PROJECT_SOURCE_DIR}/script/SONDREL.lua)
+set(VANTREL_SCRIPT_CPP ${VANTREL_GENERATED}/EmbeddedScript.cpp)
+add_custom_command(
+  OUTPUT ${VANTREL_SCRIPT_CPP}
+  COMMAND ${CMAKE_COMMAND} -DINPUT=${VANTREL_SCRIPT} -DOUTPUT=${VANTREL_SCRIPT_CPP}
+          -P ${PROJECT_SOURCE_DIR}/cmake/EmbedFile.cmake
+  DEPENDS ${VANTREL_SCRIPT} ${PROJECT_SOURCE_DIR}/cmake/EmbedFile.cmake
+  COMMENT "Embedding the export script")
+
+# Static C and C++ runtimes and winpthreads: the program and the tests need no mingw DLL.
+add_link_options(-static -static-libgcc -static-libstdc++)
+# Windows 10 APIs (GetAdaptersAddresses' fields, SetThreadDescription, BCrypt).
+add_compile_definitions(_WIN32_WINNT=0x0A00 WINVER=0x0A00 UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX)
+
+add_library(vantrel_core STATIC ${VANTREL_CORE_SOURCES} ${VANTREL_SCRIPT_CPP})
+target_include_directories(vantrel_core PUBLIC ${PROJECT_SOURCE_DIR}/src ${VANTREL_GENERATED})
+target_compile_definitions(vantrel_core PUBLIC VANTREL_NO_WEB_CLIENT)
+target_link_libraries(vantrel_core PUBLIC vantrel_options Threads::Threads)
+
+# The reference client's library is free of the OS too (the Windows tests use it as a peer).
+file(GLOB VANTREL_CLIENT_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/client/*.cpp)
+add_library(vantrel_client STATIC ${VANTREL_CLIENT_SOURCES})
+target_link_libraries(vantrel_client PUBLIC vantrel_core)
+
+# In-memory fakes, as on Linux.
+file(GLOB_RECURSE VANTREL_FAKE_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/platform/fake/*.cpp)
+add_library(vantrel_fake STATIC ${VANTREL_FAKE_SOURCES})
+target_link_libraries(vantrel_fake PUBLIC vantrel_core)
+
+# The Win32 adapters of the core's platform interfaces.
+file(GLOB_RECURSE VANTREL_WINDOWS_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/platform/windows/*.cpp)
+add_library(vantrel_platform_windows STATIC ${VANTREL_WINDOWS_SOURCES})
+target_link_libraries(vantrel_platform_windows PUBLIC vantrel_core
+  ws2_32 iphlpapi advapi32 shell32 ole32 uuid user32 bcrypt)
+
+# vantrel.exe: the headless program (the same lines on standard output as on Linux).
+add_executable(vantrel ${PROJECT_SOURCE_DIR}/src/main/vantrel_windows.cpp
+  ${PROJECT_SOURCE_DIR}/src/platform/qt/HeadlessPrinter.cpp)
+target_link_libraries(vantrel PRIVATE vantrel_platform_windows)
+set_target_properties(vantrel PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
+
+if(NOT VANTREL_BUILD_TESTS)
+  return()
+endif()
+
+# GoogleTest from Debian's source package, built with the cross compiler.
+set(VANTREL_GOOGLETEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest's sources (Debian package googletest)")
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+add_subdirectory(${VANTREL_GOOGLETEST_SOURCE} ${PROJECT_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
+
+enable_testing()
+set(VANTREL_WINE_RUN ${PROJECT_SOURCE_DIR}/tests/windows/wine-run)
+set(VANTREL_WINEPREFIX ${PROJECT_BINARY_DIR}/wineprefix)
+# Paths the tests are given, as Windows sees the Linux file system (drive Z:).
+set(VANTREL_WINDOWS_TEST_DEFINITIONS
+  VANTREL_TESTDATA="Z:${VANTREL_TESTDATA}" VANTREL_SOURCE_DIR="Z:${PROJECT_SOURCE_DIR}"
+  VANTREL_BINARY_DIR="Z:${PROJECT_BINARY_DIR}")
+
+# The prefix is made once per build tree and kept; its wineserver is ended after the tests.
+add_test(NAME Wine.MakePrefix COMMAND ${VANTREL_WINE_RUN} create)
+add_test(NAME Wine.EndServer COMMAND ${VANTREL_WINE_RUN} end)
+set_tests_properties(Wine.MakePrefix PROPERTIES FIXTURES_SETUP wine TIMEOUT 300
+  ENVIRONMENT VANTREL_WINEPREFIX=${VANTREL_WINEPREFIX})
+set_tests_properties(Wine.EndServer PROPERTIES FIXTURES_CLEANUP wine
+  ENVIRONMENT VANTREL_WINEPREFIX=${VANTREL_WINEPREFIX})
+
+add_library(vantrel_test_support STATIC ${PROJECT_SOURCE_DIR}/tests/support/TestSupport.cpp)
+target_include_directories(vantrel_test_support PUBLIC ${PROJECT_SOURCE_DIR}/tests/support)
+target_compile_definitions(vantrel_test_support PUBLIC ${VANTREL_WINDOWS_TEST_DEFINITIONS})
+target_link_libraries(vantrel_test_support PUBLIC vantrel_core vantrel_client vantrel_fake vantrel_platform_windows
+  GTest::gtest GTest::gmock)
+
+# Tests of the core that build fixtures Windows cannot make as they are written: symbolic links
+# (mingw's std::filesystem has no create_symlink), the Linux launchers' linked layouts, and file
+# times set and compared at Linux's resolution. They are to be written for both systems; until
+# then they are left out here by name (docs/windows.md).
+set(VANTREL_WINDOWS_PENDING_TESTS
+  AtomicFile.ALinkToAFileNotYetWrittenStaysALink AtomicFile.WritesThroughASymbolicLinkToItsTarget
+  CockpitScripts.RightMdiLinesCommentedOutUnlessARightItemExists
+  Discovery.FindsASteamProtonInstallationOnceWithItsPrefix Discovery.FindsAWineInstallationThroughItsUninstallEntry
+  Discovery.LayoutFileIsLoadedForEachEntry Discovery.LutrisConfigurationNamesAPrefixOutsideGames
+  Discovery.ManualPathsAreKeptOrCleanedUp Discovery.OneInstallationThroughLinksIsListedOnce
+  Discovery.RunsOnlyOnceAndOnlyWhenAsked Discovery.SourcesListInOrderSteamWineManual
+  InstallationChecks.WindowsPathsMapThroughDosdevices)
+list(JOIN VANTREL_WINDOWS_PENDING_TESTS ":" VANTREL_WINDOWS_PENDING_FILTER)
+
+# vantrel_add_wine_test(<name> <sources>...): one test program, run under Wine as one test.
+function(vantrel_add_wine_test name)
+  add_executable(${name} ${ARGN})
+  target_link_libraries(${name} PRIVATE vantrel_test_support GTest::gtest_main)
+  add_test(NAME Windows.${name} COMMAND ${VANTREL_WINE_RUN} $<TARGET_FILE:${name}>
+    --gtest_filter=-${VANTREL_WINDOWS_PENDING_FILTER})
+  set_tests_properties(Windows.${name} PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 600 LABELS windows
+    ENVIRONMENT VANTREL_WINEPREFIX=${VANTREL_WINEPREFIX})
+endfunction()
+
+# The core's unit tests, one program per folder as on Linux. Left out: the tests of Linux's own
+# adapters and of the parts that are not built here (above).
+set(VANTREL_WINDOWS_UNIT_LEFT_OUT
+  diag/TableExportTest.cpp sim/LauncherLayoutsTest.cpp update/UpdateVerifierTest.cpp)
+file(GLOB VANTREL_UNIT_DIRS LIST_DIRECTORIES true ${PROJECT_SOURCE_DIR}/tests/unit/*)
+foreach(dir ${VANTREL_UNIT_DIRS})
+  get_filename_component(folder ${dir} NAME)
+  if(NOT IS_DIRECTORY ${dir} OR folder MATCHES "^(platform|web|update)$")
+    continue()
+  endif()
+  file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp)
+  foreach(left ${VANTREL_WINDOWS_UNIT_LEFT_OUT})
+    list(REMOVE_ITEM sources ${PROJECT_SOURCE_DIR}/tests/unit/${left})
+  endforeach()
+  if(sources)
+    vantrel_add_wine_test(test_unit_${folder} ${sources})
+  endif()
+endforeach()
+vantrel_add_wine_test(test_unit_platform
+  ${PROJECT_SOURCE_DIR}/tests/unit/platform/VirtualSchedulerTest.cpp
+  ${PROJECT_SOURCE_DIR}/tests/unit/platform/SerialPortListTest.cpp)
+
+# The Win32 adapters against Wine's registry, processes, sockets and windows.
+add_executable(vantrel-standin ${PROJECT_SOURCE_DIR}/tests/windows/StandInProgram.c)
+vantrel_add_wine_test(test_windows_adapters ${PROJECT_SOURCE_DIR}/tests/windows/WindowsAdaptersTest.cpp
+  ${PROJECT_SOURCE_DIR}/tests/windows/WinsockSocketsTest.cpp)
+target_compile_definitions(test_windows_adapters PRIVATE
+  VANTREL_STANDIN_PROGRAM="Z:$<TARGET_FILE:vantrel-standin>")
+add_dependencies(test_windows_adapters vantrel-standin)

@@ -1,0 +1,151 @@
+// vantrel.exe: the program on Windows. "--headless" prints the status rows and events as lines
+// on standard output, as on Linux; Ctrl+C or closing the console ends it with the full teardown.
+#include "core/app/CVantrelController.h"
+#include "core/app/VersionInfo.h"
+#include "core/contract/StringTable.h"
+#include "core/log/LogFanOut.h"
+#include "platform/qt/HeadlessPrinter.h"
+#include "platform/windows/IpHelperNetworkAdapters.h"
+#include "platform/windows/IpHelperUdpTable.h"
+#include "platform/windows/RegistrySettingsStore.h"
+#include "platform/windows/ToolhelpProcessTable.h"
+#include "platform/windows/WideText.h"
+#include "platform/windows/WindowScheduler.h"
+#include "platform/windows/WindowsInstallations.h"
+#include "platform/windows/WindowsStorageSync.h"
+#include "platform/windows/net/WinsockNetworkFactory.h"
+
+#include <windows.h>
+// The core's string table, not the resource call of that name.
+#undef LoadString
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <string>
+
+using namespace vantrel;
+using namespace vantrel::windows_platform;
+
+namespace {
+
+// Log lines on standard error ("<LEVEL> <subsystem>: <text>").
+class ConsoleLog final : public Log {
+public:
+    void Write(LogLevel level, std::string_view subsystem, std::string_view text) override {
+        std::string line(LogLevelName(level));
+        line += ' ';
+        line += subsystem;
+        line += ": ";
+        for (char c : text) line += (c == '\n' || c == '\r') ? ' ' : c;
+        line += '\n';
+        std::lock_guard lock(mutex_);
+        std::fputs(line.c_str(), stderr);
+        std::fflush(stderr);
+    }
+
+private:
+    std::mutex mutex_;
+};
+
+std::atomic<WindowScheduler*> g_scheduler{nullptr};
+
+BOOL WINAPI OnConsoleControl(DWORD event) {
+    if (WindowScheduler* scheduler = g_scheduler.load()) {
+        scheduler->Quit(0);
+        // Closing the console ends the process when this returns: give the teardown its time.
+        if (event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT) ::Sleep(5000);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+void PrintUsage() {
+    std::fputs("Usage: vantrel [--headless] [--version] [skip]\n"
+               "  --headless  run without a window; status rows and events are printed as lines\n"
+               "  --version   print the version and exit\n",
+               stdout);
+}
+
+int RunHeadless(bool showChangeHistory) {
+    HeadlessPrinter printer;  // outlives the controller, whose threads may still report
+    RegistrySettingsStore settings;
+    // One instance per machine, as the other front ends; without the rights for the global
+    // namespace, one per session.
+    HANDLE instance = ::CreateMutexW(nullptr, FALSE, L"Global\\Vantrel");
+    if (instance == nullptr) instance = ::CreateMutexW(nullptr, FALSE, L"Local\\Vantrel");
+    if (instance != nullptr && ::GetLastError() == ERROR_ALREADY_EXISTS) {
+        printer.ShowMessage(IdNumber(StringId::AlreadyRunning),
+                            std::string(LoadString(StringId::AlreadyRunning, Language::English)),
+                            ControllerListener::MessageIcon::Warning);
+        ::CloseHandle(instance);
+        return 1;
+    }
+    ConsoleLog console;
+    LogFanOut log;
+    log.Add(console);
+
+    WindowScheduler scheduler;
+    ToolhelpProcessTable processes;
+    IpHelperUdpTable udpTable;
+    WinsockNetworkFactory network;
+    IpHelperNetworkAdapters adapters;
+    ControllerEnvironment env;
+    env.network = &network;
+    env.adapters = &adapters;
+    env.discovery.nativeSavedGames = SavedGamesFolder();
+    env.discovery.registryInstallations = &RegistryInstallations;
+    env.log = &log;
+    env.processes = &processes;
+    env.udpTable = &udpTable;
+    wchar_t host[256] = {};
+    DWORD hostSize = sizeof host / sizeof host[0];
+    if (::GetComputerNameExW(ComputerNameDnsHostname, host, &hostSize)) env.hostName = Narrow(host);
+
+    StartupOptions startup;
+    startup.showChangeHistory = showChangeHistory;
+    startup.instanceHandle = std::to_string(::GetCurrentProcessId());
+    {
+        CVantrelController controller(settings, scheduler, printer, startup, env);
+        g_scheduler.store(&scheduler);
+        ::SetConsoleCtrlHandler(&OnConsoleControl, TRUE);
+        controller.Start();
+        WindowScheduler::RunMessageLoop();
+        Logger(log, "app").Info("ending");
+        controller.Stop();
+        g_scheduler.store(nullptr);
+    }
+    if (instance != nullptr) ::CloseHandle(instance);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    InstallWindowsStorageSync();
+    bool headless = false;
+    bool showChangeHistory = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--version") {
+            std::puts(VersionInfo::OfThisBuild().Text(std::string(LoadString(StringId::ProductName, Language::English))).c_str());
+            return 0;
+        }
+        if (a == "--help" || a == "-h") {
+            PrintUsage();
+            return 0;
+        }
+        if (a == "--headless") {
+            headless = true;
+        } else if (a == "skip") {
+            showChangeHistory = true;
+        } else {
+            std::fprintf(stderr, "vantrel: unknown argument %s\n", a.c_str());
+            PrintUsage();
+            return 2;
+        }
+    }
+    (void)headless;  // the notification-area program is the headless one plus its icon
+    return RunHeadless(showChangeHistory);
+}
