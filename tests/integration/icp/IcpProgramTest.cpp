@@ -5,6 +5,8 @@
 #include <signal.h>
 
 #include <fstream>
+#include <map>
+#include <sstream>
 #include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -139,15 +141,24 @@ TEST(IcpProgram, DedLinesGoToTheDeviceAndItsKeysPressUfcButtons) {
     ASSERT_TRUE(pty.Send("$6[07,1]$6[0"));
     std::this_thread::sleep_for(50ms);
     ASSERT_TRUE(pty.Send("7,0]#6[01,06"));
-    const std::vector<std::string> expected = {"17 3031 -1", "17 3031 0", "17 3004 1", "17 3004 0", "17 3020 0.5"};
-    std::vector<std::string> got;
-    for (int i = 0; i < 100 && got.size() < expected.size(); ++i) {
+    // The cockpit carries out each control's actions in order (a release a frame after its
+    // press); other controls are not held back, so the controls' actions may interleave.
+    const std::map<std::string, std::vector<std::string>> expected = {
+        {"17 3031", {"-1", "0"}}, {"17 3004", {"1", "0"}}, {"17 3020", {"0.5"}}};
+    std::map<std::string, std::vector<std::string>> got;
+    std::size_t actions = 0;
+    for (int i = 0; i < 100 && actions < 5; ++i) {
         std::this_thread::sleep_for(100ms);
         got.clear();
+        actions = 0;
         std::istringstream in(ReadFile(clicks));
         for (std::string line; std::getline(in, line);) {
             // "<model time> <device> <command> <value>": the time varies.
-            got.push_back(line.substr(line.find(' ') + 1));
+            std::istringstream fields(line);
+            std::string time, device, command, value;
+            fields >> time >> device >> command >> value;
+            got[device + " " + command].push_back(value);
+            ++actions;
         }
     }
     EXPECT_EQ(got, expected);
