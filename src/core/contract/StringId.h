@@ -183,6 +183,16 @@ enum class StringId : int {
     WebConnected = 1962,
     WebMasterCaution = 1963,
     WebButtonBox = 1964,
+    // The web page's role menu ("?show="), the frame quality setting and the screen-awake hint.
+    WebShow = 2000,
+    WebShowAll = 2001,
+    WebShowMfd1 = 2002,
+    WebShowMfd2 = 2003,
+    WebShowText = 2004,
+    WebShowBox = 2005,
+    WebKeepAwake = 2006,
+    FrameQualityLabel = 2007,
+    WebClientRole = 2008,
 };
 
 constexpr int IdNumber(StringId id) { return static_cast<int>(id); }

@@ -16,6 +16,10 @@ std::string PageTextsJson();
 // The F-16C keypad: each key's label, its ICP key index, and the clickable action it sends.
 std::string F16KeypadJson();
 
+// The bezel buttons and keypads of each aircraft, each control with its accessible name ("Left
+// MFD OSB 6") and the cockpit device and commands it sends on press and release.
+std::string CockpitPanelsJson();
+
 // The aircraft's names by their codes ("6": "F-16C").
 std::string PlaneNamesJson();
 
