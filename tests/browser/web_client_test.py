@@ -302,17 +302,19 @@ class WebClientInBrowser(unittest.TestCase):
         return wait_for(lambda: names.get(self.browser.find_element(By.ID, "aircraft").text), 130)
 
     def press_and_hold(self, names, hold):
-        """Fingers down on the named controls, held, lifted; the clicks that followed, or None when
-        the demo changed aircraft meanwhile (it flies each for a minute)."""
+        """Fingers down on the named bezel controls of display 1, held, lifted: the clicks of that
+        display's device that followed (the demo's ICP device turns its wheels meanwhile), or None
+        when the demo changed aircraft meanwhile (it flies each for a minute)."""
         plane = self.flown()
-        before = len(self.clicks())
+        device = str(self.panel_control(plane, "mfd1", "OSB 1")["device"])
+        mine = lambda: [c for c in self.clicks() if c[1] == device]
+        before = len(mine())
         points = [(i + 1, self.centre(name)) for i, name in enumerate(names)]
         self.touch("touchStart", points)
         time.sleep(hold)
         self.touch("touchEnd", [])
-        wait_for(lambda: len(self.clicks()) >= before + 2 * len(names), 10)
-        time.sleep(0.5)
-        return None if self.flown() != plane else self.clicks()[before:]
+        wait_for(lambda: len(mine()) >= before + 2 * len(names), 10)
+        return None if self.flown() != plane else mine()[before:]
 
     def test_65_a_role_link_shows_only_its_part_with_the_bezel_of_its_display(self):
         self.open_role("mfd1")
@@ -342,8 +344,6 @@ class WebClientInBrowser(unittest.TestCase):
                 break
         self.assertIsNotNone(clicks, "the aircraft changed during every try")
         device, press, release = str(control["device"]), control["press"], control["release"]
-        # The demo's ICP device turns its wheels meanwhile: only the display's device counts.
-        clicks = [c for c in clicks if c[1] == device]
         self.assertEqual([c[1:] for c in clicks[:2]],
                          [(device, str(press[0]), str(press[1])), (device, str(release[0]), str(release[1]))])
         held = clicks[1][0] - clicks[0][0]
@@ -363,7 +363,6 @@ class WebClientInBrowser(unittest.TestCase):
             control = self.panel_control(plane, "mfd1", name)
             for action in (control["press"], control["release"]):
                 wanted.append((str(control["device"]), str(action[0]), str(action[1])))
-        clicks = [c for c in clicks if c[1] == wanted[0][0]]
         self.assertEqual(sorted(c[1:] for c in clicks[:4]), sorted(wanted))
         # Both pressed before either was released.
         self.assertEqual({c[3] for c in clicks[:2]}, {"1"})

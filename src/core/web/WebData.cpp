@@ -65,6 +65,14 @@ std::string JsonAction(const PanelAction& action) {
 
 } // namespace
 
+std::span<const PageRole> PageRoles() {
+    static constexpr PageRole kRoles[] = {
+        {"all", StringId::WebShowAll},   {"mfd1", StringId::WebShowMfd1}, {"mfd2", StringId::WebShowMfd2},
+        {"ufc", StringId::WebShowText}, {"box", StringId::WebShowBox},
+    };
+    return kRoles;
+}
+
 std::string PageTextsJson() {
     std::string json = "{";
     for (const auto& [tag, language] : {std::pair{"en", Language::English}, std::pair{"ko", Language::Korean}}) {

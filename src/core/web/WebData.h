@@ -1,11 +1,22 @@
 #pragma once
 // Data the web client takes from the program's own tables rather than keeping copies: the ICP
 // keypad's keys with their simulator commands, the texts, the aircraft names.
+#include "core/contract/StringId.h"
+
+#include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 namespace vantrel {
+
+// What one device may show of the page ("?show=<id>"), with the name the window gives it.
+struct PageRole {
+    std::string_view id;
+    StringId text;
+};
+std::span<const PageRole> PageRoles();
 
 // (path, JSON text) of each data file.
 std::vector<std::pair<std::string, std::string>> ProgramWebData();
