@@ -23,6 +23,10 @@ SHOTS = [
     ("tablet-mfd1", (1280, 800), "?show=mfd1",
      "Number(document.getElementById('mfcd1').dataset.frames || 0) > 3 && !!document.querySelector('#display1 .osb-button')"),
     ("phone-icp", (412, 915), "?show=ufc", DED),
+    # The demo flies the A-10C in the second minute of every two.
+    ("tablet-cdu", (1280, 800), "?show=ufc",
+     "document.body.dataset.plane === '2' && !!document.querySelector('#cdukeys .key') &&"
+     " [...document.querySelectorAll('#cdu .row')].some(row => row.dataset.text?.trim())"),
 ]
 
 
@@ -67,7 +71,7 @@ def main():
             for name, (width, height), query, condition in SHOTS:
                 browser.set_window_size(width, height)
                 browser.get(url + query)
-                for _ in range(300):
+                for _ in range(1500):
                     if browser.execute_script(f"return {condition}"):
                         break
                     time.sleep(0.1)
