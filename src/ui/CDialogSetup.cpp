@@ -6,6 +6,7 @@
 #include "ui/DialogLanguage.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCursor>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -67,6 +68,16 @@ CDialogSetup::CDialogSetup(const Layout& layout, std::vector<MonitorInfo> monito
     switches->addWidget(kneeboard_);
     switches->addWidget(mfcd1_);
     switches->addWidget(mfcd2_);
+    // 20 keeps frames small; the higher ones are for a good Wi-Fi link.
+    quality_ = new QComboBox(this);
+    quality_->setObjectName(QStringLiteral("frameQuality"));
+    for (int quality : {20, 40, 60, 80})
+        quality_->addItem(QString::number(quality), quality);
+    auto* qualityLabel = new QLabel(Text(StringId::FrameQualityLabel), this);
+    qualityLabel->setBuddy(quality_);
+    switches->addSpacing(12);
+    switches->addWidget(qualityLabel);
+    switches->addWidget(quality_);
     switches->addStretch(1);
     switches->addWidget(reset_);
     switches->addWidget(advanced_);
@@ -229,5 +240,17 @@ void CDialogSetup::MarkOkForApply() {
     ok_->setText(Text(StringId::ConfirmApply));
     QCursor::setPos(ok_->mapToGlobal(ok_->rect().center()));
 }
+
+void CDialogSetup::SetFrameQuality(int quality) {
+    int index = quality_->findData(quality);
+    if (index < 0) {
+        // A value set by hand in the settings file is kept and shown as it is.
+        quality_->addItem(QString::number(quality), quality);
+        index = quality_->count() - 1;
+    }
+    quality_->setCurrentIndex(index);
+}
+
+int CDialogSetup::FrameQuality() const { return quality_->currentData().toInt(); }
 
 } // namespace vantrel

@@ -11,6 +11,7 @@
 #include <vector>
 
 class QCheckBox;
+class QComboBox;
 class QLabel;
 class QPushButton;
 class QTreeWidget;
@@ -49,6 +50,10 @@ public:
     QCheckBox* KneeboardCheck() const { return kneeboard_; }
     QCheckBox* Mfcd1Check() const { return mfcd1_; }
     QCheckBox* Mfcd2Check() const { return mfcd2_; }
+    // The frames' JPEG quality offered beside the switches (a program setting, not the layout's).
+    void SetFrameQuality(int quality);
+    int FrameQuality() const;
+    QComboBox* FrameQualityBox() const { return quality_; }
     // The help tour's step still to come (0 before it started, 7 when it ended).
     int TourStep() const { return tourStep_; }
 
@@ -79,6 +84,7 @@ private:
     QCheckBox* kneeboard_ = nullptr;
     QCheckBox* mfcd1_ = nullptr;
     QCheckBox* mfcd2_ = nullptr;
+    QComboBox* quality_ = nullptr;
     QPushButton* reset_ = nullptr;
     QPushButton* ok_ = nullptr;
     QPushButton* cancel_ = nullptr;

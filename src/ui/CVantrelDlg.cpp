@@ -40,6 +40,7 @@
 #include "ui/NetworkSettings.h"
 #include "ui/WebClientPanel.h"
 #include "core/web/WebAddresses.h"
+#include "core/web/WebData.h"
 #include "platform/linux/AutostartEntry.h"
 #include "platform/linux/ProgramPaths.h"
 
@@ -303,6 +304,11 @@ void CVantrelDlg::ApplyLanguage() {
     adaptersLabel_->setText(Text(StringId::NetworkAdapters));
     adapterList_->setHeaderLabels({Text(StringId::ColumnName), Text(StringId::ColumnAddress), Text(StringId::ColumnPort)});
     webPanel_->SetTitle(Text(StringId::WebClientTitle));
+    webPanel_->SetRoleLabel(Text(StringId::WebClientRole));
+    QList<QPair<QString, QString>> roles;
+    for (const PageRole& role : PageRoles())
+        roles.append({QString::fromUtf8(role.id.data(), static_cast<int>(role.id.size())), Text(role.text)});
+    webPanel_->SetRoles(roles);
     installationsLabel_->setText(Text(StringId::InstalledGames));
     installationList_->setHeaderLabels({Text(StringId::ColumnSavedGames), Text(StringId::ColumnInstalledPath)});
     clientsLabel_->setText(Text(StringId::RemoteClientStatus));

@@ -30,7 +30,9 @@ void RunExportSettings(CVantrelController& controller, QWidget* parent, bool ext
         CDialogAdvancedOptions advanced(items, owner);
         return advanced.exec() == QDialog::Accepted;
     });
+    dialog.SetFrameQuality(controller.FrameQuality());
     if (dialog.exec() != QDialog::Accepted) return;
+    controller.SetFrameQuality(dialog.FrameQuality());
     if (controller.ApplyExportSettings(index, dialog.Result())) {
         CDialogChangeSettings notice(controller.CurrentLanguage(), parent);
         notice.exec();

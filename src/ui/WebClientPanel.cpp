@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QImage>
 #include <QPixmap>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 #include "core/web/QrCode.h"
@@ -35,9 +36,18 @@ WebClientPanel::WebClientPanel(QWidget* parent) : QWidget(parent) {
     links_->setTextInteractionFlags(Qt::TextBrowserInteraction);
     code_ = new QLabel(this);
     code_->setObjectName("webClientCode");
+    roleLabel_ = new QLabel(this);
+    role_ = new QComboBox(this);
+    role_->setObjectName("webClientRole");
+    roleLabel_->setBuddy(role_);
+    connect(role_, &QComboBox::currentIndexChanged, this, [this] { ShowCode(); });
+    auto* roleRow = new QHBoxLayout();
+    roleRow->addWidget(roleLabel_);
+    roleRow->addWidget(role_, 1);
     auto* text = new QVBoxLayout();
     text->addWidget(title_);
     text->addWidget(links_);
+    text->addLayout(roleRow);
     text->addStretch(1);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -50,6 +60,29 @@ void WebClientPanel::SetTitle(const QString& title) {
     title_->setText(title);
 }
 
+void WebClientPanel::SetRoles(const QList<QPair<QString, QString>>& roles) {
+    const QString chosen = role_->currentData().toString();
+    QSignalBlocker quiet(role_);
+    role_->clear();
+    for (const auto& [id, name] : roles)
+        role_->addItem(name, id);
+    role_->setCurrentIndex(std::max(0, role_->findData(chosen)));
+    ShowCode();
+}
+
+QString WebClientPanel::CodeText() const {
+    if (addresses_.isEmpty()) return {};
+    // The first role is the whole page: its address stays as short as it can be.
+    if (role_->currentIndex() <= 0) return addresses_.front();
+    return addresses_.front() + "?show=" + role_->currentData().toString();
+}
+
+void WebClientPanel::ShowCode() {
+    const QString text = CodeText();
+    code_->setPixmap(text.isEmpty() ? QPixmap() : QrPixmap(text, 3));
+    code_->setToolTip(text);
+}
+
 void WebClientPanel::SetAddresses(const QStringList& addresses) {
     if (addresses == addresses_) return;
     addresses_ = addresses;
@@ -57,7 +90,7 @@ void WebClientPanel::SetAddresses(const QStringList& addresses) {
     for (const QString& address : addresses)
         html << QStringLiteral("<a href=\"%1\">%1</a>").arg(address.toHtmlEscaped());
     links_->setText(html.join("<br>"));
-    code_->setPixmap(addresses.isEmpty() ? QPixmap() : QrPixmap(addresses.front(), 3));
+    ShowCode();
     setVisible(!addresses.isEmpty());
 }
 

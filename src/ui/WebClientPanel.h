@@ -1,6 +1,8 @@
 #pragma once
-// The web client's addresses in the main window: each as a link, and the chosen one as a QR code
-// a phone's camera opens.
+// The web client's addresses in the main window: each as a link, and the first as a QR code a
+// phone's camera opens, for the whole page or for one role ("?show=mfd1"), so that each device
+// beside the pilot opens its own part.
+#include <QComboBox>
 #include <QLabel>
 #include <QStringList>
 #include <QWidget>
@@ -14,15 +16,25 @@ public:
     // The addresses ("http://a.b.c.d:port/"); the QR code shows the first.
     void SetAddresses(const QStringList& addresses);
     void SetTitle(const QString& title);
+    void SetRoleLabel(const QString& label) { roleLabel_->setText(label); }
+    // The roles offered for the code: (the page's role, its name); the first is the whole page.
+    void SetRoles(const QList<QPair<QString, QString>>& roles);
+    // What the QR code opens: the first address, with the chosen role.
+    QString CodeText() const;
 
     QLabel* Links() const { return links_; }
     QLabel* Code() const { return code_; }
+    QComboBox* Role() const { return role_; }
     const QStringList& Addresses() const { return addresses_; }
 
 private:
+    void ShowCode();
+
     QLabel* title_;
     QLabel* links_;
     QLabel* code_;
+    QLabel* roleLabel_;
+    QComboBox* role_;
     QStringList addresses_;
 };
 

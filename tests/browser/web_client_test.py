@@ -4,6 +4,7 @@ program in demo mode (cockpit-sim flying the F-16C, the simulator's window drawi
 on the test's X server). Runs only inside private network and PID namespaces (scripts/test):
 the browser must never reach a real interface."""
 import argparse
+import base64
 import glob
 import json
 import os
@@ -138,6 +139,8 @@ class WebClientInBrowser(unittest.TestCase):
                      # A name of an attacker's that resolves to this machine (DNS rebinding).
                      "--host-resolver-rules=MAP rebind.test 127.0.0.1"):
             options.add_argument(flag)
+        # The WebSocket's messages as they arrive, to count frames on the wire.
+        options.set_capability("goog:loggingPrefs", {"performance": "ALL"})
         service = Service(executable_path="/usr/bin/chromedriver", log_path=os.devnull)
         return webdriver.Chrome(service=service, options=options)
 
@@ -155,7 +158,9 @@ class WebClientInBrowser(unittest.TestCase):
         cls.scratch.cleanup()
 
     def open_page(self):
-        self.browser.get(self.origin + "/")
+        """The whole page on a phone (a role test before may have left its role on the device)."""
+        self.browser.set_window_size(412, 915)
+        self.browser.get(self.origin + "/?show=all")
         wait_for(lambda: self.browser.execute_script("return document.body.dataset.ready === '1'"), 20)
 
     def dom_rows(self, element_id):
@@ -215,8 +220,12 @@ class WebClientInBrowser(unittest.TestCase):
         self.assertTrue(shown, "no frames were drawn")
         # The demo layout puts display 1 (the green picture) and display 2 (the blue one) side by
         # side; these points are clear of their digit, bar and counter strip.
+        # The canvas holds the picture fitted to its size on screen: the picture's pixel (x, y) is
+        # found through the fit the page drew it with.
         pixel = ("const c = document.getElementById(arguments[0]);"
-                 "return [...c.getContext('2d').getImageData(arguments[1], arguments[2], 1, 1).data].slice(0, 3);")
+                 "const [fx, fy, scale] = c.dataset.fit.split(',').map(Number);"
+                 "const x = Math.round(fx + (arguments[1] + 0.5) * scale), y = Math.round(fy + (arguments[2] + 0.5) * scale);"
+                 "return [...c.getContext('2d').getImageData(x, y, 1, 1).data].slice(0, 3);")
 
         def near(colour, wanted):
             return all(abs(a - b) <= 40 for a, b in zip(colour, wanted))
@@ -255,6 +264,130 @@ class WebClientInBrowser(unittest.TestCase):
         shown = lambda: [text for text, _ in self.dom_rows("cdu")]
         self.assertTrue(wait_for(lambda: shown() == cdu_pages()[-1], 20), f"{shown()} != {cdu_pages()[-1]}")
         self.assertTrue(any(row.strip() for row in shown()), "the CDU page is blank")
+
+    def clicks(self):
+        """cockpit-sim's clickable actions: (model time, device, command, value)."""
+        for path in glob.glob(os.path.join(self.scratch.name, "tmp", "*", "clicks.txt")):
+            with open(path) as f:
+                return [(float(p[0]), p[1], p[2], p[3]) for p in (line.split() for line in f) if len(p) == 4]
+        return []
+
+    def panel_control(self, plane, panel_id, name):
+        """A control of the program's own table (/data/panels.json)."""
+        with urllib.request.urlopen(f"{self.origin}/data/panels.json", timeout=10) as response:
+            panels = json.load(response)["panels"]
+        panel = next(p for p in panels if p["plane"] == plane and p["id"] == panel_id)
+        return next(c for c in panel["controls"] if c["name"] == f"{panel['name']} {name}")
+
+    def open_role(self, role):
+        self.browser.set_window_size(1280, 800)
+        self.browser.get(f"{self.origin}/?show={role}")
+        wait_for(lambda: self.browser.execute_script("return document.body.dataset.ready === '1'"), 20)
+        self.browser.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
+
+    def touch(self, kind, points):
+        self.browser.execute_cdp_cmd("Input.dispatchTouchEvent", {
+            "type": kind, "touchPoints": [{"x": x, "y": y, "id": i} for i, (x, y) in points]})
+
+    def centre(self, name):
+        return self.browser.execute_script(
+            "const r = document.querySelector(`[data-control=\"${arguments[0]}\"]`).getBoundingClientRect();"
+            "return [r.x + r.width / 2, r.y + r.height / 2];", name)
+
+    def flown(self):
+        """The aircraft the page shows, once it is one with bezels: 6 (F-16C) or 2 (A-10C)."""
+        names = {self.plane_name(6): 6, self.plane_name(2): 2}
+        if not self.browser.find_elements(By.ID, "aircraft"):
+            return None
+        return wait_for(lambda: names.get(self.browser.find_element(By.ID, "aircraft").text), 130)
+
+    def press_and_hold(self, names, hold):
+        """Fingers down on the named bezel controls of display 1, held, lifted: the clicks of that
+        display's device that followed (the demo's ICP device turns its wheels meanwhile), or None
+        when the demo changed aircraft meanwhile (it flies each for a minute)."""
+        plane = self.flown()
+        device = str(self.panel_control(plane, "mfd1", "OSB 1")["device"])
+        mine = lambda: [c for c in self.clicks() if c[1] == device]
+        before = len(mine())
+        points = [(i + 1, self.centre(name)) for i, name in enumerate(names)]
+        self.touch("touchStart", points)
+        time.sleep(hold)
+        self.touch("touchEnd", [])
+        wait_for(lambda: len(mine()) >= before + 2 * len(names), 10)
+        return None if self.flown() != plane else mine()[before:]
+
+    def test_65_a_role_link_shows_only_its_part_with_the_bezel_of_its_display(self):
+        self.open_role("mfd1")
+        plane = self.flown()
+        self.assertTrue(plane, "the demo's aircraft never showed")
+        shown = {part: self.browser.find_element(By.ID, part).is_displayed()
+                 for part in ("display1", "display2", "text", "box")}
+        self.assertEqual(shown, {"display1": True, "display2": False, "text": False, "box": False})
+        self.assertEqual(self.browser.find_element(By.ID, "show").get_attribute("value"), "mfd1")
+        # Twenty buttons and the rockers, each named in the cockpit's words.
+        names = self.browser.execute_script(
+            "return [...document.querySelectorAll('#display1 [data-control]')].map(b => b.getAttribute('aria-label'))")
+        prefix = "Left MFD" if plane == 6 else "Left MFCD"
+        self.assertIn(f"{prefix} OSB 1", names)
+        self.assertIn(f"{prefix} OSB 20", names)
+        self.assertGreaterEqual(len(names), 28)
+
+    def test_66_a_bezel_tap_and_hold_reaches_the_cockpit_as_press_then_release(self):
+        self.open_role("mfd1")
+        for _ in range(3):
+            plane = self.flown()
+            name = "OSB 6"
+            control = self.panel_control(plane, "mfd1", name)
+            prefix = "Left MFD" if plane == 6 else "Left MFCD"
+            clicks = self.press_and_hold([f"{prefix} {name}"], 0.6)
+            if clicks is not None:
+                break
+        self.assertIsNotNone(clicks, "the aircraft changed during every try")
+        device, press, release = str(control["device"]), control["press"], control["release"]
+        self.assertEqual([c[1:] for c in clicks[:2]],
+                         [(device, str(press[0]), str(press[1])), (device, str(release[0]), str(release[1]))])
+        held = clicks[1][0] - clicks[0][0]
+        self.assertTrue(0.4 <= held <= 1.5, f"held for {held} s of model time")
+
+    def test_67_two_fingers_on_the_first_and_last_buttons_are_two_presses(self):
+        self.open_role("mfd1")
+        for _ in range(3):
+            plane = self.flown()
+            prefix = "Left MFD" if plane == 6 else "Left MFCD"
+            clicks = self.press_and_hold([f"{prefix} OSB 1", f"{prefix} OSB 20"], 0.2)
+            if clicks is not None:
+                break
+        self.assertIsNotNone(clicks, "the aircraft changed during every try")
+        wanted = []
+        for name in ("OSB 1", "OSB 20"):
+            control = self.panel_control(plane, "mfd1", name)
+            for action in (control["press"], control["release"]):
+                wanted.append((str(control["device"]), str(action[0]), str(action[1])))
+        self.assertEqual(sorted(c[1:] for c in clicks[:4]), sorted(wanted))
+        # Both pressed before either was released.
+        self.assertEqual({c[3] for c in clicks[:2]}, {"1"})
+
+    def test_68_a_tab_showing_display_1_gets_no_frame_of_display_2(self):
+        if not os.environ.get("DISPLAY"):
+            self.skipTest("no X display for the simulator's window")
+        self.open_role("mfd1")
+        self.browser.get_log("performance")  # what came before this page
+        self.assertTrue(wait_for(lambda: self.flown(), 60))
+        time.sleep(5)
+        frames = {1: 0, 2: 0}
+        for entry in self.browser.get_log("performance"):
+            message = json.loads(entry["message"])["message"]
+            if message["method"] != "Network.webSocketFrameReceived":
+                continue
+            response = message["params"]["response"]
+            if response["opcode"] != 2:
+                continue
+            data = base64.b64decode(response["payloadData"])
+            if len(data) >= 28 and int.from_bytes(data[16:20], "little") == 3:
+                device = int.from_bytes(data[22:24], "little")
+                frames[device] = frames.get(device, 0) + 1
+        self.assertGreater(frames[1], 2, frames)
+        self.assertEqual(frames[2], 0, frames)
 
     def test_7_the_simulator_quitting_shows_lost(self):
         self.open_page()

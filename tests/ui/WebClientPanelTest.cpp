@@ -26,6 +26,20 @@ private slots:
         panel.SetAddresses({});
         QVERIFY(panel.isHidden());
     }
+
+    void TheCodeOpensTheChosenRole() {
+        WebClientPanel panel;
+        panel.SetAddresses({"http://192.168.1.20:9100/"});
+        panel.SetRoles({{"all", "Everything"}, {"mfd1", "Left display"}, {"ufc", "Keys"}});
+        QCOMPARE(panel.CodeText(), QString("http://192.168.1.20:9100/"));
+        const QImage whole = panel.Code()->pixmap().toImage();
+        panel.Role()->setCurrentIndex(1);
+        QCOMPARE(panel.CodeText(), QString("http://192.168.1.20:9100/?show=mfd1"));
+        QVERIFY(panel.Code()->pixmap().toImage() != whole);
+        // The role chosen stays when the names come again in another language.
+        panel.SetRoles({{"all", "전체"}, {"mfd1", "왼쪽"}, {"ufc", "키"}});
+        QCOMPARE(panel.CodeText(), QString("http://192.168.1.20:9100/?show=mfd1"));
+    }
 };
 
 } // namespace vantrel

@@ -4,7 +4,6 @@ import { test } from "node:test";
 
 import { boxSize } from "../../web/js/buttonbox.js";
 import { keyValue } from "../../web/js/keypad.js";
-import { subscriptionsFor } from "../../web/js/link.js";
 import { COLUMNS, decodeCdu, decodeDed, rowMarks, rowText } from "../../web/js/screen.js";
 import { pickLanguage } from "../../web/js/texts.js";
 
@@ -38,7 +37,7 @@ test("CDU cells: two-byte UTF-8 characters in one cell and the symbol bytes", ()
   assert.ok(page.flat().every((cell) => !cell.inverse));
 });
 
-test("keys, button box sizes, languages and subscriptions", () => {
+test("keys, button box sizes and languages", () => {
   assert.equal(keyValue({ negated: true }, 1), -1);
   assert.equal(keyValue({ negated: false }, 1), 1);
   assert.deepEqual(boxSize("5x4"), { columns: 5, rows: 4 });
@@ -48,6 +47,4 @@ test("keys, button box sizes, languages and subscriptions", () => {
   assert.equal(pickLanguage(["ko-KR", "en-US"]), "ko");
   assert.equal(pickLanguage(["de-DE", "en-GB"]), "en");
   assert.equal(pickLanguage([]), "en");
-  assert.deepEqual(subscriptionsFor(6), { devices: [6], displays: [1, 2] });
-  assert.deepEqual(subscriptionsFor(2), { devices: [3], displays: [1, 2] });
 });

@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """Renders the web client over the demo in headless Chromium, phone-sized and tablet-sized, in
-the browser language given: docs/screenshots/web-client-{phone,tablet}-<language>.png.
+the browser language given: docs/screenshots/web-client-<shot>-<language>.png, the whole page and
+single roles (a tablet that is the left MFD, a phone that is the ICP).
 Run by scripts/screenshots inside its private network and PID namespaces only."""
 import argparse
 import os
@@ -13,7 +14,20 @@ import time
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
 
-SIZES = {"phone": (412, 915), "tablet": (1280, 800)}
+FRAMES = "['mfcd1','mfcd2'].every(id => Number(document.getElementById(id).dataset.frames || 0) > 3)"
+DED = "document.querySelector('#ded .row')?.dataset.text?.trim().length > 0"
+# name, window size, the page's address, what must be on it before the picture is taken.
+SHOTS = [
+    ("phone", (412, 915), "", f"{DED} && {FRAMES}"),
+    ("tablet", (1280, 800), "", f"{DED} && {FRAMES}"),
+    ("tablet-mfd1", (1280, 800), "?show=mfd1",
+     "Number(document.getElementById('mfcd1').dataset.frames || 0) > 3 && !!document.querySelector('#display1 .osb-button')"),
+    ("phone-icp", (412, 915), "?show=ufc", DED),
+    # The demo flies the A-10C in the second minute of every two.
+    ("tablet-cdu", (1280, 800), "?show=ufc",
+     "document.body.dataset.plane === '2' && !!document.querySelector('#cdukeys .key') &&"
+     " [...document.querySelectorAll('#cdu .row')].some(row => row.dataset.text?.trim())"),
+]
 
 
 def only_loopback():
@@ -54,15 +68,11 @@ def main():
         browser = webdriver.Chrome(service=Service(executable_path="/usr/bin/chromedriver", log_path=os.devnull),
                                    options=options)
         try:
-            for name, (width, height) in SIZES.items():
+            for name, (width, height), query, condition in SHOTS:
                 browser.set_window_size(width, height)
-                browser.get(url)
-                # The DED shown, and the frames of both displays drawn.
-                for _ in range(300):
-                    ready = browser.execute_script(
-                        "return document.querySelector('#ded .row')?.dataset.text?.trim().length > 0 &&"
-                        " ['mfcd1','mfcd2'].every(id => Number(document.getElementById(id).dataset.frames || 0) > 3)")
-                    if ready:
+                browser.get(url + query)
+                for _ in range(1500):
+                    if browser.execute_script(f"return {condition}"):
                         break
                     time.sleep(0.1)
                 browser.save_screenshot(os.path.join(args.out, f"web-client-{name}-{args.language}.png"))

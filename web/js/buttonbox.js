@@ -12,7 +12,7 @@ export function boxSize(stored) {
   return { columns: c, rows: r };
 }
 
-export function buildButtonBox(element, sizeSelect, send, joystick = 1) {
+export function buildButtonBox(element, sizeSelect, actions, send, joystick = 1) {
   const draw = () => {
     const { columns, rows } = boxSize(localStorage.getItem("vantrel.buttonbox"));
     sizeSelect.value = `${columns}x${rows}`;
@@ -23,18 +23,12 @@ export function buildButtonBox(element, sizeSelect, send, joystick = 1) {
       button.type = "button";
       button.className = "key";
       button.textContent = String(n);
-      button.addEventListener("pointerdown", (event) => {
-        event.preventDefault();
-        button.classList.add("down");
-        send(joystickInput(joystick, n, 1));
+      button.dataset.control = `Button ${n}`;
+      button.setAttribute("aria-label", `Button ${n}`);
+      actions.set(button, {
+        press: () => send(joystickInput(joystick, n, 1)),
+        release: () => send(joystickInput(joystick, n, 0)),
       });
-      const release = () => {
-        if (!button.classList.contains("down")) return;
-        button.classList.remove("down");
-        send(joystickInput(joystick, n, 0));
-      };
-      button.addEventListener("pointerup", release);
-      button.addEventListener("pointercancel", release);
       element.append(button);
     }
   };

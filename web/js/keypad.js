@@ -1,6 +1,7 @@
 // The F-16C ICP keypad. Its keys and the cockpit commands they press come from the program
-// (/data/f16-keypad.json), from the same table the ICP device's keys use.
-import { Plane, clickableAction } from "./protocol.js";
+// (/data/f16-keypad.json), from the same table the ICP device's keys use. In Falcon BMS the same
+// keys are named by the ICP's key index and the program types their keystrokes.
+import { Dtype, Plane, clickableAction, encodeMessage } from "./protocol.js";
 
 export async function loadKeypad(url = "data/f16-keypad.json") {
   const response = await fetch(url);
@@ -13,7 +14,15 @@ export function keyValue(key, state) {
   return key.negated ? -state : state;
 }
 
-export function buildKeypad(element, table, send) {
+// The message a key sends for a state, in the plane being flown.
+export function icpKeyMessage(plane, table, key, state) {
+  if (plane === Plane.f16bms)
+    return encodeMessage({ dtype: Dtype.input, plane, device: 6, payload: `${key.button},${state}` });
+  return clickableAction(Plane.f16c, table.device, key.command, keyValue(key, state));
+}
+
+// plane() gives the aircraft at the moment of the press: the same keys serve both simulators.
+export function buildKeypad(element, table, actions, send, plane = () => Plane.f16c) {
   element.replaceChildren();
   for (const key of table.keys) {
     const button = document.createElement("button");
@@ -21,20 +30,12 @@ export function buildKeypad(element, table, send) {
     button.className = "key";
     button.textContent = key.label;
     button.dataset.button = String(key.button);
-    const press = (state) => send(clickableAction(Plane.f16c, table.device, key.command, keyValue(key, state)));
-    button.addEventListener("pointerdown", (event) => {
-      event.preventDefault();
-      button.setPointerCapture?.(event.pointerId);
-      button.classList.add("down");
-      press(1);
+    button.dataset.control = `ICP ${key.label}`;
+    button.setAttribute("aria-label", `ICP ${key.label}`);
+    actions.set(button, {
+      press: () => send(icpKeyMessage(plane(), table, key, 1)),
+      release: () => send(icpKeyMessage(plane(), table, key, 0)),
     });
-    const release = () => {
-      if (!button.classList.contains("down")) return;
-      button.classList.remove("down");
-      press(0);
-    };
-    button.addEventListener("pointerup", release);
-    button.addEventListener("pointercancel", release);
     element.append(button);
   }
 }

@@ -1,23 +1,18 @@
 // The connection to the program: a WebSocket to /ws on the address the page came from. It
 // reconnects by itself and keeps a registration for the aircraft being flown.
 import { Dtype, Plane, decodeMessage, registration } from "./protocol.js";
+import { subscriptionsFor } from "./roles.js";
 
 const RETRY_MS = [500, 1000, 2000, 4000];
 // Without anything from the registered aircraft for this long, the registration is sent again:
 // the program answers it with the link status naming the current aircraft.
 const QUIET_MS = 3000;
 
-// What each aircraft's page subscribes to: its text display and both display frames.
-export function subscriptionsFor(plane) {
-  if (plane === Plane.a10c) return { devices: [3], displays: [1, 2] };
-  if (plane === Plane.f16c) return { devices: [6], displays: [1, 2] };
-  return { devices: [], displays: [1, 2] };
-}
-
 export class Link {
   // handlers: onMessage(message), onState("connecting" | "open" | "closed").
-  constructor(url, handlers) {
+  constructor(url, handlers, role = "all") {
     this.url = url;
+    this.role = role;
     this.handlers = handlers;
     this.plane = Number(localStorage.getItem("vantrel.plane")) || Plane.f16c;
     this.attempt = 0;
@@ -62,8 +57,14 @@ export class Link {
     if (header.plane === this.plane) this.lastHeard = Date.now();
   }
 
+  // The page now shows another role: it registers for that alone.
+  setRole(role) {
+    this.role = role;
+    this.register();
+  }
+
   register() {
-    const { devices, displays } = subscriptionsFor(this.plane);
+    const { devices, displays } = subscriptionsFor(this.plane, this.role);
     this.send(registration(this.plane, devices, displays));
     this.lastHeard = Date.now();
   }

@@ -4,14 +4,17 @@ export const COLUMNS = 24;
 export const DED_ROWS = 5;
 export const CDU_ROWS = 10;
 
-// The DED font draws "a" as the up/down arrow and "o" as the degree sign.
+// The DED font draws "a" as the up/down arrow and "o" as the degree sign; Falcon BMS sends the
+// arrow as '"'.
 const DED_GLYPHS = { a: "\u2195", o: "\u00b0" };
+const BMS_DED_GLYPHS = { '"': "\u2195" };
 // The CDU's symbols are control bytes.
 const CDU_SYMBOLS = { 0x1a: "\u2190", 0x1b: "\u2192", 0x12: "\u2195", 0x14: "\u25af" };
 
 // DED: low byte the character, high byte 1 for inverse. Each cell: { text, glyph, inverse };
 // text is the character as sent, glyph what the display shows.
-export function decodeDed(payload) {
+export function decodeDed(payload, plane = 6) {
+  const glyphs = plane === 7 ? BMS_DED_GLYPHS : DED_GLYPHS;
   const rows = [];
   for (let r = 0; r < DED_ROWS; r++) {
     const cells = [];
@@ -20,7 +23,7 @@ export function decodeDed(payload) {
       const low = payload[at] ?? 0;
       const high = payload[at + 1] ?? 0;
       const text = low === 0 ? " " : low >= 0x20 && low <= 0x7e ? String.fromCharCode(low) : "?";
-      cells.push({ text, glyph: DED_GLYPHS[text] ?? text, inverse: (high & 1) === 1 });
+      cells.push({ text, glyph: glyphs[text] ?? text, inverse: (high & 1) === 1 });
     }
     rows.push(cells);
   }

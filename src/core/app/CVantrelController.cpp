@@ -276,6 +276,11 @@ void CVantrelController::SetCaptureRate(int rate) {
     if (FrameService* frames = services_.Find<FrameService>()) frames->SetCaptureRate(rate);
 }
 
+void CVantrelController::SetFrameQuality(int quality) {
+    if (FrameService* frames = services_.Find<FrameService>()) frames->SetFrameQuality(quality);
+    else settings_.SetFrameQuality(quality);
+}
+
 void CVantrelController::SetLanguage(Language language) {
     if (language_.exchange(language) == language) return;
     settings_.SetUiLanguage(language);

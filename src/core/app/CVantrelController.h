@@ -179,6 +179,9 @@ public:
     std::uint32_t FrameTicksInLastSecond() const;
     // Clamps to 1..30, stores the rate and restarts the frame pacing at it.
     void SetCaptureRate(int rate);
+    // The frames' JPEG quality (export settings): stored, and applied from the next frame.
+    int FrameQuality() const { return settings_.FrameQuality(); }
+    void SetFrameQuality(int quality);
     std::string SerialSetting() const { return settings_.Serial(); }
     // The ICP device (controller thread): the ports of the last scan, the user's pick in the ICP
     // row's menu, and the machine's serial devices coming and going.

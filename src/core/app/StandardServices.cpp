@@ -9,6 +9,7 @@
 #include "core/devices/JoystickService.h"
 #include "core/firewall/FirewallService.h"
 #include "core/net/DiscoveryService.h"
+#include "core/net/IcpInputTranslator.h"
 #include "core/net/PlaneStatusService.h"
 #include "core/net/RelayService.h"
 #include "core/serial/IcpService.h"
@@ -48,6 +49,10 @@ RelayService::Setup RelaySetup(const ControllerEnvironment& environment, Service
     relay.relay.listener = &listener;
     relay.relay.nowSeconds = [&clock] { return clock.WallSeconds(); };
     relay.relay.receiveActivity = [&host] { host.AdapterTraffic(false); };
+    // The web client's ICP keys for Falcon BMS take the ICP device's keystrokes.
+    relay.relay.falconKey = [translator = std::make_shared<IcpInputTranslator>(environment.keys)](int key, int state) {
+        translator->TranslateButton(PlaneId::F16Bms, key, state);
+    };
 #ifndef VANTREL_NO_WEB_CLIENT
     // A build without the web side's libraries (the mingw-w64 one) serves the companion apps alone.
     WebGateway::Setup web;
@@ -87,6 +92,8 @@ void AddStandardServices(ServiceRegistry& services, const ControllerEnvironment&
     services.Add(std::make_unique<FrameService>(e.capture, e.encoder, e.processes, relay, host.Settings()));
     services.Add(std::make_unique<SimulatorWindowService>(e.windows, e.processes, host.Settings(), host.LoggerFor("sim")));
     services.Add(std::make_unique<IcpService>(e.serialDevices, e.keys, relay, mirror, host));
+    // Set before the reader exists: the Falcon BMS DED also goes to the clients that follow it.
+    mirror.OnWrite([&relay](const FalconMirror::Buffer& ded) { relay.Relay().RelayFalconDed(ded); });
     if (e.falcon) services.Add(std::make_unique<FalconService>(*e.falcon, mirror, [&relay](std::int64_t aircraft) { relay.FalconPlaneChanged(aircraft); }));
 }
 

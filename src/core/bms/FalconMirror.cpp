@@ -21,10 +21,31 @@ void FalconMirror::Write(const DedBlocks& ded) {
         if (c == kSelectionArrows) c = '"';
         else if (c == kAsterisk) c = '*';
     }
-    std::lock_guard lock(mutex_);
-    std::copy(text.begin(), text.end(), buffer_.begin() + kTextOffset);
-    std::copy(ded.marks.begin(), ded.marks.end(), buffer_.begin() + kMarksOffset);
-    written_ = true;
+    Buffer written;
+    {
+        std::lock_guard lock(mutex_);
+        std::copy(text.begin(), text.end(), buffer_.begin() + kTextOffset);
+        std::copy(ded.marks.begin(), ded.marks.end(), buffer_.begin() + kMarksOffset);
+        written_ = true;
+        written = buffer_;
+    }
+    if (observer_) observer_(written);
+}
+
+DedScreen FalconDedScreen(const FalconMirror::Buffer& mirror) {
+    constexpr std::uint8_t kInverseMark = 2;
+    DedScreen screen;
+    for (int row = 0; row < DedScreen::kRows; ++row) {
+        for (int column = 0; column < DedScreen::kColumns; ++column) {
+            const std::size_t at = static_cast<std::size_t>(row) * FalconMirror::kLineLength +
+                                   static_cast<std::size_t>(column);
+            const std::uint8_t c = mirror[FalconMirror::kTextOffset + at];
+            if (c == 0) continue;
+            const bool inverse = mirror[FalconMirror::kMarksOffset + at] == kInverseMark;
+            screen.set(row, column, static_cast<std::uint16_t>(c | (inverse ? 0x100 : 0)));
+        }
+    }
+    return screen;
 }
 
 FalconMirror::Buffer FalconMirror::Snapshot() const {

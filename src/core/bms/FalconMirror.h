@@ -1,8 +1,10 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 
+#include "core/cockpit/PageScreen.h"
 #include "core/platform/FalconSharedMemory.h"
 
 namespace vantrel {
@@ -22,6 +24,10 @@ public:
 
     FalconMirror();
 
+    // Hears every write, on the writer's thread, after the lock is released. Set before any
+    // writer runs.
+    void OnWrite(std::function<void(const Buffer&)> observer) { observer_ = std::move(observer); }
+
     void Write(const DedBlocks& ded);
     Buffer Snapshot() const;
     // True once a DED has been written since the program started.
@@ -31,6 +37,10 @@ private:
     mutable std::mutex mutex_;
     Buffer buffer_{};
     bool written_ = false;
+    std::function<void(const Buffer&)> observer_;
 };
+
+// The DED as a text page: the first 24 characters of each line, a character marked 2 inverse.
+DedScreen FalconDedScreen(const FalconMirror::Buffer& mirror);
 
 } // namespace vantrel

@@ -17,6 +17,9 @@ public:
     // capacity is reused, so a steady stream of pictures allocates nothing. False when nothing
     // could be encoded.
     virtual bool EncodeJpeg(const ImageView& image, std::vector<std::uint8_t>& out, std::size_t offset) = 0;
+
+    // The JPEG quality (1-100) of the pictures encoded from now on; any thread.
+    virtual void SetQuality(int quality) = 0;
 };
 
 } // namespace vantrel

@@ -33,8 +33,18 @@ bool AnyInstallation(ServiceHost& host) {
 
 FrameService::FrameService(CaptureSource* source, FrameEncoder* encoder, const ProcessTable* processes,
                            RelayService& relay, AppSettings& settings)
-    : processes_(processes), relay_(relay), settings_(settings), capturesPerSecond_(settings.CapturesPerSecond()),
-      sink_(relay.Relay()), frames_(StreamingOf(source, encoder, sink_, relay)) {}
+    : encoder_(encoder), processes_(processes), relay_(relay), settings_(settings),
+      capturesPerSecond_(settings.CapturesPerSecond()), sink_(relay.Relay()),
+      frames_(StreamingOf(source, encoder, sink_, relay)) {
+    if (encoder_) encoder_->SetQuality(settings_.FrameQuality());
+}
+
+int FrameService::SetFrameQuality(int quality) {
+    settings_.SetFrameQuality(quality);
+    const int inUse = settings_.FrameQuality();
+    if (encoder_) encoder_->SetQuality(inUse);
+    return inUse;
+}
 
 void FrameService::OnStartup(ServiceHost& host) {
     if (AnyInstallation(host)) SetCaptureRate(capturesPerSecond_);

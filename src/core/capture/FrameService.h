@@ -37,6 +37,8 @@ public:
     // Clamps to 1..30, stores the rate and restarts the pacing at it; returns the rate in use.
     int SetCaptureRate(int rate);
     int CapturesPerSecond() const { return capturesPerSecond_; }
+    // Clamps, stores and applies the frames' JPEG quality; returns the quality in use.
+    int SetFrameQuality(int quality);
     std::uint32_t TicksInLastSecond() const { return frames_.TicksInLastSecond(); }
     // Points capturing at the MFCD area of the running simulator's installation, or stops it.
     void StartCapture(ServiceHost& host);
@@ -44,6 +46,7 @@ public:
 
 private:
 
+    FrameEncoder* encoder_;
     const ProcessTable* processes_;
     RelayService& relay_;
     AppSettings& settings_;

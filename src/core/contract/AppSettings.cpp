@@ -18,6 +18,18 @@ void AppSettings::SetCapturesPerSecond(int value) {
     store_.WriteInt(kSettings, "SCPS", ClampCaptures(value));
 }
 
+int AppSettings::ClampFrameQuality(int64_t value) {
+    return static_cast<int>(std::clamp<int64_t>(value, kMinFrameQuality, kMaxFrameQuality));
+}
+
+int AppSettings::FrameQuality() const {
+    return ClampFrameQuality(store_.ReadInt(kSettings, "FrameQuality", kDefaultFrameQuality));
+}
+
+void AppSettings::SetFrameQuality(int value) {
+    store_.WriteInt(kSettings, "FrameQuality", ClampFrameQuality(value));
+}
+
 int AppSettings::MaxClients(int fallback) const {
     return static_cast<int>(std::clamp<int64_t>(store_.ReadInt(kSettings, "MaxClients", fallback), 1, 1024));
 }

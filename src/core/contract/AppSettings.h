@@ -28,6 +28,15 @@ public:
     void SetCapturesPerSecond(int value);  // stores the clamped value
     static int ClampCaptures(int64_t value);
 
+    // The frames' JPEG quality (Settings/FrameQuality, default 20): higher costs more bytes per
+    // frame, for pilots on good Wi-Fi. Clamped to kMinFrameQuality..kMaxFrameQuality.
+    static constexpr int kDefaultFrameQuality = 20;
+    static constexpr int kMinFrameQuality = 5;
+    static constexpr int kMaxFrameQuality = 95;
+    int FrameQuality() const;
+    void SetFrameQuality(int value); // stores the clamped value
+    static int ClampFrameQuality(int64_t value);
+
     // Companion clients served at once (Settings/MaxClients); fallback when not stored, and
     // clamped to 1..1024.
     int MaxClients(int fallback) const;

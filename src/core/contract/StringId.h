@@ -190,6 +190,16 @@ enum class StringId : int {
     // Row 5 when the simulator runs, the hook is in place and no heartbeat comes: the line of
     // Export.lua that may keep the script from running (its number, its text).
     SimulatorWaitingSuspect = 1970,
+    // The web page's role menu ("?show="), the frame quality setting and the screen-awake hint.
+    WebShow = 2000,
+    WebShowAll = 2001,
+    WebShowMfd1 = 2002,
+    WebShowMfd2 = 2003,
+    WebShowText = 2004,
+    WebShowBox = 2005,
+    WebKeepAwake = 2006,
+    FrameQualityLabel = 2007,
+    WebClientRole = 2008,
 };
 
 constexpr int IdNumber(StringId id) { return static_cast<int>(id); }

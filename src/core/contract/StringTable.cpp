@@ -253,6 +253,16 @@ constexpr std::array kEntries{
           "9100-9110 with: sudo firewall-cmd --add-port=9100-9110/tcp --add-port=9100-9110/udp",
           "firewalld 방화벽이 포트를 갱신하지 않았습니다 (%s): 포트는 %s분 안에 저절로 닫힙니다. TCP와 UDP 9100-9110 "
           "포트를 여십시오: sudo firewall-cmd --add-port=9100-9110/tcp --add-port=9100-9110/udp"},
+    Entry{2000, "Show", "표시"},
+    Entry{2001, "Everything", "전체"},
+    Entry{2002, "Left display", "왼쪽 디스플레이"},
+    Entry{2003, "Right display", "오른쪽 디스플레이"},
+    Entry{2004, "DED / UFC / CDU with keys", "DED / UFC / CDU 및 키패드"},
+    Entry{2005, "Button box", "버튼 박스"},
+    Entry{2006, "Keep this screen on in the device's display settings: this browser cannot hold it awake over a plain http link.",
+          "이 브라우저는 http 연결에서 화면을 켜 둘 수 없습니다. 기기의 디스플레이 설정에서 화면 꺼짐 시간을 늘리세요."},
+    Entry{2007, "Frame quality", "프레임 품질"},
+    Entry{2008, "Code for", "QR 코드 대상"},
 };
 
 constexpr bool StrictlyAscending() {

@@ -13,6 +13,7 @@
 #include "core/net/ScriptCommands.h"
 
 #include <algorithm>
+#include <charconv>
 
 namespace vantrel {
 namespace {
@@ -104,6 +105,7 @@ void ClientRelay::HandleClientMessage(const std::shared_ptr<ClientConnection>& c
             const auto notice =
                 BuildLinkStatusMessage(static_cast<std::uint16_t>(aircraft), LinkStatus::InCockpit);
             client->Queue(Share(notice));
+            if (aircraft == PlaneId::F16Bms) QueueFalconPageLocked(client);
         }
         return;
     }
@@ -115,6 +117,10 @@ void ClientRelay::HandleClientMessage(const std::shared_ptr<ClientConnection>& c
         }
     }
     if (static_cast<std::int64_t>(header.plane_id) != CurrentAircraft()) return;
+    if (header.plane_id == PlaneId::F16Bms && header.dtype == Dtype::Input) {
+        PressFalconKey(message.payload);
+        return;
+    }
     if (deps_.script) deps_.script->SendTo(FormatRelayedClientMessage(header, message.payload));
 }
 
@@ -126,6 +132,51 @@ void ClientRelay::RegisterLocked(const ClientConnection& client, const MessageHe
     ClientRegistration registration = RegistrationFrom(header, payload);
     record->aircraft = registration.aircraft;
     record->subscriptions = std::move(registration.subscriptions);
+}
+
+void ClientRelay::PressFalconKey(std::span<const std::uint8_t> payload) {
+    // "<key>,<state>": an ICP key index and 1 or 0. Anything else is dropped: a client names a
+    // key of the ICP, never a keystroke of its own.
+    constexpr int kLastIcpKey = 28;
+    const char* at = reinterpret_cast<const char*>(payload.data());
+    const char* end = at + payload.size();
+    int key = -1;
+    int state = -1;
+    auto parsed = std::from_chars(at, end, key);
+    if (parsed.ec != std::errc() || parsed.ptr == end || *parsed.ptr != ',') return;
+    parsed = std::from_chars(parsed.ptr + 1, end, state);
+    if (parsed.ec != std::errc() || parsed.ptr != end) return;
+    if (key < 0 || key > kLastIcpKey || (state != 0 && state != 1) || !deps_.falconKey) return;
+    deps_.falconKey(key, state);
+}
+
+void ClientRelay::RelayFalconDed(const FalconMirror::Buffer& mirror) {
+    MessageHeader header = InitMessageHeader();
+    header.dtype = Dtype::Indication;
+    header.deviceno = DeviceNo::F16Ded;
+    std::array<std::uint8_t, kPageSize> page{};
+    FalconDedScreen(mirror).WritePagePayload(page);
+    const SharedMessage message = Share(BuildPageMessage(header, PlaneId::F16Bms, page));
+    {
+        std::lock_guard lock(falconLock_);
+        if (falconPage_ && *falconPage_ == *message) return;
+        falconPage_ = message;
+    }
+    if (CurrentAircraft() != PlaneId::F16Bms) return;
+    QueueToEach(SubscribersOf(DeviceNo::F16Ded, PlaneId::F16Bms), message);
+}
+
+void ClientRelay::QueueFalconPageLocked(const std::shared_ptr<ClientConnection>& client) {
+    auto record = std::find_if(clients_.begin(), clients_.end(),
+                               [&](const ClientRecord& r) { return r.connection == client; });
+    if (record == clients_.end() || record->aircraft != PlaneId::F16Bms || !record->Subscribed(DeviceNo::F16Ded))
+        return;
+    SharedMessage page;
+    {
+        std::lock_guard lock(falconLock_);
+        page = falconPage_;
+    }
+    if (page) client->Queue(page);
 }
 
 void ClientRelay::OnClientClosed(const std::shared_ptr<ClientConnection>& client) {

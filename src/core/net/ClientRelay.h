@@ -9,6 +9,7 @@
 // connection, which writes it at once, non-blocking, when nothing waits before it, and otherwise
 // leaves it to the network thread; so no client can hold up the datagram thread, the controller
 // or another client. Pages, value sets and link notices are queued after the lock is released.
+#include "core/bms/FalconMirror.h"
 #include "core/net/ClientRows.h"
 #include "core/protocol/MessageHeader.h"
 #include "core/net/PageModel.h"
@@ -50,6 +51,9 @@ public:
         // Every indication that parsed, with its header as received (the status recorder).
         std::function<void(const MessageHeader&, const IndicationList&, std::string_view)> indicationSeen;
         std::function<std::int64_t()> nowSeconds; // default: the wall clock
+        // An ICP key (the device's key index, state 1 pressed or 0 released) a client pressed
+        // for Falcon BMS, which takes keystrokes rather than the script's commands.
+        std::function<void(int, int)> falconKey;
     };
 
     // key of SendLinkStatus meaning every client.
@@ -103,6 +107,11 @@ public:
     // longer queue.
     void SendFrame(std::uint32_t subscription, std::int64_t aircraft, const SharedMessage& frame);
 
+    // The Falcon BMS reader thread: the DED was copied. When its page differs from the last one,
+    // it goes to every client registered for Falcon BMS that subscribed to the DED (device 6);
+    // such a client that registers later gets the last page at once.
+    void RelayFalconDed(const FalconMirror::Buffer& mirror);
+
     struct ClientInfo {
         std::uint64_t key = 0;
         SocketAddress peer;
@@ -131,6 +140,8 @@ private:
     void RelayValueSet(const MessageHeader& header, std::string_view payload);
     void RelayIndication(const MessageHeader& header, std::string_view text);
     void SendNoticeLocked(ClientConnection& client);
+    void QueueFalconPageLocked(const std::shared_ptr<ClientConnection>& client);
+    void PressFalconKey(std::span<const std::uint8_t> payload);
     static void QueueToEach(const std::vector<std::shared_ptr<ClientConnection>>& clients,
                             const SharedMessage& message);
     bool IsRunning() const;
@@ -143,6 +154,9 @@ private:
     mutable std::mutex clientLock_;
     std::vector<ClientRecord> clients_; // connection order
     bool shutdownSent_ = false;
+
+    std::mutex falconLock_; // taken after clientLock_ where both are held
+    SharedMessage falconPage_; // the last Falcon BMS DED page message, or none
 };
 
 } // namespace vantrel

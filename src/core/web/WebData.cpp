@@ -1,9 +1,11 @@
 #include "core/web/WebData.h"
 
 #include "core/contract/StringTable.h"
+#include "core/net/CockpitPanels.h"
 #include "core/net/IcpInputTranslator.h"
 #include "core/protocol/PlaneNames.h"
 
+#include <charconv>
 #include <string_view>
 
 namespace vantrel {
@@ -29,6 +31,13 @@ constexpr std::pair<std::string_view, StringId> kPageTexts[] = {
     {"linkLost", StringId::SimulatorNotRunning},   {"connecting", StringId::WebConnecting},
     {"connected", StringId::WebConnected},         {"masterCaution", StringId::WebMasterCaution},
     {"buttonBox", StringId::WebButtonBox},
+    {"showAll", StringId::WebShowAll},
+    {"showMfd1", StringId::WebShowMfd1},
+    {"showMfd2", StringId::WebShowMfd2},
+    {"showText", StringId::WebShowText},
+    {"showBox", StringId::WebShowBox},
+    {"show", StringId::WebShow},
+    {"keepAwake", StringId::WebKeepAwake},
 };
 
 std::string JsonString(std::string_view text) {
@@ -41,7 +50,28 @@ std::string JsonString(std::string_view text) {
     return out + "\"";
 }
 
+// A number as JSON: the shortest text that reads back as the same value, never in the locale's
+// form.
+std::string JsonNumber(double value) {
+    char text[32];
+    const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+    return std::string(text, end);
+}
+
+std::string JsonAction(const PanelAction& action) {
+    if (action.command == 0) return "null";
+    return "[" + std::to_string(action.command) + "," + JsonNumber(action.value) + "]";
+}
+
 } // namespace
+
+std::span<const PageRole> PageRoles() {
+    static constexpr PageRole kRoles[] = {
+        {"all", StringId::WebShowAll},   {"mfd1", StringId::WebShowMfd1}, {"mfd2", StringId::WebShowMfd2},
+        {"ufc", StringId::WebShowText}, {"box", StringId::WebShowBox},
+    };
+    return kRoles;
+}
 
 std::string PageTextsJson() {
     std::string json = "{";
@@ -82,8 +112,32 @@ std::string PlaneNamesJson() {
     return json + "}";
 }
 
+std::string CockpitPanelsJson() {
+    std::string json = "{\"panels\":[";
+    bool firstPanel = true;
+    for (const CockpitPanel& panel : CockpitPanels()) {
+        if (!firstPanel) json += ",";
+        firstPanel = false;
+        json += "{\"id\":" + JsonString(panel.id) + ",\"plane\":" + std::to_string(panel.plane) +
+                ",\"name\":" + JsonString(panel.name) + ",\"display\":" + std::to_string(panel.display) +
+                ",\"columns\":" + std::to_string(panel.columns) + ",\"controls\":[";
+        bool first = true;
+        for (const PanelControl& control : panel.controls) {
+            if (!first) json += ",";
+            first = false;
+            json += "{\"label\":" + JsonString(control.label) + ",\"name\":" +
+                    JsonString(std::string(panel.name) + " " + std::string(control.name)) +
+                    ",\"place\":" + JsonString(control.place) + ",\"device\":" + std::to_string(control.device) +
+                    ",\"press\":" + JsonAction(control.press) + ",\"release\":" + JsonAction(control.release) + "}";
+        }
+        json += "]}";
+    }
+    return json + "]}";
+}
+
 std::vector<std::pair<std::string, std::string>> ProgramWebData() {
     return {{"/data/f16-keypad.json", F16KeypadJson()},
+            {"/data/panels.json", CockpitPanelsJson()},
             {"/data/texts.json", PageTextsJson()},
             {"/data/planes.json", PlaneNamesJson()}};
 }

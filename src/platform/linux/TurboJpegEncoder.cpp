@@ -20,7 +20,7 @@ bool TurboJpegEncoder::EncodeJpeg(const ImageView& image, std::vector<std::uint8
     unsigned char* destination = out.data() + offset;
     unsigned long size = capacity;
     if (tjCompress2(handle_, image.pixels, image.width, image.stride, image.height, TJPF_BGRX, &destination, &size,
-                    TJSAMP_420, kQuality, Flags()) != 0 ||
+                    TJSAMP_420, quality_.load(), Flags()) != 0 ||
         destination != out.data() + offset || size == 0 || size > capacity) {
         out.resize(offset);
         return false;

@@ -237,6 +237,47 @@ TEST(ClientRelay, InputsGoToTheScriptOnlyForTheCurrentAircraft) {
     EXPECT_TRUE(rig.joystick.Take().empty());
 }
 
+TEST(ClientRelay, FalconBmsDedAndIcpKeysOnlyForClientsThatRegisterForIt) {
+    RelayRig rig;
+    auto bms = rig.Connect(1), dcs = rig.Connect(2), late = rig.Connect(3);
+    rig.aircraft = PlaneId::F16Bms;
+    ASSERT_TRUE(rig.Deliver(bms, BuildSubscribeList(7, "d6")));
+    ASSERT_TRUE(rig.Deliver(dcs, BuildSubscribeList(6, "d6,m1")));
+    bms->Take();
+    dcs->Take();
+
+    // Line 0 "UHF" with its "H" marked inverse; the arrows come as '"' (byte 1 in the shared memory).
+    DedBlocks ded;
+    ded.text.fill(' ');
+    for (std::size_t i = 0; i < 3; ++i) ded.text[i] = static_cast<std::uint8_t>("UHF"[i]);
+    ded.text[30] = 1;
+    ded.marks[1] = 2;
+    FalconMirror mirror;
+    mirror.OnWrite([&rig](const FalconMirror::Buffer& buffer) { rig.relay.RelayFalconDed(buffer); });
+    mirror.Write(ded);
+    mirror.Write(ded); // the same page again: nothing new is sent
+
+    auto sent = bms->Take();
+    ASSERT_EQ(Headers(sent), std::vector<std::string>{"2 2 7 6 480"});
+    const std::string page = Payload(sent[0]);
+    EXPECT_EQ(page.substr(0, 6), std::string("U\0H\x01" "F\0", 6));
+    EXPECT_EQ(page.substr((24 + 4) * 2, 2), std::string("\"\0", 2)); // line 1 column 4
+    EXPECT_TRUE(dcs->Take().empty());
+    // A client registering later gets the last page after its link notice.
+    ASSERT_TRUE(rig.Deliver(late, BuildSubscribeList(7, "d6")));
+    EXPECT_EQ(Headers(late->Take()), (std::vector<std::string>{"2 9 7 0 1", "2 2 7 6 480"}));
+
+    // ICP keys by the device's key index; anything else is no key.
+    for (const char* payload : {"17,1", "17,0", "29,1", "3,2", "-1,1", "4", "4,1,1", "x,1", "0,1"})
+        ASSERT_TRUE(rig.Deliver(bms, BuildClientMessage(Dtype::Input, 7, 6, Bytes(payload))));
+    EXPECT_EQ(rig.falconKeys, (std::vector<std::pair<int, int>>{{17, 1}, {17, 0}, {0, 1}}));
+    EXPECT_TRUE(rig.scriptTexts.empty());
+    // A key for Falcon BMS while DCS World is flown goes nowhere.
+    rig.aircraft = PlaneId::F16C;
+    ASSERT_TRUE(rig.Deliver(bms, BuildClientMessage(Dtype::Input, 7, 6, Bytes("17,1"))));
+    EXPECT_EQ(rig.falconKeys.size(), 3u);
+}
+
 TEST(ClientRelay, JoystickMessagesDriveTheJoystickWhenItIsReady) {
     struct Case {
         JoystickInput input;

@@ -141,6 +141,7 @@ struct RelayRig {
     std::vector<std::string> scriptTexts;
     std::vector<std::int64_t> planeChanges;
     std::vector<std::string> hooks; // pages stored and indications seen
+    std::vector<std::pair<int, int>> falconKeys; // ICP key, state
     Script script{*this};
     ClientRelay relay{Dependencies()};
 
@@ -163,6 +164,10 @@ struct RelayRig {
                             std::to_string(list.size() > 0) + " " + std::to_string(text.size()));
         };
         d.nowSeconds = [this] { return now.load(); };
+        d.falconKey = [this](int key, int state) {
+            std::lock_guard lock(mutex);
+            falconKeys.emplace_back(key, state);
+        };
         return d;
     }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/net/CockpitPanels.h"
 #include "core/net/IcpInputTranslator.h"
 #include "core/web/WebData.h"
 #include "core/web/WebFiles.h"
@@ -39,6 +40,8 @@ TEST(WebFiles, ThePageAndItsModulesAreServedWithTheirTypes) {
         {"/icon.svg", "image/svg+xml"},
         {"/data/f16-keypad.json", "application/json"},
         {"/data/planes.json", "application/json"},
+        {"/data/panels.json", "application/json"},
+        {"/js/panels.js", "text/javascript; charset=utf-8"},
     };
     for (const Case& c : cases) {
         const WebFile* file = files.Find(c.path);
@@ -74,6 +77,72 @@ TEST(WebFiles, TheKeypadCarriesTheTranslatorsCommands) {
         EXPECT_NE(json.find(entry), std::string::npos) << entry;
     }
     EXPECT_NE(json.find("\"device\":17"), std::string::npos);
+}
+
+TEST(WebFiles, ThePanelsServedAreTheProgramsTableControlByControl) {
+    const WebFile* served = WebFiles::Served().Find("/data/panels.json");
+    ASSERT_NE(served, nullptr);
+    EXPECT_EQ(served->bytes, CockpitPanelsJson());
+    // Every control of the program's table, in its order, with its full name, device and commands.
+    std::size_t at = 0;
+    std::set<std::string> names;
+    for (const CockpitPanel& panel : CockpitPanels()) {
+        for (const PanelControl& control : panel.controls) {
+            const std::string name = std::string(panel.name) + " " + std::string(control.name);
+            EXPECT_TRUE(names.insert(name).second) << "two controls are called " << name;
+            const std::string entry = "\"name\":\"" + name + "\",\"place\":\"" + std::string(control.place) +
+                                      "\",\"device\":" + std::to_string(control.device) + ",\"press\":[" +
+                                      std::to_string(control.press.command) + ",";
+            const std::size_t found = served->bytes.find(entry, at);
+            ASSERT_NE(found, std::string::npos) << entry;
+            at = found;
+        }
+    }
+}
+
+TEST(WebFiles, TheFirstAndLastButtonsOfEachPanelAreTheCockpitsOwn) {
+    // Device and command of each aircraft's first and last bezel button and of sample keys.
+    struct Fact {
+        std::uint16_t plane;
+        const char* panel;
+        const char* control;
+        int device;
+        int press;
+        double pressValue;
+        int release;
+    } facts[] = {
+        {6, "mfd1", "OSB 1", 24, 3001, 1, 3001},      {6, "mfd2", "OSB 20", 25, 3020, 1, 3020},
+        {6, "mfd1", "GAIN down", 24, 3022, -1, 3022}, {6, "mfd2", "BRT up", 25, 3027, 1, 3027},
+        {2, "mfd1", "OSB 1", 2, 3001, 1, 3001},       {2, "mfd2", "OSB 20", 3, 3020, 1, 3020},
+        {2, "mfd1", "ADJ down", 2, 3022, -1, 3023},   {2, "mfd2", "SYM up", 3, 3033, 1, 3035},
+        {1, "mfd1", "PB 1", 35, 3011, 1, 3011},       {1, "mfd2", "PB 20", 36, 3030, 1, 3030},
+        {1, "mfd1", "NIGHT", 35, 3001, 0.1, 0},       {2, "keys", "7", 9, 3021, 1, 3021},
+        {2, "keys", "LSK 9R", 9, 3008, 1, 3008},      {1, "keys", "ENT", 25, 3029, 1, 3029},
+        {1, "keys", "Option 5", 25, 3014, 1, 3014},
+    };
+    for (const Fact& fact : facts) {
+        const PanelControl* found = nullptr;
+        for (const CockpitPanel& panel : CockpitPanels())
+            if (panel.plane == fact.plane && panel.id == fact.panel)
+                for (const PanelControl& control : panel.controls)
+                    if (control.name == fact.control) found = &control;
+        ASSERT_NE(found, nullptr) << fact.panel << " " << fact.control;
+        EXPECT_EQ(found->device, fact.device) << fact.control;
+        EXPECT_EQ(found->press.command, fact.press) << fact.control;
+        EXPECT_EQ(found->press.value, fact.pressValue) << fact.control;
+        EXPECT_EQ(found->release.command, fact.release) << fact.control;
+        if (found->release.command != 0) {
+            EXPECT_EQ(found->release.value, 0) << fact.control;
+        }
+    }
+    // Each bezel has its twenty buttons, each at a place of its own.
+    for (const CockpitPanel& panel : CockpitPanels()) {
+        if (panel.display == 0) continue;
+        std::set<std::string_view> places;
+        for (const PanelControl& control : panel.controls)
+            if (control.place.size() == 2 && control.place[1] >= '1' && control.place[1] <= '5') places.insert(control.place);
+        EXPECT_EQ(places.size(), 20u) << panel.name;
+    }
 }
 
 } // namespace
