@@ -2,6 +2,7 @@
 
 #include "InstallationFixture.h"
 #include "TestSupport.h"
+#include "core/base/PathText.h"
 #include "core/layout/LayoutFile.h"
 #include "platform/fake/MemorySettingsStore.h"
 
@@ -196,6 +197,30 @@ TEST_F(Discovery, LayoutFileIsLoadedForEachEntry) {
     ASSERT_EQ(list.DiscoverInstallations(true), 1);
     EXPECT_EQ(list.GetInstallation(0).layout.frames.screenMfcd, stored.frames.screenMfcd);
     EXPECT_EQ(list.GetInstallation(0).layout.defaults.leftMfcd, 0);
+}
+
+// A folder under a non-ASCII name (a Windows user "Müller", a Cyrillic folder) is found from its
+// stored UTF-8 text and stored as UTF-8 text when added.
+TEST_F(Discovery, ManualInstallationUnderANonAsciiFolderIsFoundAndStoredAsUtf8) {
+    const fs::path stored = home.path() / fs::path(U"M\u00fcller") / fs::path(U"\u0421\u0438\u043c") / "DCS World";
+    MakeInstall(stored);
+    settings.WriteString("ManualPath", "1", Utf8FromPath(home.path()) + "/M\xc3\xbcller/\xd0\xa1\xd0\xb8\xd0\xbc/DCS World");
+    const fs::path added = home.path() / fs::path(U"J\u00fcrgen \u98de") / "DCS";
+    MakeInstall(added);
+    {
+        auto list = Make();
+        ASSERT_EQ(list.DiscoverInstallations(true), 1);
+        EXPECT_EQ(list.GetInstallation(0).installPath, stored);
+        ASSERT_TRUE(list.AddManualInstallation(added / "bin" / "DCS.exe"));
+        EXPECT_EQ(list.GetInstallation(1).installPath, added);
+    }
+    const auto values = settings.Values("ManualPath");
+    ASSERT_EQ(values.size(), 2u);
+    EXPECT_NE(values[1].second.find("J\xc3\xbcrgen \xe9\xa3\x9e"), std::string::npos) << values[1].second;
+    auto again = Make();
+    ASSERT_EQ(again.DiscoverInstallations(true), 2);
+    EXPECT_EQ(again.GetInstallation(0).installPath, stored);
+    EXPECT_EQ(again.GetInstallation(1).installPath, added);
 }
 
 TEST_F(Discovery, AddManualInstallationOncePerFolder) {
