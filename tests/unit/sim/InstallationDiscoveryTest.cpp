@@ -22,6 +22,16 @@ MonitorInfo Primary1080() {
     return m;
 }
 
+// A path as Steam writes it in its files: backslashes (Windows) escaped.
+std::string VdfText(const fs::path& path) {
+    std::string out;
+    for (const char ch : Utf8FromPath(path)) {
+        if (ch == '\\') out += '\\';
+        out += ch;
+    }
+    return out;
+}
+
 class Discovery : public ::testing::Test {
 protected:
     DiscoveryEnvironment Env() {
@@ -39,11 +49,15 @@ protected:
         const fs::path root = home.path() / ".local/share/Steam";
         const fs::path lib = home.path() / "games/SteamLibrary";
         fs::create_directories(root / "steamapps");
+#ifndef _WIN32
+        // Linux's Steam keeps ~/.steam/steam as a link to its folder: still one installation.
+        // (mingw cannot make links; the Windows form finds the same installation without it.)
         fs::create_directories(home.path() / ".steam");
         fs::create_directory_symlink(root, home.path() / ".steam/steam");
+#endif
         WriteText(root / "steamapps/libraryfolders.vdf",
-                  "\"libraryfolders\"\n{\n\t\"0\"\n\t{\n\t\t\"path\"\t\t\"" + root.string() +
-                      "\"\n\t}\n\t\"1\"\n\t{\n\t\t\"path\"\t\t\"" + lib.string() +
+                  "\"libraryfolders\"\n{\n\t\"0\"\n\t{\n\t\t\"path\"\t\t\"" + VdfText(root) +
+                      "\"\n\t}\n\t\"1\"\n\t{\n\t\t\"path\"\t\t\"" + VdfText(lib) +
                       "\"\n\t\t\"apps\"\n\t\t{\n\t\t\t\"223750\"\t\t\"1\"\n\t\t}\n\t}\n}\n");
         WriteText(lib / "steamapps/appmanifest_223750.acf",
                   "\"AppState\"\n{\n\t\"appid\"\t\t\"223750\"\n\t\"name\"\t\t\"DCS World Steam Edition\"\n"
