@@ -19,6 +19,7 @@
 #include "core/sim/OptionsPatcher.h"
 #include "core/sim/SameInstallation.h"
 #include "core/sim/ConfirmedLayout.h"
+#include "core/base/PathText.h"
 #include "core/base/Text.h"
 
 namespace vantrel {
@@ -189,13 +190,14 @@ bool CVantrelController::AddInstallationByExecutable(const std::string& executab
             for (const auto& p : processes->List()) {
                 if (!EqualsIgnoringAsciiCase(p.name, "DCS.exe")) continue;
                 const std::string wine = processes->WinePrefix(p.pid);
-                if (!wine.empty() && SameInstallation(processes->ExecutablePath(p.pid), executablePath)) {
-                    prefix = wine;
+                if (!wine.empty() &&
+                    SameInstallation(PathFromUtf8(processes->ExecutablePath(p.pid)), PathFromUtf8(executablePath))) {
+                    prefix = PathFromUtf8(wine);
                     break;
                 }
             }
         }
-        if (!installations_.AddManualInstallation(executablePath, prefix)) return false;
+        if (!installations_.AddManualInstallation(PathFromUtf8(executablePath), prefix)) return false;
     }
     listener_.ShowMessage(IdNumber(StringId::SimulatorExecutableAdded), Text(StringId::SimulatorExecutableAdded), ControllerListener::MessageIcon::Information);
     // The frames, the window monitor and the script (row 6 follows what it now finds).

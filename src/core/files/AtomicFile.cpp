@@ -1,4 +1,5 @@
 #include "core/files/AtomicFile.h"
+#include "core/base/PathText.h"
 
 #include "core/platform/StorageSync.h"
 
@@ -70,7 +71,7 @@ void RemoveStaleTempFiles(const fs::path& folder) {
     std::error_code ec;
     std::vector<fs::path> stale;
     for (fs::directory_iterator it(folder, ec), last; !ec && it != last; it.increment(ec)) {
-        if (it->path().filename().string().find(kTempMarker) != std::string::npos) stale.push_back(it->path());
+        if (Utf8FromPath(it->path().filename()).find(kTempMarker) != std::string::npos) stale.push_back(it->path());
     }
     for (const auto& p : stale) {
         std::error_code ignored;

@@ -1,4 +1,5 @@
 #include "core/sim/ConfirmedLayout.h"
+#include "core/base/PathText.h"
 
 #include "core/layout/LayoutFile.h"
 #include "core/sim/InstallationApply.h"
@@ -12,7 +13,7 @@ bool ApplyConfirmedLayout(InstallationEntry& entry, const Layout& edited, const 
     entry.layout.items = edited.items;
     UpdateDefaultViewportFlags(entry.layout);
     const bool saved = SaveLayoutFile(entry.layoutFilePath, entry.layout);
-    if (!saved) LogLine(log, "Could not write " + entry.layoutFilePath.string());
+    if (!saved) LogLine(log, "Could not write " + Utf8FromPath(entry.layoutFilePath));
     ApplyInstallation(entry, log);
     if (!entry.layout.options.customKneeboard) RestoreViewportHandling(entry);
     return saved;

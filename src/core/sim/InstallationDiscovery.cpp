@@ -2,6 +2,7 @@
 
 #include "core/layout/LayoutFile.h"
 #include "core/layout/LayoutGeometry.h"
+#include "core/base/PathText.h"
 #include "core/base/Text.h"
 #include "core/files/FileReplace.h"
 #include "core/sim/InstallationChecks.h"
@@ -40,7 +41,7 @@ CDCSFrameAndPosition::CDCSFrameAndPosition(std::vector<MonitorInfo> monitors, Se
 void CDCSFrameAndPosition::GatherSteam(std::vector<Candidate>& out, const std::vector<fs::path>& libraries) {
     for (const auto& inst : FindSteamInstallations(libraries)) {
         if (!IsValidInstallPath(inst.installPath)) {
-            LogLine(log_, "Steam library entry without a usable installation: " + inst.installPath.string());
+            LogLine(log_, "Steam library entry without a usable installation: " + Utf8FromPath(inst.installPath));
             continue;
         }
         out.push_back({inst.installPath, kSourceSteam, inst.prefix, InstallationLauncher::Steam});
@@ -72,7 +73,7 @@ void CDCSFrameAndPosition::GatherWine(std::vector<Candidate>& out, const std::ve
 void CDCSFrameAndPosition::GatherManual(std::vector<Candidate>& out) {
     std::vector<std::string> stale;
     for (const auto& [name, data] : settings_.Values(kManualPathSection)) {
-        const fs::path path(StripInstallLocation(data));
+        const fs::path path = PathFromUtf8(StripInstallLocation(data));
         if (!IsValidInstallPath(path)) {
             stale.push_back(name);
             continue;
@@ -86,7 +87,7 @@ void CDCSFrameAndPosition::GatherManual(std::vector<Candidate>& out) {
         }
         std::optional<fs::path> prefix;
         if (auto stored = settings_.ReadString(kManualPrefixSection, name); stored && !stored->empty())
-            prefix = fs::path(*stored);
+            prefix = PathFromUtf8(*stored);
         out.push_back({path, kSourceManual, prefix, InstallationLauncher::Manual});
     }
     for (const auto& name : stale) {
@@ -137,19 +138,21 @@ int CDCSFrameAndPosition::DiscoverInstallations(bool discover) {
     for (const auto& c : candidates) {
         const auto& e = AppendEntry(c);
         LogLine(log_, std::string("Installation (") + SourceCaption(e.source) +
-                          "): " + e.installPath.string() + ", Saved Games " + e.SavedGamesFolder().string());
+                          "): " + Utf8FromPath(e.installPath) + ", Saved Games " + Utf8FromPath(e.SavedGamesFolder()));
     }
     return InstallationCount();
 }
 
-bool CDCSFrameAndPosition::AddManualInstallation(const std::string& executablePath,
+bool CDCSFrameAndPosition::AddManualInstallation(const fs::path& executable,
                                                  const std::optional<fs::path>& prefix) {
+    // Split as text: a Windows path names its folders with backslashes on Linux too.
+    const std::string executablePath = Utf8FromPath(executable);
     const size_t file = executablePath.find_last_of("/\\");
     if (file == std::string::npos) return false;
     const std::string binFolder = executablePath.substr(0, file);
     const size_t bin = binFolder.find_last_of("/\\");
     if (bin == std::string::npos) return false;
-    const fs::path installPath(binFolder.substr(0, bin));
+    const fs::path installPath = PathFromUtf8(binFolder.substr(0, bin));
     for (const auto& e : entries_)
         if (SameInstallation(e.installPath, installPath)) return false;
     // The process's own prefix wins; else the prefix the folder lies in (drive_c, a Steam
@@ -165,16 +168,16 @@ bool CDCSFrameAndPosition::AddManualInstallation(const std::string& executablePa
         name = std::to_string(static_cast<uint32_t>(stamp + static_cast<uint64_t>(attempt)));
         if (!settings_.ReadString(kManualPathSection, name)) break;
     }
-    settings_.WriteString(kManualPathSection, name, installPath.string());
-    if (knownPrefix) settings_.WriteString(kManualPrefixSection, name, knownPrefix->string());
-    LogLine(log_, "Manual installation added: " + installPath.string());
+    settings_.WriteString(kManualPathSection, name, Utf8FromPath(installPath));
+    if (knownPrefix) settings_.WriteString(kManualPrefixSection, name, Utf8FromPath(*knownPrefix));
+    LogLine(log_, "Manual installation added: " + Utf8FromPath(installPath));
     return true;
 }
 
 std::vector<InstallationSelectorTile> CDCSFrameAndPosition::SelectorTiles() const {
     std::vector<InstallationSelectorTile> tiles;
     for (const auto& e : entries_)
-        tiles.push_back({SourceCaption(e.source), e.variantFolder, e.installPath.string()});
+        tiles.push_back({SourceCaption(e.source), e.variantFolder, Utf8FromPath(e.installPath)});
     return tiles;
 }
 

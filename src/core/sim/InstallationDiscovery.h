@@ -68,7 +68,7 @@ public:
     // Adds the installation whose bin folder holds the given executable; false when the path
     // has no two folder levels or the installation is already listed. `prefix` is the Wine
     // prefix the simulator runs in, when known (its Saved Games are there).
-    bool AddManualInstallation(const std::string& executablePath,
+    bool AddManualInstallation(const std::filesystem::path& executable,
                                const std::optional<std::filesystem::path>& prefix = std::nullopt);
 
     std::vector<InstallationSelectorTile> SelectorTiles() const;

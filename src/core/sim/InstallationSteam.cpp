@@ -1,5 +1,6 @@
 #include "core/sim/InstallationSteam.h"
 
+#include "core/base/PathText.h"
 #include "core/base/Text.h"
 #include "core/files/FileReplace.h"
 #include "core/sim/PathIgnoringCase.h"
@@ -162,9 +163,9 @@ std::vector<fs::path> SteamLibraries(const std::vector<fs::path>& roots) {
             if (!folders) continue;
             for (const auto& entry : folders->children) {
                 if (entry.isBlock) {
-                    if (const auto* path = entry.Find("path")) add(fs::path(path->value), true);
+                    if (const auto* path = entry.Find("path")) add(PathFromUtf8(path->value), true);
                 } else if (!entry.value.empty() && entry.value.front() == '/') {
-                    add(fs::path(entry.value), true); // older form: "1" "/path/to/library"
+                    add(PathFromUtf8(entry.value), true); // older form: "1" "/path/to/library"
                 }
             }
         }

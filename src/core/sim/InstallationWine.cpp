@@ -1,4 +1,5 @@
 #include "core/sim/InstallationWine.h"
+#include "core/base/PathText.h"
 
 #include "core/base/Text.h"
 #include "core/files/FileReplace.h"
@@ -102,7 +103,7 @@ void AddNamedFolder(const fs::path& home, const std::string& value, Installation
     if (value.rfind("~/", 0) == 0)
         out.push_back({home / value.substr(2), launcher});
     else if (!value.empty() && value.front() == '/')
-        out.push_back({fs::path(value), launcher});
+        out.push_back({PathFromUtf8(value), launcher});
 }
 
 // The string values of every "winePrefix" key in a launcher's JSON game configuration.
@@ -304,7 +305,7 @@ std::optional<fs::path> PrefixOfPath(const fs::path& path) {
     const fs::path normal = path.lexically_normal();
     std::vector<fs::path> parts(normal.begin(), normal.end());
     for (size_t i = parts.size(); i-- > 0;) {
-        if (EqualsIgnoringAsciiCase(parts[i].string(), "drive_c")) {
+        if (EqualsIgnoringAsciiCase(Utf8FromPath(parts[i]), "drive_c")) {
             fs::path prefix;
             for (size_t k = 0; k < i; ++k)
                 prefix /= parts[k];
@@ -312,8 +313,8 @@ std::optional<fs::path> PrefixOfPath(const fs::path& path) {
         }
     }
     for (size_t i = 0; i + 2 < parts.size(); ++i) {
-        if (EqualsIgnoringAsciiCase(parts[i].string(), "steamapps") &&
-            EqualsIgnoringAsciiCase(parts[i + 1].string(), "common")) {
+        if (EqualsIgnoringAsciiCase(Utf8FromPath(parts[i]), "steamapps") &&
+            EqualsIgnoringAsciiCase(Utf8FromPath(parts[i + 1]), "common")) {
             fs::path lib;
             for (size_t k = 0; k < i; ++k)
                 lib /= parts[k];

@@ -1,4 +1,5 @@
 #include "core/sim/MonitorSetup.h"
+#include "core/base/PathText.h"
 
 #include "core/layout/CustomItemRules.h"
 #include "core/layout/LayoutGeometry.h"
@@ -143,13 +144,13 @@ bool WriteMonitorSetup(InstallationEntry& entry, const InstallationLog& log) {
         script.AppendLine("%s", line.c_str());
     // Folders are made only inside a folder known to be the simulator's installation.
     if (!IsValidInstallPath(entry.installPath)) {
-        LogLine(log, "Monitor setup not written: not an installation: " + entry.installPath.string());
+        LogLine(log, "Monitor setup not written: not an installation: " + Utf8FromPath(entry.installPath));
         return false;
     }
     std::error_code ec;
     fs::create_directories(entry.monitorSetupPath.parent_path(), ec);
     if (!script.Save(entry.monitorSetupPath)) {
-        LogLine(log, "Could not write " + entry.monitorSetupPath.string());
+        LogLine(log, "Could not write " + Utf8FromPath(entry.monitorSetupPath));
         return false;
     }
     return true;
@@ -248,7 +249,7 @@ void PatchMdiFile(const fs::path& path, bool exportRight, const InstallationLog&
     CLuaScript script;
     if (!script.LoadKeepingLineEnds(path)) return;
     if (!EditMdiLines(script, exportRight)) return;
-    if (!script.Save()) LogLine(log, "Could not write " + path.string());
+    if (!script.Save()) LogLine(log, "Could not write " + Utf8FromPath(path));
 }
 } // namespace
 
@@ -269,11 +270,11 @@ bool WriteKneeboardViewport(const InstallationEntry& entry, int x, int y, int wi
     CLuaScript script;
     if (!script.LoadKeepingLineEnds(path)) return false;
     if (!EditKneeboardLines(script, x, y, width, height)) {
-        LogLine(log, "No knee-board viewport entry found in " + path.string());
+        LogLine(log, "No knee-board viewport entry found in " + Utf8FromPath(path));
         return false;
     }
     if (!script.Save()) {
-        LogLine(log, "Could not write " + path.string());
+        LogLine(log, "Could not write " + Utf8FromPath(path));
         return false;
     }
     return true;

@@ -1,4 +1,5 @@
 #include "core/sim/OptionsPatcher.h"
+#include "core/base/PathText.h"
 
 #include "core/base/Text.h"
 #include "core/files/FileReplace.h"
@@ -115,21 +116,21 @@ void FinishInterruptedRun(const InstallationEntry& entry, const InstallationLog&
     for (std::string_view folder : {kScriptsFolder, kOwnScriptFolder})
         RemoveStaleTempFiles(ResolveIgnoringCase(entry.SavedGamesFolder(), folder));
     if (!leftovers) return;
-    LogLine(log, "Finishing the restore of a run that did not end: " + entry.SavedGamesFolder().string());
+    LogLine(log, "Finishing the restore of a run that did not end: " + Utf8FromPath(entry.SavedGamesFolder()));
     RestoreSimulatorFiles(entry, log);
 }
 
 void TakeLastRunOptions(const InstallationEntry& entry, const InstallationLog& log) {
     const fs::path lastRun = LastRunOptionsPath(entry.optionsPath);
     if (Exists(lastRun) && !CopyFileAtomically(lastRun, entry.optionsPath))
-        LogLine(log, "Could not bring back the options of the last run: " + lastRun.string());
+        LogLine(log, "Could not bring back the options of the last run: " + Utf8FromPath(lastRun));
 }
 
 void PatchOptions(const InstallationEntry& entry, const RectF& resolution, const InstallationLog& log) {
     const fs::path& options = entry.optionsPath;
     CLuaScriptOption script;
     if (!script.LoadBuffer(options)) {
-        LogLine(log, "options.lua not patched (missing or not understood): " + options.string());
+        LogLine(log, "options.lua not patched (missing or not understood): " + Utf8FromPath(options));
         return;
     }
     constexpr std::string_view kGraphics = "[\"graphics\"]";
@@ -149,10 +150,10 @@ void PatchOptions(const InstallationEntry& entry, const RectF& resolution, const
     } else {
         // No monitor was known when the layout was made: writing 0 x 0 and a NaN aspect would
         // leave the simulator unable to open its window.
-        LogLine(log, "Window size left unchanged in " + options.string() + ": the layout has no resolution");
+        LogLine(log, "Window size left unchanged in " + Utf8FromPath(options) + ": the layout has no resolution");
     }
     script.SetValue("false", kGraphics, "[\"fullScreen\"]");
-    if (!script.SaveBuffer(options)) LogLine(log, "Could not write " + options.string());
+    if (!script.SaveBuffer(options)) LogLine(log, "Could not write " + Utf8FromPath(options));
 }
 
 bool ResetOptionsToTemplate(const InstallationEntry& entry) {

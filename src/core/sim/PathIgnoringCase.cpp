@@ -1,4 +1,5 @@
 #include "core/sim/PathIgnoringCase.h"
+#include "core/base/PathText.h"
 
 #include "core/base/Text.h"
 
@@ -18,24 +19,24 @@ fs::path ResolveIgnoringCase(const fs::path& base, std::string_view relative) {
         const std::string part(relative.substr(pos, end - pos));
         pos = end + 1;
         if (part.empty()) continue;
+        const fs::path partPath = PathFromUtf8(part);
         std::error_code ec;
-        if (searching && !fs::exists(out / part, ec)) {
-            std::string found;
+        if (searching && !fs::exists(out / partPath, ec)) {
+            fs::path found;
             for (fs::directory_iterator it(out, ec), last; !ec && it != last; it.increment(ec)) {
-                const std::string name = it->path().filename().string();
-                if (EqualsIgnoringAsciiCase(name, part)) {
-                    found = name;
+                if (EqualsIgnoringAsciiCase(Utf8FromPath(it->path().filename()), part)) {
+                    found = it->path().filename();
                     break;
                 }
             }
             if (found.empty()) {
                 searching = false;
-                out /= part;
+                out /= partPath;
             } else {
                 out /= found;
             }
         } else {
-            out /= part;
+            out /= partPath;
         }
     }
     return out;

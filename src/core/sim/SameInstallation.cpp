@@ -1,4 +1,5 @@
 #include "core/sim/SameInstallation.h"
+#include "core/base/PathText.h"
 
 #include "core/sim/InstallationChecks.h"
 
@@ -21,7 +22,7 @@ bool SameInstallation(const fs::path& a, const fs::path& b) {
         std::error_code ec;
         return fs::equivalent(a, b, ec) && !ec;
     }
-    return InstallPathKey(RealLocation(a).string()) == InstallPathKey(RealLocation(b).string());
+    return InstallPathKey(Utf8FromPath(RealLocation(a))) == InstallPathKey(Utf8FromPath(RealLocation(b)));
 }
 
 } // namespace vantrel

@@ -1,4 +1,5 @@
 #include "core/sim/ScriptService.h"
+#include "core/base/PathText.h"
 
 #include <algorithm>
 #include <chrono>
@@ -63,9 +64,9 @@ void ScriptService::ShowFailure(ServiceHost& host, const ScriptInstallResult& re
         description = host.Text(StringId::ScriptFolderFailed);
     } else {
         description = FillIn(host.Text(StringId::ScriptInstallFailed),
-                             {result.folder.string(), host.Text(ReasonOf(result.failure))});
+                             {Utf8FromPath(result.folder), host.Text(ReasonOf(result.failure))});
         host.LoggerFor("sim").Warning(FillIn(LoadString(StringId::ScriptInstallFailed, Language::English),
-                                             {result.folder.string(),
+                                             {Utf8FromPath(result.folder),
                                               LoadString(ReasonOf(result.failure), Language::English)}));
     }
     host.SetStatusRow(status_row::kScript, status_image::kNotAvailable, host.Text(StringId::ScriptItem),
@@ -130,7 +131,7 @@ void ScriptService::CheckHooks(ServiceHost& host) {
             SetExportHook(target, true);
             const int hooked = IsExportHooked(target) ? 1 : 0;
             if (hooked && !before)
-                host.LoggerFor("sim").Info("another program rewrote " + ExportLuaPath(target).string() +
+                host.LoggerFor("sim").Info("another program rewrote " + Utf8FromPath(ExportLuaPath(target)) +
                                            " without the hook: it is back");
             if (!hooked && result) result = {ScriptInstallFailure::HookFailed, target.savedGamesFolder};
             changed = changed || hooked != entry.hooked;

@@ -1,4 +1,5 @@
 #include "core/update/UpdateSession.h"
+#include "core/base/PathText.h"
 
 #include <filesystem>
 #include <fstream>
@@ -47,7 +48,7 @@ bool UpdateSession::Download(const DownloadProgress& progress) {
     std::string path;
     if (!transport_.DownloadUpdate(info_, progress, path, error_)) return false;
     auto discard = [&path] { RemoveDownload(path); };
-    UpdateVerdict verdict = VerifyUpdateFile(path, info_, *key_);
+    UpdateVerdict verdict = VerifyUpdateFile(PathFromUtf8(path), info_, *key_);
     if (verdict != UpdateVerdict::Good) {
         error_ = VerdictText(verdict);
         discard();

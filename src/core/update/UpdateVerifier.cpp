@@ -55,7 +55,7 @@ std::string EncodeBase64(const uint8_t* data, std::size_t size) {
     return out;
 }
 
-std::optional<std::string> Sha256OfFile(const std::string& path) {
+std::optional<std::string> Sha256OfFile(const std::filesystem::path& path) {
     if (!SodiumReady()) return std::nullopt;
     std::ifstream in(path, std::ios::binary);
     if (!in) return std::nullopt;
@@ -81,7 +81,7 @@ std::string SignedReleaseText(std::string_view sha256Hex, std::string_view versi
     return LowerHex(sha256Hex) + " " + std::string(version);
 }
 
-UpdateVerdict VerifyUpdateFile(const std::string& path, const UpdateInfo& info, const ReleaseKey& key) {
+UpdateVerdict VerifyUpdateFile(const std::filesystem::path& path, const UpdateInfo& info, const ReleaseKey& key) {
     if (info.sha256.empty() || info.signature.empty()) return UpdateVerdict::Unsigned;
     std::error_code ec;
     std::uintmax_t length = std::filesystem::file_size(path, ec);

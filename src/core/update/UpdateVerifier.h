@@ -1,6 +1,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,7 +21,7 @@ std::optional<ReleaseKey> DecodeReleaseKey(std::string_view base64);
 std::string EncodeBase64(const uint8_t* data, std::size_t size);
 
 // Lowercase hex SHA-256 of a file; nothing when it cannot be read.
-std::optional<std::string> Sha256OfFile(const std::string& path);
+std::optional<std::string> Sha256OfFile(const std::filesystem::path& path);
 
 // The text a release signature covers: "<sha256 hex> <version>".
 std::string SignedReleaseText(std::string_view sha256Hex, std::string_view version);
@@ -28,6 +29,6 @@ std::string SignedReleaseText(std::string_view sha256Hex, std::string_view versi
 // A program file is good only when its size is the announced size, its SHA-256 is the announced
 // one and the signature over that hash and the version verifies with the key. An information file
 // without hash or signature is refused: nothing unsigned is ever installed.
-UpdateVerdict VerifyUpdateFile(const std::string& path, const UpdateInfo& info, const ReleaseKey& key);
+UpdateVerdict VerifyUpdateFile(const std::filesystem::path& path, const UpdateInfo& info, const ReleaseKey& key);
 
 }  // namespace vantrel

@@ -2,6 +2,7 @@
 
 #include "InstallationFixture.h"
 #include "TestSupport.h"
+#include "core/base/PathText.h"
 #include "core/layout/LayoutFile.h"
 #include "platform/fake/MemorySettingsStore.h"
 
@@ -21,6 +22,16 @@ MonitorInfo Primary1080() {
     return m;
 }
 
+// A path as Steam writes it in its files: backslashes (Windows) escaped.
+std::string VdfText(const fs::path& path) {
+    std::string out;
+    for (const char ch : Utf8FromPath(path)) {
+        if (ch == '\\') out += '\\';
+        out += ch;
+    }
+    return out;
+}
+
 class Discovery : public ::testing::Test {
 protected:
     DiscoveryEnvironment Env() {
@@ -38,11 +49,15 @@ protected:
         const fs::path root = home.path() / ".local/share/Steam";
         const fs::path lib = home.path() / "games/SteamLibrary";
         fs::create_directories(root / "steamapps");
+#ifndef _WIN32
+        // Linux's Steam keeps ~/.steam/steam as a link to its folder: still one installation.
+        // (mingw cannot make links; the Windows form finds the same installation without it.)
         fs::create_directories(home.path() / ".steam");
         fs::create_directory_symlink(root, home.path() / ".steam/steam");
+#endif
         WriteText(root / "steamapps/libraryfolders.vdf",
-                  "\"libraryfolders\"\n{\n\t\"0\"\n\t{\n\t\t\"path\"\t\t\"" + root.string() +
-                      "\"\n\t}\n\t\"1\"\n\t{\n\t\t\"path\"\t\t\"" + lib.string() +
+                  "\"libraryfolders\"\n{\n\t\"0\"\n\t{\n\t\t\"path\"\t\t\"" + VdfText(root) +
+                      "\"\n\t}\n\t\"1\"\n\t{\n\t\t\"path\"\t\t\"" + VdfText(lib) +
                       "\"\n\t\t\"apps\"\n\t\t{\n\t\t\t\"223750\"\t\t\"1\"\n\t\t}\n\t}\n}\n");
         WriteText(lib / "steamapps/appmanifest_223750.acf",
                   "\"AppState\"\n{\n\t\"appid\"\t\t\"223750\"\n\t\"name\"\t\t\"DCS World Steam Edition\"\n"
@@ -196,6 +211,30 @@ TEST_F(Discovery, LayoutFileIsLoadedForEachEntry) {
     ASSERT_EQ(list.DiscoverInstallations(true), 1);
     EXPECT_EQ(list.GetInstallation(0).layout.frames.screenMfcd, stored.frames.screenMfcd);
     EXPECT_EQ(list.GetInstallation(0).layout.defaults.leftMfcd, 0);
+}
+
+// A folder under a non-ASCII name (a Windows user "Müller", a Cyrillic folder) is found from its
+// stored UTF-8 text and stored as UTF-8 text when added.
+TEST_F(Discovery, ManualInstallationUnderANonAsciiFolderIsFoundAndStoredAsUtf8) {
+    const fs::path stored = home.path() / fs::path(U"M\u00fcller") / fs::path(U"\u0421\u0438\u043c") / "DCS World";
+    MakeInstall(stored);
+    settings.WriteString("ManualPath", "1", Utf8FromPath(home.path()) + "/M\xc3\xbcller/\xd0\xa1\xd0\xb8\xd0\xbc/DCS World");
+    const fs::path added = home.path() / fs::path(U"J\u00fcrgen \u98de") / "DCS";
+    MakeInstall(added);
+    {
+        auto list = Make();
+        ASSERT_EQ(list.DiscoverInstallations(true), 1);
+        EXPECT_EQ(list.GetInstallation(0).installPath, stored);
+        ASSERT_TRUE(list.AddManualInstallation(added / "bin" / "DCS.exe"));
+        EXPECT_EQ(list.GetInstallation(1).installPath, added);
+    }
+    const auto values = settings.Values("ManualPath");
+    ASSERT_EQ(values.size(), 2u);
+    EXPECT_NE(values[1].second.find("J\xc3\xbcrgen \xe9\xa3\x9e"), std::string::npos) << values[1].second;
+    auto again = Make();
+    ASSERT_EQ(again.DiscoverInstallations(true), 2);
+    EXPECT_EQ(again.GetInstallation(0).installPath, stored);
+    EXPECT_EQ(again.GetInstallation(1).installPath, added);
 }
 
 TEST_F(Discovery, AddManualInstallationOncePerFolder) {
