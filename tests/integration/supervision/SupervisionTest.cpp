@@ -482,7 +482,7 @@ TEST_F(Supervision, LanguageChangeRelabelsRowsWithoutReopeningTheServers) {
     EXPECT_EQ(Row(status_row::kClientServer).item, std::string(LoadString(156, Language::Korean)));
     EXPECT_EQ(Link().Server().Port(), udpPort);
     EXPECT_EQ(controller->ClientPort(), tcpPort);
-    EXPECT_EQ(FirewallRowOnceAnswered().status, "Success");
+    EXPECT_EQ(FirewallRowOnceAnswered().image, status_image::kSuccess);
     EXPECT_EQ(firewall.Rules().size(), 4u);  // added once, whatever the re-runs
 }
 
