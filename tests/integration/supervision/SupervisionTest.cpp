@@ -693,6 +693,8 @@ TEST_F(Supervision, DcsThenFalconBmsThenDcsAgainInOneRun) {
         EXPECT_EQ(Row(status_row::kPlane).status, "N/A");
         EXPECT_EQ(client.Statuses(), std::vector<std::string>{"0 0"});
     }
+    // The reader's thread reads this test's Falcon BMS until the controller stops it.
+    controller->Stop();
 }
 
 // A simulator talking before the run check knows its process (or one it never knows): the
