@@ -189,7 +189,7 @@ enum class StringId : int {
     WebButtonBox = 1964,
     // Row 5 when the simulator runs, the hook is in place and no heartbeat comes: the line of
     // Export.lua that may keep the script from running (its number, its text).
-    SimulatorWaitingSuspect = 1970,
+    SimulatorWaitingRival = 1970,
     // The web page's role menu ("?show="), the frame quality setting and the screen-awake hint.
     WebShow = 2000,
     WebShowAll = 2001,

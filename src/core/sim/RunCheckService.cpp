@@ -11,7 +11,7 @@
 #include "core/platform/Scheduler.h"
 #include "core/protocol/ProtocolCodes.h"
 #include "core/contract/StringTable.h"
-#include "core/sim/ExportLuaSuspects.h"
+#include "core/sim/ExportLuaRivals.h"
 #include "core/sim/InstallationDiscovery.h"
 #include "core/sim/ProcessLookup.h"
 
@@ -52,10 +52,10 @@ void RunCheckService::Check(ServiceHost& host) {
             host.SetStatusRow(status_row::kRunCheck, status_image::kSuccess, item, host.Text(StringId::Success),
                               host.Text(StringId::SimulatorPaused));
         } else {
-            const std::optional<ExportLuaSuspect> suspect = Suspect(host, *simulator);
+            const std::optional<ExportLuaRival> rival = Rival(host, *simulator);
             host.SetStatusRow(status_row::kRunCheck, status_image::kSuccess, item, host.Text(StringId::Success),
-                              suspect ? FillIn(host.Text(StringId::SimulatorWaitingSuspect),
-                                               {std::to_string(suspect->lineNumber), suspect->text})
+                              rival ? FillIn(host.Text(StringId::SimulatorWaitingRival),
+                                               {std::to_string(rival->lineNumber), rival->text})
                                       : host.Text(StringId::SimulatorWaiting));
             // The simulator's own file is looked up once per process: the lookup lists every
             // process and reads its Wine prefix, and its answer does not change while it runs.
@@ -84,26 +84,26 @@ void RunCheckService::Check(ServiceHost& host) {
     host.RunCheckDone(tick);
 }
 
-std::optional<ExportLuaSuspect> RunCheckService::Suspect(ServiceHost& host, std::uint32_t simulatorPid) {
+std::optional<ExportLuaRival> RunCheckService::Rival(ServiceHost& host, std::uint32_t simulatorPid) {
     // The simulator's menu is silent too: only after a while, and once per simulator process.
-    if (++silentTicks_ < kSilentTicksBeforeSuspect) return std::nullopt;
-    if (suspectPid_ == simulatorPid) return suspect_;
-    suspectPid_ = simulatorPid;
-    suspect_.reset();
+    if (++silentTicks_ < kSilentTicksBeforeRival) return std::nullopt;
+    if (rivalPid_ == simulatorPid) return rival_;
+    rivalPid_ = simulatorPid;
+    rival_.reset();
     host.WithInstallations([this](CDCSFrameAndPosition& installations) {
-        for (int i = 0; i < installations.InstallationCount() && !suspect_; ++i) {
+        for (int i = 0; i < installations.InstallationCount() && !rival_; ++i) {
             const InstallationEntry& entry = installations.GetInstallation(i);
-            if (entry.hooked) suspect_ = FindExportLuaSuspect(entry.SavedGamesFolder());
+            if (entry.hooked) rival_ = FindExportLuaRival(entry.SavedGamesFolder());
         }
     });
-    if (suspect_)
+    if (rival_)
         host.LoggerFor("sim").Warning("the simulator runs but the export script is silent: line " +
-                                      std::to_string(suspect_->lineNumber) + " of Export.lua may keep it from running: " +
-                                      suspect_->text);
+                                      std::to_string(rival_->lineNumber) + " of Export.lua may keep it from running: " +
+                                      rival_->text);
     else
         host.LoggerFor("sim").Warning("the simulator runs but the export script is silent; Export.lua shows no line that "
                                       "would keep it from running (Logs/sondrel.log in Saved Games tells whether it was loaded)");
-    return suspect_;
+    return rival_;
 }
 
 }  // namespace vantrel

@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "core/contract/Service.h"
-#include "core/sim/ExportLuaSuspects.h"
+#include "core/sim/ExportLuaRivals.h"
 
 namespace vantrel {
 
@@ -33,9 +33,9 @@ public:
 
 private:
     void Check(ServiceHost& host);
-    std::optional<ExportLuaSuspect> Suspect(ServiceHost& host, std::uint32_t simulatorPid);
+    std::optional<ExportLuaRival> Rival(ServiceHost& host, std::uint32_t simulatorPid);
 
-    static constexpr int kSilentTicksBeforeSuspect = 15;
+    static constexpr int kSilentTicksBeforeRival = 15;
 
     const ProcessTable* processes_;
     RelayService& relay_;
@@ -43,8 +43,8 @@ private:
     int waitingCounter_ = 0;  // for the whole run, never reset
     std::optional<std::uint32_t> lookedUpPid_;  // the simulator process whose file was looked up
     int silentTicks_ = 0;                        // run checks in a row with the simulator and no link
-    std::optional<std::uint32_t> suspectPid_;    // the simulator process whose Export.lua was read
-    std::optional<ExportLuaSuspect> suspect_;
+    std::optional<std::uint32_t> rivalPid_;    // the simulator process whose Export.lua was read
+    std::optional<ExportLuaRival> rival_;
 };
 
 }  // namespace vantrel

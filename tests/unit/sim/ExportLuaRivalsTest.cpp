@@ -1,4 +1,4 @@
-#include "core/sim/ExportLuaSuspects.h"
+#include "core/sim/ExportLuaRivals.h"
 
 #include "TestSupport.h"
 #include "core/sim/ScriptInstaller.h"
@@ -17,7 +17,7 @@ void WriteBytes(const fs::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-TEST(ExportLuaSuspects, NamesTheLineThatMayKeepTheScriptFromRunning) {
+TEST(ExportLuaRivals, NamesTheLineThatMayKeepTheScriptFromRunning) {
     const std::string hook(kExportHookLine);
     const std::string tacview = "local Tacviewlfs=require('lfs');dofile(Tacviewlfs.writedir()..'Scripts/TacviewGameExport.lua')";
     const std::string bios = "dofile(lfs.writedir()..[[Scripts\\DCS-BIOS\\BIOS.lua]])";
@@ -44,14 +44,14 @@ TEST(ExportLuaSuspects, NamesTheLineThatMayKeepTheScriptFromRunning) {
         WriteBytes(saved / "Scripts/TacviewGameExport.lua", "local prev = LuaExportStart\n");
         WriteBytes(saved / "Scripts/DCS-BIOS/BIOS.lua", "BIOS = {}\n");
         WriteBytes(saved / "Scripts/Helios/HeliosExport16.lua", "rawset(_G, 'LuaExportStart', f)\n");
-        const auto suspect = FindExportLuaSuspect(saved);
+        const auto rival = FindExportLuaRival(saved);
         if (c.line == 0) {
-            EXPECT_FALSE(suspect) << c.name << ": line " << suspect->lineNumber;
+            EXPECT_FALSE(rival) << c.name << ": line " << rival->lineNumber;
             continue;
         }
-        ASSERT_TRUE(suspect) << c.name;
-        EXPECT_EQ(suspect->lineNumber, c.line) << c.name;
-        EXPECT_EQ(suspect->text.find_first_of("\r\n"), std::string::npos) << c.name;
+        ASSERT_TRUE(rival) << c.name;
+        EXPECT_EQ(rival->lineNumber, c.line) << c.name;
+        EXPECT_EQ(rival->text.find_first_of("\r\n"), std::string::npos) << c.name;
     }
 }
 

@@ -1,4 +1,4 @@
-#include "core/sim/ExportLuaSuspects.h"
+#include "core/sim/ExportLuaRivals.h"
 
 #include "core/sim/LuaScript.h"
 #include "core/sim/PathIgnoringCase.h"
@@ -70,7 +70,7 @@ std::string FileText(const fs::path& path) {
 }
 } // namespace
 
-std::optional<ExportLuaSuspect> FindExportLuaSuspect(const fs::path& savedGames) {
+std::optional<ExportLuaRival> FindExportLuaRival(const fs::path& savedGames) {
     CLuaScript lua;
     if (!lua.Load(ExportLuaPath(ScriptTarget{savedGames, true, 1}))) return std::nullopt;
     const std::string hook = CLuaScript::Normalise(kExportHookLine);
@@ -81,22 +81,22 @@ std::optional<ExportLuaSuspect> FindExportLuaSuspect(const fs::path& savedGames)
         if (hookIndex < 0 && CLuaScript::Normalise(lines.back()) == hook) hookIndex = static_cast<int>(i);
     }
     if (hookIndex < 0) return std::nullopt;
-    auto suspect = [&](std::size_t i) { return ExportLuaSuspect{static_cast<int>(i) + 1, lines[i]}; };
+    auto rival = [&](std::size_t i) { return ExportLuaRival{static_cast<int>(i) + 1, lines[i]}; };
     for (std::size_t i = 0; i < static_cast<std::size_t>(hookIndex); ++i) {
         if (!IsCode(lines[i])) continue;
         const auto file = LoadedFile(savedGames, lines[i]);
         std::error_code ec;
-        if (file && !fs::exists(*file, ec)) return suspect(i);
+        if (file && !fs::exists(*file, ec)) return rival(i);
     }
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (!IsCode(lines[i]) || static_cast<int>(i) == hookIndex) continue;
-        if (TakesTheGlobalTable(lines[i])) return suspect(i);
+        if (TakesTheGlobalTable(lines[i])) return rival(i);
         const auto file = LoadedFile(savedGames, lines[i]);
         std::error_code ec;
-        if (file && fs::is_regular_file(*file, ec) && TakesTheGlobalTable(FileText(*file))) return suspect(i);
+        if (file && fs::is_regular_file(*file, ec) && TakesTheGlobalTable(FileText(*file))) return rival(i);
     }
     for (std::size_t i = 0; i < static_cast<std::size_t>(hookIndex); ++i)
-        if (IsCode(lines[i])) return suspect(i);
+        if (IsCode(lines[i])) return rival(i);
     return std::nullopt;
 }
 

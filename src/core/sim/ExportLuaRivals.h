@@ -6,7 +6,7 @@
 namespace vantrel {
 
 // A line of Export.lua that may keep the export script from running.
-struct ExportLuaSuspect {
+struct ExportLuaRival {
     int lineNumber = 0; // from 1
     std::string text;   // the line as written, trimmed
 };
@@ -18,6 +18,6 @@ struct ExportLuaSuspect {
 //     in Export.lua or in the file it loads;
 //  3. any other line in front of the hook (it runs first; when it fails, the hook never runs).
 // Nothing when Export.lua cannot be read, holds no hook, or none of these.
-std::optional<ExportLuaSuspect> FindExportLuaSuspect(const std::filesystem::path& savedGames);
+std::optional<ExportLuaRival> FindExportLuaRival(const std::filesystem::path& savedGames);
 
 } // namespace vantrel
