@@ -1,6 +1,8 @@
 #include "platform/linux/XErrorTrap.h"
 
 #include <mutex>
+// Last: it defines min and max as macros.
+#include <X11/Xlibint.h>
 
 namespace vantrel {
 
@@ -14,7 +16,15 @@ int RecordError(Display*, XErrorEvent*) {
 } // namespace
 
 namespace {
-void MarkBroken(Display*, void* flag) { *static_cast<bool*>(flag) = true; }
+// Xlib releases the display's lock before it calls this handler, and the call that met the
+// break releases it again once the handler returns (Xlib's own handler never returns). Taking
+// it back here keeps the two releases paired: the second would otherwise unlock an unlocked
+// mutex. The lock is the extension writers' LockDisplay; requests on the broken connection fail
+// at once, so taking it sends nothing.
+void MarkBroken(Display* display, void* flag) {
+    *static_cast<bool*>(flag) = true;
+    LockDisplay(display);
+}
 
 // Returns, so that each connection's exit handler decides: ours mark the connection broken,
 // every other connection keeps Xlib's default, which ends the process.
