@@ -9,7 +9,9 @@
 #include "platform/fake/MemorySettingsStore.h"
 #include "platform/fake/RecordingListener.h"
 #include "platform/fake/VirtualScheduler.h"
+#include "platform/windows/IpHelperUdpTable.h"
 #include "platform/windows/MappedFalconMemory.h"
+#include "platform/windows/net/WinsockNetworkFactory.h"
 
 #include <gtest/gtest.h>
 
@@ -152,9 +154,14 @@ TEST(MappedFalconMemory, StandInDedReachesTheMirrorWhileItsProcessRuns) {
     VirtualScheduler scheduler;
     RecordingListener listener;
     FakeProcessTable processes;  // no DCS.exe
+    WinsockNetworkFactory network;  // the simulator link, which takes the aircraft
+    IpHelperUdpTable udpTable;
     MappedFalconMemory falcon;
     ControllerEnvironment env;
     env.discovery = DiscoveryEnvironment{scratch.path(), "pilot", [] { return uint64_t{1700000000}; }};
+    env.network = &network;
+    env.udpTable = &udpTable;
+    env.clientBindAddress = kLoopbackAddress;
     env.processes = &processes;
     env.falcon = &falcon;
     CVantrelController controller(settings, scheduler, listener, StartupOptions{}, env);

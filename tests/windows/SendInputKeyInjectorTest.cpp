@@ -68,10 +68,12 @@ public:
     KeyRecorder(const KeyRecorder&) = delete;
     KeyRecorder& operator=(const KeyRecorder&) = delete;
 
-    // True once its window is the foreground window.
+    // True once its window is the foreground window; false at once when the recorder has ended
+    // (it could not make its window).
     bool WaitUntilInFront(std::chrono::seconds limit) {
         const auto end = std::chrono::steady_clock::now() + limit;
-        while (started_ && std::chrono::steady_clock::now() < end) {
+        while (started_ && std::chrono::steady_clock::now() < end &&
+               ::WaitForSingleObject(info_.hProcess, 0) == WAIT_TIMEOUT) {
             window_ = ::FindWindowW(L"VantrelKeyRecorder", nullptr);
             if (window_ != nullptr && ::GetForegroundWindow() == window_) return true;
             std::this_thread::sleep_for(20ms);
@@ -117,23 +119,25 @@ TEST(SendInputKeyInjector, IcpKeysForFalconBmsReachTheForegroundWindowInOrder) {
     test::TempDir scratch;
     const fs::path record = scratch.path() / "keys.txt";
     KeyRecorder recorder(record);
-    ASSERT_TRUE(recorder.WaitUntilInFront(30s));
+    ASSERT_TRUE(recorder.WaitUntilInFront(30s))
+        << "the recorder's window did not come to the front; Wine makes windows only with an X display "
+           "(scripts/test gives it its Xvfb's)";
 
     SendInputKeyInjector keys;
     IcpInputTranslator translator(&keys);
-    std::vector<KeyEvent> expected;
+    std::size_t expected = 0;
     for (const Case& c : cases) {
         if (c.wheel)
             EXPECT_EQ(translator.TranslateWheel(PlaneId::F16Bms, c.index, c.state), "") << c.what;
         else
             EXPECT_EQ(translator.TranslateButton(PlaneId::F16Bms, c.index, c.state), "") << c.what;
-        expected.insert(expected.end(), c.keys.begin(), c.keys.end());
+        expected += c.keys.size();
     }
     const auto end = std::chrono::steady_clock::now() + 30s;
-    while (ReadRecord(record).size() < expected.size() && std::chrono::steady_clock::now() < end)
+    while (ReadRecord(record).size() < expected && std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(20ms);
     const auto arrived = ReadRecord(record);
-    ASSERT_EQ(arrived.size(), expected.size());
+    ASSERT_EQ(arrived.size(), expected);
     std::size_t at = 0;
     for (const Case& c : cases) {
         for (const KeyEvent& key : c.keys) EXPECT_EQ(arrived[at++], key) << c.what;
