@@ -141,3 +141,19 @@ vantrel_add_wine_test(test_windows_adapters ${PROJECT_SOURCE_DIR}/tests/windows/
 target_compile_definitions(test_windows_adapters PRIVATE
   VANTREL_STANDIN_PROGRAM="Z:$<TARGET_FILE:vantrel-standin>")
 add_dependencies(test_windows_adapters vantrel-standin)
+
+# Falcon BMS read directly and its keystrokes sent: a stand-in "Falcon BMS.exe" publishing the
+# named shared memory, and a window that records the keys it gets. The key test owns the
+# desktop's foreground while it runs, so tests that put windows up take the same lock.
+add_executable(vantrel-falcon-standin ${PROJECT_SOURCE_DIR}/tests/integration/bms/standin/falcon_bms_standin.c)
+target_include_directories(vantrel-falcon-standin PRIVATE ${PROJECT_SOURCE_DIR}/src)
+set_target_properties(vantrel-falcon-standin PROPERTIES OUTPUT_NAME "Falcon BMS"
+  RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/falcon-standin)
+add_executable(vantrel-key-recorder ${PROJECT_SOURCE_DIR}/tests/windows/KeyRecorderWindow.c)
+vantrel_add_wine_test(test_windows_falcon ${PROJECT_SOURCE_DIR}/tests/windows/MappedFalconMemoryTest.cpp
+  ${PROJECT_SOURCE_DIR}/tests/windows/SendInputKeyInjectorTest.cpp)
+target_compile_definitions(test_windows_falcon PRIVATE
+  VANTREL_FALCON_STANDIN="Z:$<TARGET_FILE:vantrel-falcon-standin>"
+  VANTREL_KEY_RECORDER="Z:$<TARGET_FILE:vantrel-key-recorder>")
+add_dependencies(test_windows_falcon vantrel-falcon-standin vantrel-key-recorder)
+set_tests_properties(Windows.test_windows_falcon PROPERTIES RESOURCE_LOCK wine-desktop)

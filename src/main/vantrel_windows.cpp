@@ -7,7 +7,9 @@
 #include "platform/qt/HeadlessPrinter.h"
 #include "platform/windows/IpHelperNetworkAdapters.h"
 #include "platform/windows/IpHelperUdpTable.h"
+#include "platform/windows/MappedFalconMemory.h"
 #include "platform/windows/RegistrySettingsStore.h"
+#include "platform/windows/SendInputKeyInjector.h"
 #include "platform/windows/ToolhelpProcessTable.h"
 #include "platform/windows/WideText.h"
 #include "platform/windows/WindowScheduler.h"
@@ -99,6 +101,11 @@ int RunHeadless(bool showChangeHistory) {
     env.log = &log;
     env.processes = &processes;
     env.udpTable = &udpTable;
+    // Falcon BMS: its shared memory read directly, the ICP device's keys typed into it.
+    MappedFalconMemory falcon;
+    SendInputKeyInjector keys(Logger(log, "bms"));
+    env.falcon = &falcon;
+    env.keys = &keys;
     wchar_t host[256] = {};
     DWORD hostSize = sizeof host / sizeof host[0];
     if (::GetComputerNameExW(ComputerNameDnsHostname, host, &hostSize)) env.hostName = Narrow(host);
