@@ -146,6 +146,6 @@ add_dependencies(test_windows_adapters vantrel-standin)
 # The installer: install, run, uninstall in a Wine prefix of its own (the program it starts must
 # not meet the other tests' programs, and what it installs stays out of their prefix).
 add_test(NAME Windows.Installer COMMAND ${PROJECT_SOURCE_DIR}/tests/windows/installer-test
-  ${VANTREL_WINE_RUN} ${VANTREL_SETUP} $<TARGET_FILE:vantrel> ${PROJECT_VERSION})
+  ${VANTREL_WINE_RUN} ${VANTREL_SETUP} ${VANTREL_INSTALLED_PROGRAM} ${PROJECT_VERSION})
 set_tests_properties(Windows.Installer PROPERTIES TIMEOUT 600 LABELS windows
   ENVIRONMENT VANTREL_WINEPREFIX=${PROJECT_BINARY_DIR}/wineprefix-installer)

@@ -83,9 +83,14 @@ TEST(NotifyIconMenu, TipAndRowsAreCutToTheirRoomWithoutSplittingALetter) {
     for (std::size_t units : {0u, 2u, 3u, 4u, 5u}) {
         const std::wstring cut = CutToUnits(L"\U0001F6E9\U0001F6E9\U0001F6E9", units);
         EXPECT_LE(cut.size(), units);
-        for (std::size_t i = 0; i + 1 < cut.size(); ++i)
-            if (cut[i] >= 0xD800 && cut[i] <= 0xDBFF) EXPECT_TRUE(cut[i + 1] >= 0xDC00 && cut[i + 1] <= 0xDFFF);
-        if (!cut.empty()) EXPECT_FALSE(cut.back() >= 0xD800 && cut.back() <= 0xDBFF);
+        for (std::size_t i = 0; i + 1 < cut.size(); ++i) {
+            if (cut[i] >= 0xD800 && cut[i] <= 0xDBFF) {
+                EXPECT_TRUE(cut[i + 1] >= 0xDC00 && cut[i + 1] <= 0xDFFF);
+            }
+        }
+        if (!cut.empty()) {
+            EXPECT_FALSE(cut.back() >= 0xD800 && cut.back() <= 0xDBFF);
+        }
     }
     EXPECT_EQ(CutToUnits(L"short", 127), L"short");
 }
@@ -139,16 +144,36 @@ TEST(NotifyIcon, MenuFollowsTheRowsAndItsCommandsActOnTheRegistryAndTheProgram) 
     EXPECT_TRUE(::IsWindow(icon.Window())) << "the window stays until the teardown is done";
 }
 
+// Wine's notification area (explorer.exe's tray window, on the suite's X server) takes the icon,
+// its new tip and its removal.
+TEST(NotifyIcon, TheNotificationAreaTakesTheIconAndItsChanges) {
+    RecordingListener next;
+    NotifyIcon icon(next, NotifyIconOptions{"Vantrel v1.0.0.1", {}, {}, {}, Logger()});
+    ASSERT_TRUE(icon.Show());
+    NOTIFYICONDATAW data{};
+    data.cbSize = sizeof data;
+    data.hWnd = icon.Window();
+    data.uID = 1;
+    data.uFlags = NIF_TIP;
+    EXPECT_TRUE(::Shell_NotifyIconW(NIM_MODIFY, &data)) << "the icon is there to change";
+    icon.ShowMessage(188, "Vantrel is already running.", ControllerListener::MessageIcon::Warning);
+    EXPECT_EQ(next.Events(), std::vector<std::string>{"message 188"});
+    MSG message;
+    while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&message);
+}
+
 TEST(WindowsFileLog, AppendsLinesAndRotatesPastItsLimit) {
     const fs::path folder = fs::temp_directory_path() / (L"vantrel log \uc548\ub155 " + std::to_wstring(::GetCurrentProcessId()));
     fs::remove_all(folder);
     {
         WindowsFileLog log(folder / L"vantrel.log", 200);
         log.Write(LogLevel::Info, "app", "first\nline");
-        std::ifstream whileOpen(folder / L"vantrel.log", std::ios::binary);
-        std::stringstream text;
-        text << whileOpen.rdbuf();
-        EXPECT_NE(text.str().find(" INFO app: first line\r\n"), std::string::npos) << "readable while written";
+        {
+            std::ifstream whileOpen(folder / L"vantrel.log", std::ios::binary);
+            std::stringstream text;
+            text << whileOpen.rdbuf();
+            EXPECT_NE(text.str().find(" INFO app: first line\r\n"), std::string::npos) << "readable while written";
+        }
         for (int i = 0; i < 5; ++i) log.Write(LogLevel::Warning, "net", std::string(40, 'x'));
     }
     EXPECT_TRUE(fs::exists(folder / L"vantrel.log.1"));
