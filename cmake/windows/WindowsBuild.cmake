@@ -57,6 +57,7 @@ add_executable(vantrel ${PROJECT_SOURCE_DIR}/src/main/vantrel_windows.cpp
   ${PROJECT_SOURCE_DIR}/src/platform/qt/HeadlessPrinter.cpp)
 target_link_libraries(vantrel PRIVATE vantrel_platform_windows)
 set_target_properties(vantrel PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
+include(${CMAKE_CURRENT_LIST_DIR}/Installer.cmake)
 
 if(NOT VANTREL_BUILD_TESTS)
   return()
@@ -137,7 +138,7 @@ vantrel_add_wine_test(test_unit_platform
 # The Win32 adapters against Wine's registry, processes, sockets and windows.
 add_executable(vantrel-standin ${PROJECT_SOURCE_DIR}/tests/windows/StandInProgram.c)
 vantrel_add_wine_test(test_windows_adapters ${PROJECT_SOURCE_DIR}/tests/windows/WindowsAdaptersTest.cpp
-  ${PROJECT_SOURCE_DIR}/tests/windows/WinsockSocketsTest.cpp)
+  ${PROJECT_SOURCE_DIR}/tests/windows/WinsockSocketsTest.cpp ${PROJECT_SOURCE_DIR}/tests/windows/NotifyIconTest.cpp)
 target_compile_definitions(test_windows_adapters PRIVATE
   VANTREL_STANDIN_PROGRAM="Z:$<TARGET_FILE:vantrel-standin>")
 add_dependencies(test_windows_adapters vantrel-standin)
@@ -157,3 +158,12 @@ target_compile_definitions(test_windows_falcon PRIVATE
   VANTREL_KEY_RECORDER="Z:$<TARGET_FILE:vantrel-key-recorder>")
 add_dependencies(test_windows_falcon vantrel-falcon-standin vantrel-key-recorder)
 set_tests_properties(Windows.test_windows_falcon PROPERTIES RESOURCE_LOCK wine-desktop)
+# The notification-area icon's tests put windows and menus up on the same desktop.
+set_tests_properties(Windows.test_windows_adapters PROPERTIES RESOURCE_LOCK wine-desktop)
+
+# The installer: install, run, uninstall in a Wine prefix of its own (the program it starts must
+# not meet the other tests' programs, and what it installs stays out of their prefix).
+add_test(NAME Windows.Installer COMMAND ${PROJECT_SOURCE_DIR}/tests/windows/installer-test
+  ${VANTREL_WINE_RUN} ${VANTREL_SETUP} ${VANTREL_INSTALLED_PROGRAM} ${PROJECT_VERSION})
+set_tests_properties(Windows.Installer PROPERTIES TIMEOUT 600 LABELS windows
+  ENVIRONMENT VANTREL_WINEPREFIX=${PROJECT_BINARY_DIR}/wineprefix-installer)

@@ -8,11 +8,13 @@
 #include "platform/windows/IpHelperNetworkAdapters.h"
 #include "platform/windows/IpHelperUdpTable.h"
 #include "platform/windows/MappedFalconMemory.h"
+#include "platform/windows/NotifyIcon.h"
 #include "platform/windows/RegistrySettingsStore.h"
 #include "platform/windows/SendInputKeyInjector.h"
 #include "platform/windows/ToolhelpProcessTable.h"
 #include "platform/windows/WideText.h"
 #include "platform/windows/WindowScheduler.h"
+#include "platform/windows/WindowsFileLog.h"
 #include "platform/windows/WindowsInstallations.h"
 #include "platform/windows/WindowsStorageSync.h"
 #include "platform/windows/net/WinsockNetworkFactory.h"
@@ -25,6 +27,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <string>
 
 using namespace vantrel;
@@ -70,7 +73,7 @@ void PrintUsage() {
                stdout);
 }
 
-int RunHeadless(bool showChangeHistory) {
+int Run(bool headless, bool showChangeHistory) {
     HeadlessPrinter printer;  // outlives the controller, whose threads may still report
     RegistrySettingsStore settings;
     // One instance per machine, as the other front ends; without the rights for the global
@@ -81,14 +84,25 @@ int RunHeadless(bool showChangeHistory) {
         printer.ShowMessage(IdNumber(StringId::AlreadyRunning),
                             std::string(LoadString(StringId::AlreadyRunning, Language::English)),
                             ControllerListener::MessageIcon::Warning);
+        // Started from the Start menu there is no console to read it in.
+        if (!headless)
+            ::MessageBoxW(nullptr, Widen(LoadString(StringId::AlreadyRunning, Language::English)).c_str(), L"Vantrel",
+                          MB_OK | MB_ICONINFORMATION);
         ::CloseHandle(instance);
         return 1;
     }
     ConsoleLog console;
+    WindowsFileLog file(WindowsFileLog::DefaultPath());
     LogFanOut log;
     log.Add(console);
+    log.Add(file);
 
     WindowScheduler scheduler;
+    // Without --headless: the notification-area icon, which passes every line on to the printer.
+    std::optional<NotifyIcon> icon;
+    if (!headless)
+        icon.emplace(printer, NotifyIconOptions{VersionInfo::OfThisBuild().Text(std::string(LoadString(StringId::ProductName, Language::English))),
+                                                file.Path(), ThisProgramPath(), [&scheduler] { scheduler.Quit(0); }, Logger(log, "app")});
     ToolhelpProcessTable processes;
     IpHelperUdpTable udpTable;
     WinsockNetworkFactory network;
@@ -114,7 +128,11 @@ int RunHeadless(bool showChangeHistory) {
     startup.showChangeHistory = showChangeHistory;
     startup.instanceHandle = std::to_string(::GetCurrentProcessId());
     {
-        CVantrelController controller(settings, scheduler, printer, startup, env);
+        CVantrelController controller(settings, scheduler, icon ? static_cast<ControllerListener&>(*icon) : printer, startup, env);
+        if (icon) {
+            icon->SetLanguageSource([&controller] { return controller.CurrentLanguage(); });
+            if (icon->Show()) HideOwnConsole();
+        }
         g_scheduler.store(&scheduler);
         ::SetConsoleCtrlHandler(&OnConsoleControl, TRUE);
         controller.Start();
@@ -122,6 +140,7 @@ int RunHeadless(bool showChangeHistory) {
         Logger(log, "app").Info("ending");
         controller.Stop();
         g_scheduler.store(nullptr);
+        if (icon) icon->SetLanguageSource({});
     }
     if (instance != nullptr) ::CloseHandle(instance);
     return 0;
@@ -153,6 +172,5 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    (void)headless;  // the notification-area program is the headless one plus its icon
-    return RunHeadless(showChangeHistory);
+    return Run(headless, showChangeHistory);
 }

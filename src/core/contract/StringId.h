@@ -200,6 +200,9 @@ enum class StringId : int {
     WebKeepAwake = 2006,
     FrameQualityLabel = 2007,
     WebClientRole = 2008,
+    // The Windows notification-area icon's menu.
+    OpenLog = 2020,
+    StartWithWindows = 2021,
 };
 
 constexpr int IdNumber(StringId id) { return static_cast<int>(id); }
