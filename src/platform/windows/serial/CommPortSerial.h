@@ -1,10 +1,10 @@
 #pragma once
 // CSerial over a Windows COM port ("\\.\COM3"): CreateFileW without sharing and with overlapped
 // I/O, the line set through the DCB, and a listener thread that waits in an overlapped ReadFile
-// (COMMTIMEOUTS: return with the first bytes, or after a short wait with none) beside a stop
-// event. Each wake also looks at the line errors (ClearCommError) and modem lines
-// (GetCommModemStatus), so their changes become events without WaitCommEvent, which Wine
-// cannot serve on a pseudo-terminal (it has no modem lines to ask).
+// of one byte (COMMTIMEOUTS: return with it, or after a short wait without) beside a stop event,
+// then takes what is buffered. Each wake also looks at the line errors (ClearCommError) and modem lines
+// (GetCommModemStatus), so their changes become events without WaitCommEvent: Wine's asks for
+// modem lines, which a pseudo-terminal mapped as a COM port does not have.
 #include "core/platform/CSerial.h"
 
 #include <atomic>
