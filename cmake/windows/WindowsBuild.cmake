@@ -50,7 +50,7 @@ target_link_libraries(vantrel_fake PUBLIC vantrel_core)
 file(GLOB_RECURSE VANTREL_WINDOWS_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/platform/windows/*.cpp)
 add_library(vantrel_platform_windows STATIC ${VANTREL_WINDOWS_SOURCES})
 target_link_libraries(vantrel_platform_windows PUBLIC vantrel_core
-  ws2_32 iphlpapi advapi32 shell32 ole32 uuid user32 bcrypt)
+  ws2_32 iphlpapi advapi32 shell32 ole32 uuid user32 bcrypt setupapi)
 
 # vantrel.exe: the headless program (the same lines on standard output as on Linux).
 add_executable(vantrel ${PROJECT_SOURCE_DIR}/src/main/vantrel_windows.cpp
@@ -167,3 +167,24 @@ add_test(NAME Windows.Installer COMMAND ${PROJECT_SOURCE_DIR}/tests/windows/inst
   ${VANTREL_WINE_RUN} ${VANTREL_SETUP} ${VANTREL_INSTALLED_PROGRAM} ${PROJECT_VERSION})
 set_tests_properties(Windows.Installer PROPERTIES TIMEOUT 600 LABELS windows
   ENVIRONMENT VANTREL_WINEPREFIX=${PROJECT_BINARY_DIR}/wineprefix-installer)
+
+# The COM port adapters against a pseudo-terminal mapped as a COM port (tests/windows/com-pty
+# plays the device).
+add_executable(test_windows_serial ${PROJECT_SOURCE_DIR}/tests/windows/CommPortSerialTest.cpp)
+target_link_libraries(test_windows_serial PRIVATE vantrel_test_support GTest::gtest_main)
+add_test(NAME Windows.test_windows_serial
+  COMMAND ${PROJECT_SOURCE_DIR}/tests/windows/com-pty COM42 -- ${VANTREL_WINE_RUN} $<TARGET_FILE:test_windows_serial>)
+set_tests_properties(Windows.test_windows_serial PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 300 LABELS windows
+  ENVIRONMENT VANTREL_WINEPREFIX=${VANTREL_WINEPREFIX})
+
+# vantrel.exe end to end under Wine with cockpit-sim, the ICP emulator on a COM port and the
+# Linux reference client finding it by discovery. The client is the Linux build's (scripts/test
+# builds the preset ci before this one); without it the test is skipped.
+set(VANTREL_LINUX_CLIENT ${PROJECT_SOURCE_DIR}/build/ci/src/main/vantrel-client CACHE FILEPATH
+  "The Linux reference client the Windows end-to-end test runs")
+add_test(NAME Windows.HeadlessEndToEnd
+  COMMAND ${PROJECT_SOURCE_DIR}/tests/windows/headless-end-to-end --program $<TARGET_FILE:vantrel>
+          --wine-run ${VANTREL_WINE_RUN} --prefix ${VANTREL_WINEPREFIX} --client ${VANTREL_LINUX_CLIENT}
+          --source-dir ${PROJECT_SOURCE_DIR} --testdata ${VANTREL_TESTDATA})
+set_tests_properties(Windows.HeadlessEndToEnd PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 300 LABELS windows
+  SKIP_RETURN_CODE 77)

@@ -18,6 +18,8 @@
 #include "platform/windows/WindowsInstallations.h"
 #include "platform/windows/WindowsStorageSync.h"
 #include "platform/windows/net/WinsockNetworkFactory.h"
+#include "platform/windows/serial/SerialCommDevices.h"
+#include "platform/windows/serial/SerialCommWatch.h"
 
 #include <windows.h>
 // The core's string table, not the resource call of that name.
@@ -107,7 +109,9 @@ int Run(bool headless, bool showChangeHistory) {
     IpHelperUdpTable udpTable;
     WinsockNetworkFactory network;
     IpHelperNetworkAdapters adapters;
+    SerialCommDevices serialDevices;
     ControllerEnvironment env;
+    env.serialDevices = &serialDevices;
     env.network = &network;
     env.adapters = &adapters;
     env.discovery.nativeSavedGames = SavedGamesFolder();
@@ -136,6 +140,8 @@ int Run(bool headless, bool showChangeHistory) {
         g_scheduler.store(&scheduler);
         ::SetConsoleCtrlHandler(&OnConsoleControl, TRUE);
         controller.Start();
+        // COM ports coming and going reach the ICP connection on the controller's thread.
+        SerialCommWatch serialWatch([&] { scheduler.Post([&controller] { controller.OnSerialDevicesChanged(); }); });
         WindowScheduler::RunMessageLoop();
         Logger(log, "app").Info("ending");
         controller.Stop();

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vantrel {
@@ -30,6 +31,9 @@ public:
     virtual bool TakeChanges() = 0;
     // Why opening the device file failed with the serial code (called right after the failure).
     virtual SerialOpenFailure ExplainOpenFailure(const std::string& path, std::uint32_t code);
+    // The path a port name opens as (SerialDevicePath: a device file under /dev); empty when the
+    // name could lead anywhere else.
+    virtual std::string DevicePath(std::string_view portName) const { return SerialDevicePath(portName); }
 };
 
 } // namespace vantrel

@@ -50,7 +50,7 @@ void IcpConnection::Connect() {
     auto failed = [&](SerialOpenFailure why) {
         if (deps_.openFailed) deps_.openFailed(port, why);
     };
-    std::string path = SerialDevicePath(port);
+    std::string path = deps_.devices->DevicePath(port);
     if (path.empty()) {
         failed({SerialOpenFailure::Kind::InvalidName, {}, {}});
         return;
