@@ -42,4 +42,18 @@ inline constexpr std::uint32_t kModemDsr = 0x20;
 inline constexpr std::uint32_t kModemRing = 0x40;
 inline constexpr std::uint32_t kModemRlsd = 0x80;
 
+// The events one look at a port gives: line errors and breaks as they stand, modem lines by how
+// they changed since the previous look (a ring only as it starts).
+constexpr std::uint32_t LineEvents(std::uint32_t errorWord, std::uint32_t modem, std::uint32_t lastModem) {
+    std::uint32_t events = 0;
+    if (errorWord & kErrorBreak) events |= kEventBreak;
+    if (errorWord & ~kErrorBreak) events |= kEventErr;
+    const std::uint32_t changed = modem ^ lastModem;
+    if (changed & kModemCts) events |= kEventCts;
+    if (changed & kModemDsr) events |= kEventDsr;
+    if ((changed & kModemRing) && (modem & kModemRing)) events |= kEventRing;
+    if (changed & kModemRlsd) events |= kEventRlsd;
+    return events;
+}
+
 } // namespace vantrel::serial

@@ -322,17 +322,10 @@ std::uint32_t CommPortSerial::ModemStatus() {
 }
 
 std::uint32_t CommPortSerial::PendingLineEvents(std::uint32_t& errorWord, std::uint32_t& modem) {
-    std::uint32_t events = 0;
     errorWord = LineErrors();
-    if (errorWord & serial::kErrorBreak) events |= serial::kEventBreak;
-    if (errorWord & ~serial::kErrorBreak) events |= serial::kEventErr;
     modem = ModemStatus();
-    const std::uint32_t changed = modem ^ lastModem_;
+    const std::uint32_t events = serial::LineEvents(errorWord, modem, lastModem_);
     lastModem_ = modem;
-    if (changed & serial::kModemCts) events |= serial::kEventCts;
-    if (changed & serial::kModemDsr) events |= serial::kEventDsr;
-    if ((changed & serial::kModemRing) && (modem & serial::kModemRing)) events |= serial::kEventRing;
-    if (changed & serial::kModemRlsd) events |= serial::kEventRlsd;
     return events;
 }
 
