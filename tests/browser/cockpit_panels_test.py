@@ -143,7 +143,8 @@ class CockpitPanelsInBrowser(unittest.TestCase):
         """The page's connection, link and aircraft as it shows them."""
         return self.browser.execute_script(
             "return ['connection', 'link', 'aircraft'].map(id => [id, document.getElementById(id).dataset.state,"
-            " document.getElementById(id).textContent])")
+            " document.getElementById(id).textContent]).concat([document.body.dataset.plane,"
+            " localStorage.getItem('vantrel.plane')])")
 
     def shown_plane(self):
         return int(self.browser.execute_script("return document.body.dataset.plane"))
@@ -157,7 +158,7 @@ class CockpitPanelsInBrowser(unittest.TestCase):
 
     def tap(self, name):
         point = centre(self.browser, name)
-        self.assertIsNotNone(point, f"no control {name} on the page")
+        self.assertIsNotNone(point, f"no control {name} on the page: {self.page_state()}")
         touch(self.browser, "touchStart", [(1, point)])
         touch(self.browser, "touchEnd", [])
 

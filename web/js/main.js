@@ -131,18 +131,14 @@ function showRole(next) {
   history.replaceState(null, "", url);
 }
 
-// Pages and value sets come only for the aircraft being flown. A page that joined before the
-// program knew the aircraft was told none, and nothing announces it later: these name it.
-const FLIGHT_CONTENT = new Set([Dtype.indication, Dtype.values]);
-
 function onMessage({ header, payload }) {
-  if (FLIGHT_CONTENT.has(header.dtype) && header.plane !== Plane.none && header.plane !== plane) showPlane(header.plane);
   switch (header.dtype) {
     case Dtype.link:
       showPlane(header.plane);
       showLink(payloadText(payload).charAt(0));
       break;
     case Dtype.indication:
+      if (header.plane !== plane) showPlane(header.plane);
       if ((header.plane === Plane.f16c || header.plane === Plane.f16bms) && header.device === 6)
         ded.show(decodeDed(payload, header.plane));
       else if (header.plane === Plane.a10c && header.device === 3) cdu.show(decodeCdu(payload));
