@@ -8,7 +8,6 @@ import base64
 import glob
 import json
 import os
-import re
 import signal
 import subprocess
 import sys
@@ -19,60 +18,11 @@ import unittest
 import urllib.request
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
-from selenium import webdriver
-from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
 
-SKIP = 77
+from browser_support import SKIP, Lines, private_namespaces, start_chromium, wait_for
+
 ARGS = None
-
-
-def only_loopback():
-    """True inside a network namespace that has nothing but loopback."""
-    with open("/proc/net/dev") as f:
-        names = [line.split(":")[0].strip() for line in f.readlines()[2:]]
-    return names == ["lo"]
-
-
-def wait_for(predicate, timeout, step=0.1):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        value = predicate()
-        if value:
-            return value
-        time.sleep(step)
-    return predicate()
-
-
-class Lines:
-    """A child's standard output, read line by line on a thread of its own."""
-
-    def __init__(self, process):
-        self.lines = []
-        self.lock = threading.Lock()
-        self.thread = threading.Thread(target=self._read, args=(process,), daemon=True)
-        self.thread.start()
-
-    def _read(self, process):
-        for raw in process.stdout:
-            with self.lock:
-                self.lines.append(raw.decode("utf-8", "replace").rstrip("\n"))
-
-    def snapshot(self):
-        with self.lock:
-            return list(self.lines)
-
-    def find(self, pattern, timeout):
-        regex = re.compile(pattern)
-
-        def seen():
-            for line in self.snapshot():
-                m = regex.search(line)
-                if m:
-                    return m
-            return None
-
-        return wait_for(seen, timeout)
 
 
 class OtherSite(BaseHTTPRequestHandler):
@@ -130,19 +80,9 @@ class WebClientInBrowser(unittest.TestCase):
 
     @classmethod
     def start_browser(cls):
-        options = webdriver.ChromeOptions()
-        options.binary_location = "/usr/bin/chromium"
-        for flag in ("--headless=new", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
-                     "--disable-background-networking", "--disable-component-update", "--disable-sync",
-                     "--disable-dev-shm-usage", "--window-size=412,915",
-                     f"--user-data-dir={os.path.join(cls.scratch.name, 'chromium')}",
-                     # A name of an attacker's that resolves to this machine (DNS rebinding).
-                     "--host-resolver-rules=MAP rebind.test 127.0.0.1"):
-            options.add_argument(flag)
-        # The WebSocket's messages as they arrive, to count frames on the wire.
-        options.set_capability("goog:loggingPrefs", {"performance": "ALL"})
-        service = Service(executable_path="/usr/bin/chromedriver", log_path=os.devnull)
-        return webdriver.Chrome(service=service, options=options)
+        # A name of an attacker's that resolves to this machine (DNS rebinding).
+        return start_chromium(os.path.join(cls.scratch.name, "chromium"),
+                              "--host-resolver-rules=MAP rebind.test 127.0.0.1")
 
     @classmethod
     def tearDownClass(cls):
@@ -414,7 +354,7 @@ def main():
     parser.add_argument("--client", required=True)
     parser.add_argument("--sim-window", default="")
     ARGS, rest = parser.parse_known_args()
-    if not only_loopback() or os.environ.get("VANTREL_PRIVATE_PIDS") != "1":
+    if not private_namespaces():
         print("skipped: the browser runs only in private network and PID namespaces (scripts/test)")
         return SKIP
     result = unittest.main(argv=[sys.argv[0]] + rest, exit=False, verbosity=2).result

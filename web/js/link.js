@@ -17,6 +17,7 @@ export class Link {
     this.plane = Number(localStorage.getItem("vantrel.plane")) || Plane.f16c;
     this.attempt = 0;
     this.lastHeard = 0;
+    this.aircraftUnknown = false;
     this.socket = null;
     this.timer = setInterval(() => this.keepRegistered(), 1000);
   }
@@ -48,7 +49,10 @@ export class Link {
   }
 
   heard(message) {
-    const { header } = message;
+    const { header, payload } = message;
+    // A flight whose aircraft the program did not know yet when it said so (the notice of a new
+    // connection comes before the aircraft): nothing later names it, so it is asked for again.
+    if (header.dtype === Dtype.link) this.aircraftUnknown = header.plane === Plane.none && payload[0] !== 0x30;
     if (header.dtype === Dtype.link && header.plane !== Plane.none && header.plane !== this.plane) {
       this.plane = header.plane;
       localStorage.setItem("vantrel.plane", String(this.plane));
@@ -70,7 +74,8 @@ export class Link {
   }
 
   keepRegistered() {
-    if (this.socket?.readyState === WebSocket.OPEN && Date.now() - this.lastHeard > QUIET_MS) this.register();
+    if (this.socket?.readyState !== WebSocket.OPEN) return;
+    if (this.aircraftUnknown || Date.now() - this.lastHeard > QUIET_MS) this.register();
   }
 
   send(bytes) {
