@@ -205,6 +205,8 @@ class CockpitPanelsInBrowser(unittest.TestCase):
             self.open_page()
             self.assertTrue(wait_for(lambda: self.shown_plane() == 7, 30), "the page did not show Falcon BMS")
             self.assertEqual(self.browser.find_element("id", "aircraft").text, self.plane_names["7"])
+            link = lambda: self.browser.find_element("id", "link").text
+            self.assertTrue(wait_for(lambda: link() == "Falcon BMS - in cockpit!", 10), link())
             rows = lambda: self.browser.execute_script(
                 "return [...document.querySelectorAll('#ded .row')].map(r => [(r.dataset.text || '').trimEnd(),"
                 " r.dataset.inverse || ''])")

@@ -46,10 +46,16 @@ const tracker = new PressTracker({
 });
 attachPresses($("panel"), tracker);
 
+// Falcon BMS has its own words for the link; the other texts name DCS.
+function linkKey(digit) {
+  const key = LINK_KEYS[digit] ?? "linkLost";
+  return key === "linkCockpit" && plane === Plane.f16bms ? "linkCockpitFalcon" : key;
+}
+
 function showLink(digit) {
   const status = $("link");
   status.dataset.state = digit;
-  status.textContent = text(LINK_KEYS[digit] ?? "linkLost");
+  status.textContent = text(linkKey(digit));
   if (digit === "0") {
     ded.clear();
     cdu.clear();
@@ -119,6 +125,9 @@ function showPlane(code) {
   $("aircraft").textContent = code === Plane.none ? "" : planeNames[code] ?? String(code);
   document.body.dataset.plane = String(code);
   buildPanels();
+  // The link's words name the simulator, which the aircraft tells.
+  const status = $("link");
+  if (status.textContent) status.textContent = text(linkKey(status.dataset.state));
 }
 
 function showRole(next) {

@@ -200,6 +200,7 @@ enum class StringId : int {
     WebKeepAwake = 2006,
     FrameQualityLabel = 2007,
     WebClientRole = 2008,
+    WebFalconInCockpit = 2009,
     // The Windows notification-area icon's menu.
     OpenLog = 2020,
     StartWithWindows = 2021,

@@ -263,6 +263,7 @@ constexpr std::array kEntries{
           "이 브라우저는 http 연결에서 화면을 켜 둘 수 없습니다. 기기의 디스플레이 설정에서 화면 꺼짐 시간을 늘리세요."},
     Entry{2007, "Frame quality", "프레임 품질"},
     Entry{2008, "Code for", "QR 코드 대상"},
+    Entry{2009, "Falcon BMS - in cockpit!", "Falcon BMS - 조종석 탑승 중!"},
     Entry{2020, "Open the log", "로그 열기"},
     Entry{2021, "Start with Windows", "Windows와 함께 시작"},
 };

@@ -27,7 +27,8 @@ constexpr KeypadKey kF16Keys[] = {
 
 // The page's texts by the names the page uses.
 constexpr std::pair<std::string_view, StringId> kPageTexts[] = {
-    {"linkCockpit", StringId::SimulatorInCockpit}, {"linkPaused", StringId::SimulatorPaused},
+    {"linkCockpit", StringId::SimulatorInCockpit}, {"linkCockpitFalcon", StringId::WebFalconInCockpit},
+    {"linkPaused", StringId::SimulatorPaused},
     {"linkLost", StringId::SimulatorNotRunning},   {"connecting", StringId::WebConnecting},
     {"connected", StringId::WebConnected},         {"masterCaution", StringId::WebMasterCaution},
     {"buttonBox", StringId::WebButtonBox},
