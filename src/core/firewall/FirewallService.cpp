@@ -55,8 +55,12 @@ void FirewallService::Start(ServiceHost& host) {
     worker_.Post([this, &host, log = host.LoggerFor("firewall"), interfaces = askedInterfaces_] {
         Outcome outcome;
         outcome.kind = Outcome::Kind::Rules;
-        // A rule the firewall refused or does not hold is no success, even when others went in.
-        outcome.rulesAdded = AddFirewallRules(*firewall_, log, &outcome.reason) && outcome.reason.empty();
+        // A rule the firewall refused or does not hold is no success, even when others went in;
+        // row 0 then names the failure. A firewall out of reach shows the hint alone (the log
+        // holds the line).
+        const bool reached = AddFirewallRules(*firewall_, log, &outcome.reason);
+        outcome.rulesAdded = reached && outcome.reason.empty();
+        if (!reached) outcome.reason.clear();
         // The program's accept does not end nftables' evaluation: another table's drop still
         // drops. firewalld is told apart even when nftables cannot be read, by its name on the bus.
         outcome.blocker = firewall_->OtherBlocker();
