@@ -143,6 +143,9 @@ target_compile_definitions(test_windows_adapters PRIVATE
   VANTREL_STANDIN_PROGRAM="Z:$<TARGET_FILE:vantrel-standin>")
 add_dependencies(test_windows_adapters vantrel-standin)
 
+# Windows' firewall through INetFwPolicy2, each rule read back (Wine's keeps none).
+vantrel_add_wine_test(test_windows_firewall ${PROJECT_SOURCE_DIR}/tests/windows/NetFwFirewallTest.cpp)
+
 # Falcon BMS read directly and its keystrokes sent: a stand-in "Falcon BMS.exe" publishing the
 # named shared memory, and a window that records the keys it gets. The key test owns the
 # desktop's foreground while it runs, so tests that put windows up take the same lock.

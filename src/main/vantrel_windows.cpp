@@ -8,6 +8,7 @@
 #include "platform/windows/IpHelperNetworkAdapters.h"
 #include "platform/windows/IpHelperUdpTable.h"
 #include "platform/windows/MappedFalconMemory.h"
+#include "platform/windows/NetFwFirewall.h"
 #include "platform/windows/NotifyIcon.h"
 #include "platform/windows/RegistrySettingsStore.h"
 #include "platform/windows/SendInputKeyInjector.h"
@@ -124,6 +125,9 @@ int Run(bool headless, bool showChangeHistory) {
     SendInputKeyInjector keys(Logger(log, "bms"));
     env.falcon = &falcon;
     env.keys = &keys;
+    // Windows' firewall: the rules go in on the firewall service's own thread, read back to be sure.
+    NetFwFirewall firewall;
+    env.firewall = &firewall;
     wchar_t host[256] = {};
     DWORD hostSize = sizeof host / sizeof host[0];
     if (::GetComputerNameExW(ComputerNameDnsHostname, host, &hostSize)) env.hostName = Narrow(host);

@@ -55,7 +55,12 @@ void FirewallService::Start(ServiceHost& host) {
     worker_.Post([this, &host, log = host.LoggerFor("firewall"), interfaces = askedInterfaces_] {
         Outcome outcome;
         outcome.kind = Outcome::Kind::Rules;
-        outcome.rulesAdded = AddFirewallRules(*firewall_, log);
+        // A rule the firewall refused or does not hold is no success, even when others went in;
+        // row 0 then names the failure. A firewall out of reach shows the hint alone (the log
+        // holds the line).
+        const bool reached = AddFirewallRules(*firewall_, log, &outcome.reason);
+        outcome.rulesAdded = reached && outcome.reason.empty();
+        if (!reached) outcome.reason.clear();
         // The program's accept does not end nftables' evaluation: another table's drop still
         // drops. firewalld is told apart even when nftables cannot be read, by its name on the bus.
         outcome.blocker = firewall_->OtherBlocker();
@@ -126,9 +131,16 @@ FirewallService::RowText FirewallService::Row(const ServiceHost& host) const {
     switch (outcome_.kind) {
     case Kind::Waiting:
         return {status_image::kUpdating, host.Text(StringId::StandBy), host.Text(StringId::FirewallWaitingForPermission)};
-    case Kind::Rules:
+    case Kind::Rules: {
+#ifdef _WIN32
+        std::string hint = host.Text(StringId::FirewallHint);
+#else
+        std::string hint = host.Text(StringId::FirewallHintLinux);
+#endif
+        if (!outcome_.rulesAdded && !outcome_.reason.empty()) hint += " (" + outcome_.reason + ")";
         return {outcome_.rulesAdded ? status_image::kSuccess : status_image::kNotAvailable,
-                outcome_.rulesAdded ? success : na, host.Text(StringId::FirewallHintLinux)};
+                outcome_.rulesAdded ? success : na, hint};
+    }
     case Kind::Blocked: return {status_image::kNotAvailable, na, BlockedText(host, outcome_.blocker)};
     case Kind::FirewalldOpen:
         return {status_image::kSuccess, success,

@@ -25,20 +25,24 @@ const std::array<FirewallRule, 4>& ProgramFirewallRules() {
     return rules;
 }
 
-bool AddFirewallRules(Firewall& firewall, const Logger& log) {
+bool AddFirewallRules(Firewall& firewall, const Logger& log, std::string* failure) {
+    const auto fail = [&](const std::string& line) {
+        log.Warning(line);
+        if (failure && failure->empty()) *failure = line;
+    };
     std::uint32_t error = 0;
     if (!firewall.Open(error)) {
-        log.Warning(FailureLine("CoCreateInstance for INetFwPolicy2", error));
+        fail(FailureLine("CoCreateInstance for INetFwPolicy2", error));
         return false;
     }
     for (const auto& rule : ProgramFirewallRules()) {
         auto names = firewall.RuleNames(error);
         if (!names) {
-            log.Warning(FailureLine("get_Rules", error));
+            fail(FailureLine("get_Rules", error));
             continue;
         }
         if (std::find(names->begin(), names->end(), rule.name) != names->end()) continue;
-        if (!firewall.AddRule(rule, error)) log.Warning(FailureLine("Firewall Rule Add", error));
+        if (!firewall.AddRule(rule, error)) fail(FailureLine("Firewall Rule Add", error));
     }
     firewall.Close();
     return true;

@@ -16,8 +16,9 @@ const std::array<FirewallRule, 4>& ProgramFirewallRules();
 
 // Adds each rule that is not there yet; a rule of the same name is left as it is. True when the
 // firewall could be reached, whatever happened to the single rules. Each failure is a warning
-// in the log ("<call> failed: 0x<code>").
-bool AddFirewallRules(Firewall& firewall, const Logger& log = {});
+// in the log ("<call> failed: 0x<code>"); the first one also goes to failure when given, which
+// stays empty only when every rule is in place.
+bool AddFirewallRules(Firewall& firewall, const Logger& log = {}, std::string* failure = nullptr);
 // Removes the four rules; true when the firewall could be reached.
 bool RemoveFirewallRules(Firewall& firewall, const Logger& log = {});
 

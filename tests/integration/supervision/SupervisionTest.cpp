@@ -254,6 +254,20 @@ TEST_F(Supervision, EveryServiceComesUpAndTeardownTakesTheFirewallRulesAway) {
     EXPECT_EQ(controller->ClientPort(), 0);  // closed
 }
 
+// A firewall that refuses the rules (or takes them and keeps none) is no success: row 0 says
+// N/A with the failure.
+TEST_F(Supervision, RulesTheFirewallRefusedAreNotASuccess) {
+    firewall.SetFailures({0, 0, firewall_error::kInvalidArgument, 0});
+    Make();
+    controller->Start();
+    scheduler.AdvanceBy(4000ms);
+    EXPECT_EQ(FirewallRowOnceAnswered().status, "N/A");
+    EXPECT_EQ(Row(status_row::kFirewall).image, status_image::kNotAvailable);
+    EXPECT_EQ(Row(status_row::kFirewall).description,
+              "Check the firewall (nftables) and open TCP and UDP ports 9100-9110. (Firewall Rule Add failed: 0x80070057)");
+    controller->Stop();
+}
+
 // Another firewall that still drops the phones' connections: row 0 names it and the command
 // that opens the ports, instead of "Success".
 TEST_F(Supervision, AnotherFirewallThatStillDropsIsNamedOnRowZero) {

@@ -42,7 +42,9 @@ TEST_F(FirewallRulesTest, RulesDescribeThePortsBothWays) {
 }
 
 TEST_F(FirewallRulesTest, AddingTwiceKeepsOneOfEach) {
-    EXPECT_TRUE(AddFirewallRules(firewall, sink));
+    std::string failure;
+    EXPECT_TRUE(AddFirewallRules(firewall, sink, &failure));
+    EXPECT_EQ(failure, "");
     EXPECT_TRUE(AddFirewallRules(firewall, sink));
     EXPECT_EQ(NamesOf(firewall.Rules()), kNames);
     EXPECT_TRUE(recorded.Texts().empty());
@@ -92,8 +94,10 @@ TEST_F(FirewallRulesTest, FailuresPrintTheirLine) {
         FakeFirewall failing;
         failing.SetFailures(c.failures);
         recorded.Clear();
-        EXPECT_EQ(AddFirewallRules(failing, sink), c.reached);
+        std::string failure;
+        EXPECT_EQ(AddFirewallRules(failing, sink, &failure), c.reached);
         EXPECT_EQ(recorded.Texts(), c.addLines);
+        EXPECT_EQ(failure, c.addLines.front()) << "the first failure is the one row 0 shows";
         EXPECT_TRUE(failing.Rules().empty());
         recorded.Clear();
         EXPECT_EQ(RemoveFirewallRules(failing, sink), c.reached);
