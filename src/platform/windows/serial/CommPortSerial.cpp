@@ -181,27 +181,27 @@ std::uint32_t CommPortSerial::SetReadMode(int mode) {
     return Fail(serial::kOk);
 }
 
-std::uint32_t CommPortSerial::BaudRate() {
+bool CommPortSerial::ReadLineSettings(DCB& dcb) {
     HANDLE port = port_.load();
-    DCB dcb{};
+    dcb = DCB{};
     dcb.DCBlength = sizeof dcb;
     if (port == INVALID_HANDLE_VALUE || !::GetCommState(port, &dcb)) {
         Fail(port == INVALID_HANDLE_VALUE ? serial::kInvalidHandle : FromWin32(::GetLastError()));
-        return 0xFFFFFFFF;
+        return false;
     }
     Fail(serial::kOk);
+    return true;
+}
+
+std::uint32_t CommPortSerial::BaudRate() {
+    DCB dcb;
+    if (!ReadLineSettings(dcb)) return 0xFFFFFFFF;
     return dcb.BaudRate;
 }
 
 std::uint32_t CommPortSerial::Handshake() {
-    HANDLE port = port_.load();
-    DCB dcb{};
-    dcb.DCBlength = sizeof dcb;
-    if (port == INVALID_HANDLE_VALUE || !::GetCommState(port, &dcb)) {
-        Fail(port == INVALID_HANDLE_VALUE ? serial::kInvalidHandle : FromWin32(::GetLastError()));
-        return 0xFFFFFFFF;
-    }
-    Fail(serial::kOk);
+    DCB dcb;
+    if (!ReadLineSettings(dcb)) return 0xFFFFFFFF;
     if (dcb.fOutxCtsFlow) return 1;
     if (dcb.fOutX && dcb.fInX) return 2;
     return 0;

@@ -46,6 +46,8 @@ public:
 
 private:
     void Listen();
+    // The port's DCB as the driver holds it; false (and the failure recorded) when it cannot be read.
+    bool ReadLineSettings(DCB& dcb);
     // One overlapped ReadFile of up to `length` bytes, waited for up to waitMs (INFINITE: no
     // limit) or until the stop event; what came in goes to *got.
     std::uint32_t ReadOnce(HANDLE port, std::uint8_t* data, std::size_t length, DWORD* got, DWORD waitMs,
