@@ -132,11 +132,8 @@ FirewallService::RowText FirewallService::Row(const ServiceHost& host) const {
     case Kind::Waiting:
         return {status_image::kUpdating, host.Text(StringId::StandBy), host.Text(StringId::FirewallWaitingForPermission)};
     case Kind::Rules: {
-#ifdef _WIN32
-        std::string hint = host.Text(StringId::FirewallHint);
-#else
-        std::string hint = host.Text(StringId::FirewallHintLinux);
-#endif
+        std::string hint = host.Text(firewall_ && firewall_->IsWindowsFirewall() ? StringId::FirewallHint
+                                                                                   : StringId::FirewallHintLinux);
         if (!outcome_.rulesAdded && !outcome_.reason.empty()) hint += " (" + outcome_.reason + ")";
         return {outcome_.rulesAdded ? status_image::kSuccess : status_image::kNotAvailable,
                 outcome_.rulesAdded ? success : na, hint};

@@ -55,6 +55,9 @@ public:
     // The first other firewall known to drop input the program's rules accept; None when no
     // such firewall is known (or the rules cannot be read).
     virtual FirewallBlocker OtherBlocker() { return {}; }
+    // Whether the pilot checks Windows' own firewall when the rules do not go in (the hint on the
+    // status row names the firewall to look at); otherwise the system's nftables.
+    virtual bool IsWindowsFirewall() const { return false; }
     // Asks the blocking firewall itself to accept the inbound rules' ports where it can be asked
     // (firewalld), in the zones the interfaces belong to (its default zone when there are none),
     // each for the lifetime only: what is not asked for again within it closes by itself. Asking

@@ -41,6 +41,7 @@ public:
     bool AddRule(const FirewallRule& rule, std::uint32_t& error) override;
     bool RemoveRule(const std::string& name, std::uint32_t& error) override;
     void Close() override;
+    bool IsWindowsFirewall() const override { return true; }
 
     // The rule of that name as the firewall holds it; nothing with the code when it holds none.
     std::optional<StoredFirewallRule> ReadBack(const std::string& name, std::uint32_t& error);
