@@ -25,6 +25,10 @@ void MappedFalconMemory::ForgetProcess() {
 bool MappedFalconMemory::IsFalconRunning() {
     if (process_ != nullptr && ::WaitForSingleObject(process_, 0) == WAIT_TIMEOUT) return true;
     ForgetProcess();
+    // A simulator found but not opened is walked for again only now and then, not every cycle.
+    const ULONGLONG now = ::GetTickCount64();
+    if (unopenedSince_ != 0 && now - unopenedSince_ < kUnopenedRecheckMs) return true;
+    unopenedSince_ = 0;
     HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
     if (snapshot == INVALID_HANDLE_VALUE) return false;
     DWORD ownSession = 0;
@@ -38,8 +42,9 @@ bool MappedFalconMemory::IsFalconRunning() {
         if (knowSession && ::ProcessIdToSessionId(entry.th32ProcessID, &session) && session != ownSession) continue;
         found = true;
         // A simulator that cannot be opened (run by an administrator) still counts; it is then
-        // looked for again by the next check.
+        // looked for again a second later.
         process_ = ::OpenProcess(SYNCHRONIZE, FALSE, entry.th32ProcessID);
+        if (process_ == nullptr) unopenedSince_ = now;
     }
     ::CloseHandle(snapshot);
     return found;

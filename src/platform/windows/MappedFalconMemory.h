@@ -27,7 +27,10 @@ private:
     bool OpenAreas();
     void ForgetProcess();
 
+    static constexpr unsigned long long kUnopenedRecheckMs = 1000;
+
     void* process_ = nullptr;        // the running simulator, opened for waiting only
+    unsigned long long unopenedSince_ = 0;  // tick of the walk that found it but could not open it
     void* flightData_ = nullptr;     // mapping handles
     void* second_ = nullptr;
     const unsigned char* view_ = nullptr;
