@@ -164,6 +164,14 @@ set_tests_properties(Windows.test_windows_falcon PROPERTIES RESOURCE_LOCK wine-d
 # The notification-area icon's tests put windows and menus up on the same desktop.
 set_tests_properties(Windows.test_windows_adapters PROPERTIES RESOURCE_LOCK wine-desktop)
 
+# vJoy's feeder library, played by a stand-in of the same name (the driver cannot run under Wine).
+add_library(vantrel-vjoy-standin SHARED ${PROJECT_SOURCE_DIR}/tests/windows/VJoyStandIn.c)
+set_target_properties(vantrel-vjoy-standin PROPERTIES OUTPUT_NAME vJoyInterface PREFIX ""
+  RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/vjoy-standin)
+vantrel_add_wine_test(test_windows_vjoy ${PROJECT_SOURCE_DIR}/tests/windows/VJoyJoystickTest.cpp)
+target_compile_definitions(test_windows_vjoy PRIVATE VANTREL_VJOY_STANDIN="Z:$<TARGET_FILE:vantrel-vjoy-standin>")
+add_dependencies(test_windows_vjoy vantrel-vjoy-standin)
+
 # The installer: install, run, uninstall in a Wine prefix of its own (the program it starts must
 # not meet the other tests' programs, and what it installs stays out of their prefix).
 add_test(NAME Windows.Installer COMMAND ${PROJECT_SOURCE_DIR}/tests/windows/installer-test
