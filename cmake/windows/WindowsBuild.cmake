@@ -10,6 +10,12 @@ set(VANTREL_WINDOWS_LEFT_OUT
   web/HttpRequestParser.cpp web/PortConnection.cpp web/QrCode.cpp web/RequestSafety.cpp
   web/WebFiles.cpp web/WebGateway.cpp web/WebSocketSession.cpp
   update/UpdateVerifier.cpp)
+# With vcpkg's packages (preset windows-vcpkg) the web client is built in: WindowsWebClient.cmake.
+option(VANTREL_WINDOWS_WEB_CLIENT "Build the web client into the Windows program (vcpkg's packages)" OFF)
+option(VANTREL_WINDOWS_QT_WINDOW "Build the Qt window for Windows (vcpkg's Qt; not ported yet)" OFF)
+if(VANTREL_WINDOWS_WEB_CLIENT)
+  list(FILTER VANTREL_WINDOWS_LEFT_OUT EXCLUDE REGEX "^web/")
+endif()
 
 file(GLOB_RECURSE VANTREL_CORE_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/core/*.cpp)
 foreach(left ${VANTREL_WINDOWS_LEFT_OUT})
@@ -33,7 +39,14 @@ add_compile_definitions(_WIN32_WINNT=0x0A00 WINVER=0x0A00 UNICODE _UNICODE WIN32
 
 add_library(vantrel_core STATIC ${VANTREL_CORE_SOURCES} ${VANTREL_SCRIPT_CPP})
 target_include_directories(vantrel_core PUBLIC ${PROJECT_SOURCE_DIR}/src ${VANTREL_GENERATED})
-target_compile_definitions(vantrel_core PUBLIC VANTREL_NO_WEB_CLIENT)
+if(VANTREL_WINDOWS_WEB_CLIENT)
+  include(${CMAKE_CURRENT_LIST_DIR}/WindowsWebClient.cmake)
+else()
+  target_compile_definitions(vantrel_core PUBLIC VANTREL_NO_WEB_CLIENT)
+endif()
+if(VANTREL_WINDOWS_QT_WINDOW)
+  include(${CMAKE_CURRENT_LIST_DIR}/WindowsQtWindow.cmake)
+endif()
 target_link_libraries(vantrel_core PUBLIC vantrel_options Threads::Threads)
 
 # The reference client's library is free of the OS too (the Windows tests use it as a peer).
@@ -120,7 +133,7 @@ set(VANTREL_WINDOWS_UNIT_LEFT_OUT
 file(GLOB VANTREL_UNIT_DIRS LIST_DIRECTORIES true ${PROJECT_SOURCE_DIR}/tests/unit/*)
 foreach(dir ${VANTREL_UNIT_DIRS})
   get_filename_component(folder ${dir} NAME)
-  if(NOT IS_DIRECTORY ${dir} OR folder MATCHES "^(platform|web|update)$")
+  if(NOT IS_DIRECTORY ${dir} OR folder MATCHES "^(platform|update)$" OR (folder STREQUAL "web" AND NOT VANTREL_WINDOWS_WEB_CLIENT))
     continue()
   endif()
   file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp)
@@ -163,6 +176,14 @@ add_dependencies(test_windows_falcon vantrel-falcon-standin vantrel-key-recorder
 set_tests_properties(Windows.test_windows_falcon PROPERTIES RESOURCE_LOCK wine-desktop)
 # The notification-area icon's tests put windows and menus up on the same desktop.
 set_tests_properties(Windows.test_windows_adapters PROPERTIES RESOURCE_LOCK wine-desktop)
+
+# vJoy's feeder library, played by a stand-in of the same name (the driver cannot run under Wine).
+add_library(vantrel-vjoy-standin SHARED ${PROJECT_SOURCE_DIR}/tests/windows/VJoyStandIn.c)
+set_target_properties(vantrel-vjoy-standin PROPERTIES OUTPUT_NAME vJoyInterface PREFIX ""
+  RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/vjoy-standin)
+vantrel_add_wine_test(test_windows_vjoy ${PROJECT_SOURCE_DIR}/tests/windows/VJoyJoystickTest.cpp)
+target_compile_definitions(test_windows_vjoy PRIVATE VANTREL_VJOY_STANDIN="Z:$<TARGET_FILE:vantrel-vjoy-standin>")
+add_dependencies(test_windows_vjoy vantrel-vjoy-standin)
 
 # The installer: install, run, uninstall in a Wine prefix of its own (the program it starts must
 # not meet the other tests' programs, and what it installs stays out of their prefix).

@@ -18,6 +18,7 @@
 #include "platform/windows/WindowsFileLog.h"
 #include "platform/windows/WindowsInstallations.h"
 #include "platform/windows/WindowsStorageSync.h"
+#include "platform/windows/joystick/VJoyJoystick.h"
 #include "platform/windows/net/WinsockNetworkFactory.h"
 #include "platform/windows/serial/SerialCommDevices.h"
 #include "platform/windows/serial/SerialCommWatch.h"
@@ -125,6 +126,9 @@ int Run(bool headless, bool showChangeHistory) {
     SendInputKeyInjector keys(Logger(log, "bms"));
     env.falcon = &falcon;
     env.keys = &keys;
+    // vJoy where installed: its feeder library loaded from where its installer put it.
+    VJoyJoystick joystick(VJoyPlaces{}, Logger(log, "joystick"));
+    env.joystick = &joystick;
     // Windows' firewall: the rules go in on the firewall service's own thread, read back to be sure.
     NetFwFirewall firewall;
     env.firewall = &firewall;

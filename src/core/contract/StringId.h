@@ -201,6 +201,14 @@ enum class StringId : int {
     FrameQualityLabel = 2007,
     WebClientRole = 2008,
     WebFalconInCockpit = 2009,
+    // Row 8 where the virtual joystick driver cannot be used, or not every device.
+    JoystickNotInstalled = 2010,
+    JoystickDisabled = 2011,
+    JoystickAllHeld = 2012,
+    JoystickNoDevice = 2013,
+    JoystickHeldDevice = 2014,
+    JoystickSomeHeld = 2015,
+    JoystickLibraryUnusable = 2016,
     // The Windows notification-area icon's menu.
     OpenLog = 2020,
     StartWithWindows = 2021,

@@ -7,8 +7,9 @@
 namespace vantrel {
 
 // The virtual joystick at step 9. Row 8 starts at "N/A" / "..."; with a joystick the program may
-// use it turns "StandBy" with the joystick's name, otherwise it tells how to grant access.
-// Readiness is fixed at this step for the rest of the run.
+// use it turns "StandBy" with the joystick's name (and the devices another program holds),
+// otherwise it says why not: no access, not installed, disabled, an unusable library, no device,
+// every device held elsewhere. Readiness is fixed at this step for the rest of the run.
 class JoystickService final : public Service {
 public:
     explicit JoystickService(VirtualJoystick* joystick = nullptr) : joystick_(joystick) {}

@@ -25,8 +25,12 @@ FalconReader* Reader(CVantrelController& controller) {
 struct StubJoystick : VirtualJoystick {
     bool enabled = false;
     std::optional<std::string> name;
+    std::optional<JoystickProblem> problem;
+    std::optional<JoystickDevices> devices;
     bool vJoyEnabled() override { return enabled; }
     std::optional<std::string> GetvJoyManufacturerString() override { return name; }
+    JoystickProblem WhyNotEnabled() override { return problem ? *problem : VirtualJoystick::WhyNotEnabled(); }
+    std::optional<JoystickDevices> Devices() override { return devices; }
     bool AcquireVJD(std::uint32_t) override { return true; }
     bool SetBtn(std::uint32_t, std::uint32_t, std::uint32_t) override { return true; }
     bool SetAxis(std::uint32_t, std::uint32_t, std::uint32_t) override { return true; }
@@ -55,27 +59,48 @@ struct Fixture : ::testing::Test {
     }
 };
 
-TEST_F(Fixture, JoystickRowTellsReadinessOrHowToGetIt) {
+TEST_F(Fixture, JoystickRowTellsReadinessOrWhyNot) {
+    using Kind = JoystickProblem::Kind;
+    const std::string accessHint(LoadString(StringId::JoystickAccessHint, Language::English));
+    const JoystickDevices twoHeld{{}, {{1, 4321}, {2, 0}}};
+    const JoystickDevices oneOfTwoHeld{{2}, {{1, 4321}}};
     struct Case {
         const char* what;
         bool present, enabled;
         std::optional<std::string> name;
+        std::optional<JoystickProblem> problem;
+        std::optional<JoystickDevices> devices;
         std::string status, description;
         int image;
     };
     const Case cases[] = {
-        {"ready, named", true, true, "uinput: Vantrel Virtual Joystick 1-16", "StandBy",
+        {"ready, named", true, true, "uinput: Vantrel Virtual Joystick 1-16", {}, {}, "StandBy",
          "Virtual joystick <uinput: Vantrel Virtual Joystick 1-16> is ready for use.", status_image::kSuccess},
-        {"ready, nameless", true, true, std::nullopt, "StandBy", "Virtual joystick is ready for use.",
+        {"ready, nameless", true, true, std::nullopt, {}, {}, "StandBy", "Virtual joystick is ready for use.",
          status_image::kSuccess},
-        {"no access", true, false, "x", "N/A", std::string(LoadString(StringId::JoystickAccessHint, Language::English)),
+        {"no access", true, false, "x", {}, {}, "N/A", accessHint, status_image::kNotAvailable},
+        {"no joystick at all", false, false, std::nullopt, {}, {}, "N/A", "...", status_image::kNotAvailable},
+        {"not installed", true, false, {}, JoystickProblem{Kind::NotInstalled, {}}, {}, "N/A",
+         "vJoy is not installed: install vJoy (64-bit) to use the virtual joystick.", status_image::kNotAvailable},
+        {"disabled", true, false, {}, JoystickProblem{Kind::Disabled, {}}, {}, "N/A",
+         "vJoy is installed but disabled: enable it in \"Configure vJoy\".", status_image::kNotAvailable},
+        {"library unusable", true, false, {}, JoystickProblem{Kind::LibraryUnusable, "C:\\vJoy\\x64\\vJoyInterface.dll: error 193"},
+         {}, "N/A",
+         "vJoy's library could not be loaded (C:\\vJoy\\x64\\vJoyInterface.dll: error 193): reinstall vJoy (64-bit).",
          status_image::kNotAvailable},
-        {"no joystick at all", false, false, std::nullopt, "N/A", "...", status_image::kNotAvailable},
+        {"no device", true, true, "m", {}, JoystickDevices{}, "N/A",
+         "vJoy has no device: add one in \"Configure vJoy\".", status_image::kNotAvailable},
+        {"every device held", true, true, "m", {}, twoHeld, "N/A",
+         "Every vJoy device is in use by another program: 1 (process 4321), 2.", status_image::kNotAvailable},
+        {"one of two held", true, true, "m", {}, oneOfTwoHeld, "StandBy",
+         "Virtual joystick <m> is ready for use. In use by another program: 1 (process 4321).", status_image::kSuccess},
     };
     for (const Case& c : cases) {
         StubJoystick joystick;
         joystick.enabled = c.enabled;
         joystick.name = c.name;
+        joystick.problem = c.problem;
+        joystick.devices = c.devices;
         ControllerEnvironment env;
         if (c.present) env.joystick = &joystick;
         const auto row = JoystickRow(env);
@@ -84,7 +109,7 @@ TEST_F(Fixture, JoystickRowTellsReadinessOrHowToGetIt) {
         EXPECT_EQ(row.description, c.description) << c.what;
         EXPECT_EQ(row.image, c.image) << c.what;
     }
-    EXPECT_NE(std::string(LoadString(StringId::JoystickAccessHint, Language::English)).find("/dev/uinput"), std::string::npos);
+    EXPECT_NE(accessHint.find("/dev/uinput"), std::string::npos);
 }
 
 // The reader runs while no simulator of the other kind does: it stops for DCS.exe or its updater
