@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -139,6 +140,90 @@ TEST(WindowsScreenCapture, ReadsThePixelsAnotherProcessPaintsThroughGdiAndSaysOn
         if (!gone) std::this_thread::sleep_for(50ms);
     }
     EXPECT_TRUE(gone) << "the closed window is still read";
+}
+
+// DXGI duplication cannot run under Wine: an engine that fails or reads as the test says.
+class ScriptedDuplication : public WindowsScreenCapture::Duplication {
+public:
+    bool works = false;
+    bool lasting = false;
+    std::string failure;
+    CaptureStatus capture = CaptureStatus::Ok;
+    int setUps = 0;
+    std::vector<std::uint8_t> pixels;
+
+    bool Setup(const std::vector<RectI>&, const RectI&) override {
+        ++setUps;
+        pixels.assign(4 * 4 * 4, 0x42);
+        return works;
+    }
+    CaptureStatus CaptureDesktop() override { return capture; }
+    ImageView Image(std::size_t index) const override {
+        if (index != 0 || pixels.empty()) return {};
+        return {pixels.data(), 4, 4, 16};
+    }
+    void Release() override { pixels.clear(); }
+    const std::string& Failure() const override { return failure; }
+    bool FailureIsLasting() const override { return lasting; }
+};
+
+TEST(WindowsScreenCapture, DuplicationThatFailedForAWhileTakesOverOnceItHasReadAPicture) {
+    auto owned = std::make_unique<ScriptedDuplication>();
+    ScriptedDuplication& duplication = *owned;
+    duplication.failure = "DuplicateOutput: 0x887A0022";
+    std::vector<std::string> told;
+    WindowsScreenCapture capture([&told](const std::string& why) { told.push_back(why); }, std::move(owned), 300ms);
+    const std::vector<RectI> rectangles = {{0, 0, 4, 4}};
+
+    ASSERT_TRUE(capture.Setup(rectangles, {}));
+    EXPECT_EQ(capture.ReadsFrom(), WindowsScreenCapture::Reads::Gdi);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find("failed (DuplicateOutput: 0x887A0022)"), std::string::npos) << told[0];
+    EXPECT_NE(told[0].find("GDI until duplication works again"), std::string::npos) << told[0];
+    EXPECT_EQ(capture.CaptureDesktop(), CaptureStatus::Ok);
+    EXPECT_EQ(duplication.setUps, 1) << "tried again before its time";
+
+    // Set up again after the pause, but GDI reads until duplication has a picture.
+    std::this_thread::sleep_for(400ms);
+    duplication.works = true;
+    duplication.capture = CaptureStatus::NoChange;
+    EXPECT_EQ(capture.CaptureDesktop(), CaptureStatus::Ok);
+    EXPECT_EQ(duplication.setUps, 2);
+    EXPECT_EQ(capture.ReadsFrom(), WindowsScreenCapture::Reads::Gdi);
+    EXPECT_NE(capture.Image(0).pixels, duplication.pixels.data());
+
+    duplication.capture = CaptureStatus::Ok;
+    EXPECT_EQ(capture.CaptureDesktop(), CaptureStatus::Ok);
+    EXPECT_EQ(capture.ReadsFrom(), WindowsScreenCapture::Reads::Duplication);
+    EXPECT_EQ(capture.Image(0).pixels, duplication.pixels.data());
+    EXPECT_EQ(told, (std::vector<std::string>{told[0], ""}));
+
+    // Lost (a mode change): the caller sets up again, and duplication is made again at once.
+    duplication.capture = CaptureStatus::Failed;
+    EXPECT_EQ(capture.CaptureDesktop(), CaptureStatus::Failed);
+    ASSERT_TRUE(capture.Setup(rectangles, {}));
+    EXPECT_EQ(duplication.setUps, 3);
+    EXPECT_EQ(capture.ReadsFrom(), WindowsScreenCapture::Reads::Duplication);
+    EXPECT_EQ(told.size(), 2u);
+}
+
+TEST(WindowsScreenCapture, DuplicationThatCannotWorkHereIsNeverTriedAgain) {
+    auto owned = std::make_unique<ScriptedDuplication>();
+    ScriptedDuplication& duplication = *owned;
+    duplication.lasting = true;
+    duplication.failure = "DuplicateOutput: 0x80004001";
+    std::vector<std::string> told;
+    WindowsScreenCapture capture([&told](const std::string& why) { told.push_back(why); }, std::move(owned), 0ms);
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(capture.Setup({{0, 0, 4, 4}}, {}));
+        EXPECT_EQ(capture.CaptureDesktop(), CaptureStatus::Ok);
+    }
+    EXPECT_EQ(duplication.setUps, 1);
+    EXPECT_EQ(capture.ReadsFrom(), WindowsScreenCapture::Reads::Gdi);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find("is not available here (DuplicateOutput: 0x80004001); the screen is read through GDI"),
+              std::string::npos)
+        << told[0];
 }
 
 TEST(WindowsScreenCapture, ASetUpForNoMonitorFailsWithBlackImagesOfTheRequestedSize) {

@@ -120,7 +120,7 @@ private:
     HRESULT joined_;
 };
 
-TEST(WicJpegEncoder, KnownPicturesComeBackWithinToleranceAndALowerQualityIsSmaller) {
+TEST(WicJpegEncoder, KnownPicturesComeBackWithinToleranceAtTwoQualities) {
     ComThread com;
     // The size of an exported display in the default layout.
     const Picture cockpit = Cockpit(426, 461);

@@ -1,5 +1,5 @@
 #pragma once
-#include "core/capture/CaptureSource.h"
+#include "platform/windows/capture/WindowsScreenCapture.h"
 
 #include <memory>
 #include <string>
@@ -14,7 +14,7 @@ namespace vantrel::windows_platform {
 // the secure desktop, a full-screen switch) reports a failure, upon which the caller sets up
 // again. Rotated outputs are not duplicated (the set-up fails and says so). Pixels are 32-bit
 // blue, green, red, ignored.
-class DxgiDuplicationCapture : public CaptureSource {
+class DxgiDuplicationCapture : public WindowsScreenCapture::Duplication {
 public:
     DxgiDuplicationCapture();
     ~DxgiDuplicationCapture() override;
@@ -25,12 +25,12 @@ public:
     CaptureStatus CaptureDesktop() override;
     ImageView Image(std::size_t index) const override;
     // Frees everything the set-up made, the images too.
-    void Release();
+    void Release() override;
 
     // Why the last set-up failed ("" after one that worked), and whether trying again cannot help
     // on this machine (no Direct3D 11, duplication not implemented or not supported).
-    const std::string& Failure() const { return failure_; }
-    bool FailureIsLasting() const { return lasting_; }
+    const std::string& Failure() const override { return failure_; }
+    bool FailureIsLasting() const override { return lasting_; }
 
 private:
     struct State;

@@ -1,13 +1,16 @@
 #include "platform/windows/capture/WindowsScreenCapture.h"
 
+#include "platform/windows/capture/DxgiDuplicationCapture.h"
+
 namespace vantrel::windows_platform {
 
-namespace {
-// How long GDI reads after duplication failed for a passing reason before it is tried again.
-constexpr std::chrono::seconds kTryDuplicationAgainAfter{5};
-} // namespace
+WindowsScreenCapture::WindowsScreenCapture(Report report, std::unique_ptr<Duplication> duplication,
+                                           std::chrono::milliseconds tryAgainAfter)
+    : report_(std::move(report)),
+      duplication_(duplication ? std::move(duplication) : std::make_unique<DxgiDuplicationCapture>()),
+      tryAgainAfter_(tryAgainAfter) {}
 
-WindowsScreenCapture::WindowsScreenCapture(Report report) : report_(std::move(report)) {}
+WindowsScreenCapture::~WindowsScreenCapture() = default;
 
 void WindowsScreenCapture::Tell(const std::string& why) {
     if (why == told_) return;
@@ -16,11 +19,15 @@ void WindowsScreenCapture::Tell(const std::string& why) {
 }
 
 bool WindowsScreenCapture::TryDuplication() {
-    nextTry_ = std::chrono::steady_clock::now() + kTryDuplicationAgainAfter;
-    if (duplication_.Setup(rectangles_, window_)) return true;
-    duplicationOff_ = duplication_.FailureIsLasting();
+    nextTry_ = std::chrono::steady_clock::now() + tryAgainAfter_;
+    if (duplication_->Setup(rectangles_, window_)) {
+        // Lost later (a mode change), it is set up again at once.
+        nextTry_ = {};
+        return true;
+    }
+    duplicationOff_ = duplication_->FailureIsLasting();
     Tell("DXGI Desktop Duplication " + std::string(duplicationOff_ ? "is not available here" : "failed") + " (" +
-         duplication_.Failure() + "); the screen is read through GDI" +
+         duplication_->Failure() + "); the screen is read through GDI" +
          (duplicationOff_ ? "" : " until duplication works again"));
     return false;
 }
@@ -35,7 +42,7 @@ bool WindowsScreenCapture::Setup(const std::vector<RectI>& rectangles, const Rec
         Tell("");
         return true;
     }
-    duplication_.Release();
+    duplication_->Release();
     reads_ = Reads::Gdi;
     if (gdi_.Setup(rectangles, window)) return true;
     reads_ = Reads::Nothing;
@@ -45,12 +52,12 @@ bool WindowsScreenCapture::Setup(const std::vector<RectI>& rectangles, const Rec
 CaptureStatus WindowsScreenCapture::CaptureDesktop() {
     switch (reads_) {
     case Reads::Duplication:
-        return duplication_.CaptureDesktop();
+        return duplication_->CaptureDesktop();
     case Reads::Gdi:
         // Duplication back after a passing failure: switched to once it has read the images.
         if (!pending_ && !duplicationOff_ && std::chrono::steady_clock::now() >= nextTry_) pending_ = TryDuplication();
         if (pending_) {
-            const CaptureStatus status = duplication_.CaptureDesktop();
+            const CaptureStatus status = duplication_->CaptureDesktop();
             if (status == CaptureStatus::Ok) {
                 pending_ = false;
                 gdi_.Release();
@@ -60,7 +67,7 @@ CaptureStatus WindowsScreenCapture::CaptureDesktop() {
             }
             if (status == CaptureStatus::Failed) {
                 pending_ = false;
-                duplication_.Release();
+                duplication_->Release();
             }
         }
         return gdi_.CaptureDesktop();
@@ -73,7 +80,7 @@ CaptureStatus WindowsScreenCapture::CaptureDesktop() {
 ImageView WindowsScreenCapture::Image(std::size_t index) const {
     switch (reads_) {
     case Reads::Duplication:
-        return duplication_.Image(index);
+        return duplication_->Image(index);
     case Reads::Gdi:
         return gdi_.Image(index);
     case Reads::Nothing:

@@ -1,10 +1,10 @@
 #pragma once
 #include "core/capture/CaptureSource.h"
-#include "platform/windows/capture/DxgiDuplicationCapture.h"
 #include "platform/windows/capture/GdiScreenCapture.h"
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,7 +22,19 @@ public:
     // Why duplication is not used (or "" once it is again), from the thread that captures.
     using Report = std::function<void(const std::string& why)>;
 
-    explicit WindowsScreenCapture(Report report = {});
+    // What the duplication engine tells beside its pictures (DxgiDuplicationCapture).
+    class Duplication : public CaptureSource {
+    public:
+        virtual void Release() = 0;
+        virtual const std::string& Failure() const = 0;
+        virtual bool FailureIsLasting() const = 0;
+    };
+    static constexpr std::chrono::milliseconds kTryDuplicationAgainAfter{5000};
+
+    // Without an engine: DXGI's.
+    explicit WindowsScreenCapture(Report report = {}, std::unique_ptr<Duplication> duplication = {},
+                                  std::chrono::milliseconds tryAgainAfter = kTryDuplicationAgainAfter);
+    ~WindowsScreenCapture() override;
 
     bool Setup(const std::vector<RectI>& rectangles, const RectI& window) override;
     CaptureStatus CaptureDesktop() override;
@@ -36,7 +48,8 @@ private:
 
     Report report_;
     std::string told_;
-    DxgiDuplicationCapture duplication_;
+    std::unique_ptr<Duplication> duplication_;
+    std::chrono::milliseconds tryAgainAfter_;
     GdiScreenCapture gdi_;
     Reads reads_ = Reads::Nothing;
     bool duplicationOff_ = false; // for the rest of the run
