@@ -63,7 +63,8 @@ target_link_libraries(vantrel_fake PUBLIC vantrel_core)
 file(GLOB_RECURSE VANTREL_WINDOWS_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/platform/windows/*.cpp)
 add_library(vantrel_platform_windows STATIC ${VANTREL_WINDOWS_SOURCES})
 target_link_libraries(vantrel_platform_windows PUBLIC vantrel_core
-  ws2_32 iphlpapi advapi32 shell32 ole32 uuid user32 bcrypt setupapi)
+  ws2_32 iphlpapi advapi32 shell32 ole32 uuid user32 bcrypt setupapi
+  gdi32 d3d11 dxgi windowscodecs oleaut32 shcore)
 
 # vantrel.exe: the headless program (the same lines on standard output as on Linux).
 add_executable(vantrel ${PROJECT_SOURCE_DIR}/src/main/vantrel_windows.cpp
@@ -184,6 +185,19 @@ set_target_properties(vantrel-vjoy-standin PROPERTIES OUTPUT_NAME vJoyInterface 
 vantrel_add_wine_test(test_windows_vjoy ${PROJECT_SOURCE_DIR}/tests/windows/VJoyJoystickTest.cpp)
 target_compile_definitions(test_windows_vjoy PRIVATE VANTREL_VJOY_STANDIN="Z:$<TARGET_FILE:vantrel-vjoy-standin>")
 add_dependencies(test_windows_vjoy vantrel-vjoy-standin)
+# The screen and the simulator's window: GDI capture of a window another process paints, its
+# caption, place and size; WIC's JPEG. The painted window goes on the shared desktop.
+add_executable(vantrel-painted-window ${PROJECT_SOURCE_DIR}/tests/windows/PaintedWindow.c)
+target_link_libraries(vantrel-painted-window PRIVATE user32 gdi32 shell32)
+vantrel_add_wine_test(test_windows_capture ${PROJECT_SOURCE_DIR}/tests/windows/ScreenCaptureTest.cpp
+  ${PROJECT_SOURCE_DIR}/tests/windows/WicJpegEncoderTest.cpp)
+target_compile_definitions(test_windows_capture PRIVATE
+  VANTREL_PAINTED_WINDOW="Z:$<TARGET_FILE:vantrel-painted-window>")
+add_dependencies(test_windows_capture vantrel-painted-window)
+set_tests_properties(Windows.test_windows_capture PROPERTIES RESOURCE_LOCK wine-desktop)
+# What a frame costs (capture and encode), run by hand under Wine or on Windows.
+add_executable(bench_windows_frames ${PROJECT_SOURCE_DIR}/bench/windows/WindowsFrameBench.cpp)
+target_link_libraries(bench_windows_frames PRIVATE vantrel_platform_windows)
 
 # The installer: install, run, uninstall in a Wine prefix of its own (the program it starts must
 # not meet the other tests' programs, and what it installs stays out of their prefix).

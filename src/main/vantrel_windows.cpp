@@ -18,6 +18,10 @@
 #include "platform/windows/WindowsFileLog.h"
 #include "platform/windows/WindowsInstallations.h"
 #include "platform/windows/WindowsStorageSync.h"
+#include "platform/windows/capture/Win32SimulatorWindows.h"
+#include "platform/windows/capture/WicJpegEncoder.h"
+#include "platform/windows/capture/WindowsDisplayTopology.h"
+#include "platform/windows/capture/WindowsScreenCapture.h"
 #include "platform/windows/joystick/VJoyJoystick.h"
 #include "platform/windows/net/WinsockNetworkFactory.h"
 #include "platform/windows/serial/SerialCommDevices.h"
@@ -132,6 +136,19 @@ int Run(bool headless, bool showChangeHistory) {
     // Windows' firewall: the rules go in on the firewall service's own thread, read back to be sure.
     NetFwFirewall firewall;
     env.firewall = &firewall;
+    // The exported displays' frames: DXGI duplication or GDI, JPEG through WIC.
+    WindowsScreenCapture capture([logger = Logger(log, "capture")](const std::string& why) {
+        if (why.empty())
+            logger.Info("frames are read through DXGI Desktop Duplication again");
+        else
+            logger.Warning("frames: " + why);
+    });
+    WicJpegEncoder encoder;
+    Win32SimulatorWindows windows;
+    env.capture = &capture;
+    env.encoder = &encoder;
+    env.windows = &windows;
+    env.monitors = WindowsDisplayTopology().EnumerateMonitors();
     wchar_t host[256] = {};
     DWORD hostSize = sizeof host / sizeof host[0];
     if (::GetComputerNameExW(ComputerNameDnsHostname, host, &hostSize)) env.hostName = Narrow(host);
@@ -164,6 +181,7 @@ int Run(bool headless, bool showChangeHistory) {
 
 int main(int argc, char** argv) {
     InstallWindowsStorageSync();
+    MakeProcessDpiAware();
     bool headless = false;
     bool showChangeHistory = false;
     for (int i = 1; i < argc; ++i) {
