@@ -158,7 +158,10 @@ void WindowsFolderWatch::Run(std::promise<void>& armed) {
             if (read) {
                 changed = NamesExportLua(std::string_view(folder.records, size));
                 arm(folder);
-            }
+            } else if (::GetLastError() == ERROR_NOTIFY_ENUM_DIR) {
+                changed = true; // more than the buffer held: anything may have changed
+                arm(folder);
+            } // else the folder went away: the poll alone looks at it from now on
         }
         // The poll: every folder's Export.lua against what was last seen, after every wake-up
         // (which also keeps the baseline of the notified folders current).
