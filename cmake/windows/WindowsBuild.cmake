@@ -104,25 +104,11 @@ target_compile_definitions(vantrel_test_support PUBLIC ${VANTREL_WINDOWS_TEST_DE
 target_link_libraries(vantrel_test_support PUBLIC vantrel_core vantrel_client vantrel_fake vantrel_platform_windows
   GTest::gtest GTest::gmock)
 
-# Tests of the core that build fixtures Windows cannot make as they are written: symbolic links
-# (mingw's std::filesystem has no create_symlink), the Linux launchers' linked layouts, and file
-# times set and compared at Linux's resolution. They are to be written for both systems; until
-# then they are left out here by name (docs/windows.md).
-set(VANTREL_WINDOWS_PENDING_TESTS
-  AtomicFile.ALinkToAFileNotYetWrittenStaysALink AtomicFile.WritesThroughASymbolicLinkToItsTarget
-  CockpitScripts.RightMdiLinesCommentedOutUnlessARightItemExists
-  Discovery.FindsAWineInstallationThroughItsUninstallEntry Discovery.LutrisConfigurationNamesAPrefixOutsideGames
-  Discovery.OneInstallationThroughLinksIsListedOnce
-  Discovery.RunsOnlyOnceAndOnlyWhenAsked Discovery.SourcesListInOrderSteamWineManual
-  InstallationChecks.WindowsPathsMapThroughDosdevices)
-list(JOIN VANTREL_WINDOWS_PENDING_TESTS ":" VANTREL_WINDOWS_PENDING_FILTER)
-
 # vantrel_add_wine_test(<name> <sources>...): one test program, run under Wine as one test.
 function(vantrel_add_wine_test name)
   add_executable(${name} ${ARGN})
   target_link_libraries(${name} PRIVATE vantrel_test_support GTest::gtest_main)
-  add_test(NAME Windows.${name} COMMAND ${VANTREL_WINE_RUN} $<TARGET_FILE:${name}>
-    --gtest_filter=-${VANTREL_WINDOWS_PENDING_FILTER})
+  add_test(NAME Windows.${name} COMMAND ${VANTREL_WINE_RUN} $<TARGET_FILE:${name}>)
   set_tests_properties(Windows.${name} PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 600 LABELS windows
     ENVIRONMENT VANTREL_WINEPREFIX=${VANTREL_WINEPREFIX})
 endfunction()
@@ -152,7 +138,8 @@ vantrel_add_wine_test(test_unit_platform
 # The Win32 adapters against Wine's registry, processes, sockets and windows.
 add_executable(vantrel-standin ${PROJECT_SOURCE_DIR}/tests/windows/StandInProgram.c)
 vantrel_add_wine_test(test_windows_adapters ${PROJECT_SOURCE_DIR}/tests/windows/WindowsAdaptersTest.cpp
-  ${PROJECT_SOURCE_DIR}/tests/windows/WinsockSocketsTest.cpp ${PROJECT_SOURCE_DIR}/tests/windows/NotifyIconTest.cpp)
+  ${PROJECT_SOURCE_DIR}/tests/windows/WinsockSocketsTest.cpp ${PROJECT_SOURCE_DIR}/tests/windows/NotifyIconTest.cpp
+  ${PROJECT_SOURCE_DIR}/tests/windows/WindowsFolderWatchTest.cpp)
 target_compile_definitions(test_windows_adapters PRIVATE
   VANTREL_STANDIN_PROGRAM="Z:$<TARGET_FILE:vantrel-standin>")
 add_dependencies(test_windows_adapters vantrel-standin)

@@ -16,6 +16,7 @@
 #include "platform/windows/WideText.h"
 #include "platform/windows/WindowScheduler.h"
 #include "platform/windows/WindowsFileLog.h"
+#include "platform/windows/WindowsFolderWatch.h"
 #include "platform/windows/WindowsInstallations.h"
 #include "platform/windows/WindowsStorageSync.h"
 #include "platform/windows/capture/Win32SimulatorWindows.h"
@@ -149,6 +150,14 @@ int Run(bool headless, bool showChangeHistory) {
     env.encoder = &encoder;
     env.windows = &windows;
     env.monitors = WindowsDisplayTopology().EnumerateMonitors();
+    // Export.lua rewritten by another program: told on the controller's thread, once it runs.
+    CVantrelController* running = nullptr;
+    WindowsFolderWatch scriptFolders([&] {
+        scheduler.Post([&] {
+            if (running != nullptr && scriptFolders.TakeChanges()) running->OnScriptFoldersChanged();
+        });
+    });
+    env.scriptFolders = &scriptFolders;
     wchar_t host[256] = {};
     DWORD hostSize = sizeof host / sizeof host[0];
     if (::GetComputerNameExW(ComputerNameDnsHostname, host, &hostSize)) env.hostName = Narrow(host);
@@ -164,12 +173,14 @@ int Run(bool headless, bool showChangeHistory) {
         }
         g_scheduler.store(&scheduler);
         ::SetConsoleCtrlHandler(&OnConsoleControl, TRUE);
+        running = &controller;
         controller.Start();
         // COM ports coming and going reach the ICP connection on the controller's thread.
         SerialCommWatch serialWatch([&] { scheduler.Post([&controller] { controller.OnSerialDevicesChanged(); }); });
         WindowScheduler::RunMessageLoop();
         Logger(log, "app").Info("ending");
         controller.Stop();
+        running = nullptr;
         g_scheduler.store(nullptr);
         if (icon) icon->SetLanguageSource({});
     }

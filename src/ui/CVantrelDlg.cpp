@@ -24,6 +24,7 @@
 
 #include "core/app/CVantrelController.h"
 #include "core/app/StatusLook.h"
+#include "core/base/PathText.h"
 #include "core/contract/StringTable.h"
 #include "core/diag/LogRecords.h"
 #include "core/layout/DisplayScale.h"
@@ -567,7 +568,7 @@ void CVantrelDlg::AddInstallationByHand() {
     QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Select dcs.exe file"), QString(),
                                                 QStringLiteral("DCS.exe(DCS.exe)"));
     if (path.isEmpty()) return;
-    controller_.AddInstallationByExecutable(path.toStdString());
+    controller_.AddInstallationByExecutable(PathFromUtf8(path.toStdString()));
 }
 
 bool CVantrelDlg::ConfirmExit() {

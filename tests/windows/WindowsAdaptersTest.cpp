@@ -3,13 +3,17 @@
 // beyond ASCII throughout.
 #include "TestSupport.h"
 
+#include "core/base/PathText.h"
 #include "core/files/AtomicFile.h"
 #include "core/sim/InstallationDiscovery.h"
+#include "core/sim/ProcessLookup.h"
+#include "core/sim/SameInstallation.h"
 #include "platform/fake/MemorySettingsStore.h"
 #include "platform/windows/IpHelperUdpTable.h"
 #include "platform/windows/RegistryKey.h"
 #include "platform/windows/RegistrySettingsStore.h"
 #include "platform/windows/RunKeyAutostart.h"
+#include "platform/windows/SymbolicLinks.h"
 #include "platform/windows/ToolhelpProcessTable.h"
 #include "platform/windows/WideText.h"
 #include "platform/windows/WindowScheduler.h"
@@ -22,8 +26,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <string_view>
 #include <thread>
 
 namespace vantrel::windows_platform {
@@ -109,6 +116,66 @@ TEST(WindowsStorageSync, ReplacesFilesAtomicallyBelowNonAsciiFolders) {
     EXPECT_TRUE(fs::is_directory(blocked));
 }
 
+// A reparse point's bytes as FSCTL_GET_REPARSE_POINT returns them (REPARSE_DATA_BUFFER).
+std::string ReparseBytes(std::uint32_t tag, std::wstring_view substitute, std::wstring_view print,
+                         std::uint32_t flags = 0) {
+    const bool link = tag == 0xA000000Cu;
+    std::string names(reinterpret_cast<const char*>(substitute.data()), substitute.size() * 2);
+    names.append(reinterpret_cast<const char*>(print.data()), print.size() * 2);
+    std::string out;
+    auto put = [&out](auto value) { out.append(reinterpret_cast<const char*>(&value), sizeof value); };
+    put(tag);
+    put(static_cast<std::uint16_t>(8 + (link ? 4 : 0) + names.size()));
+    put(std::uint16_t{0});
+    put(std::uint16_t{0});
+    put(static_cast<std::uint16_t>(substitute.size() * 2));
+    put(static_cast<std::uint16_t>(substitute.size() * 2));
+    put(static_cast<std::uint16_t>(print.size() * 2));
+    if (link) put(flags);
+    return out + names;
+}
+
+// Wine 8 makes no links (CreateSymbolicLinkW answers TRUE and makes none), so the reading of
+// links is checked here on the bytes Windows hands out; AtomicFile's link tests use real links
+// where the system makes them.
+TEST(SymbolicLinks, TargetsFromReparsePoints) {
+    constexpr std::uint32_t kLink = 0xA000000Cu;
+    constexpr std::uint32_t kJunction = 0xA0000003u;
+    const std::string absolute = ReparseBytes(kLink, L"\\??\\C:\\Users\\M\u00fcller\\dotfiles\\options.lua",
+                                              L"C:\\Users\\M\u00fcller\\dotfiles\\options.lua");
+    std::string nameOutside = absolute;
+    nameOutside[9] = 0x10; // the substitute name's offset moved past the data
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::optional<std::wstring> target;
+    } cases[] = {
+        {"absolute link", absolute, L"C:\\Users\\M\u00fcller\\dotfiles\\options.lua"},
+        {"relative link", ReparseBytes(kLink, L"..\\dotfiles\\\uc548\ub155.lua", L"..\\dotfiles\\\uc548\ub155.lua", 1),
+         L"..\\dotfiles\\\uc548\ub155.lua"},
+        {"link to a share", ReparseBytes(kLink, L"\\??\\UNC\\nas\\games\\options.lua", L""),
+         L"\\\\nas\\games\\options.lua"},
+        {"junction", ReparseBytes(kJunction, L"\\??\\D:\\Games\\DCS World", L"D:\\Games\\DCS World"),
+         L"D:\\Games\\DCS World"},
+        {"volume", ReparseBytes(kJunction, L"\\??\\Volume{0b1c}\\DCS", L""), L"\\\\?\\Volume{0b1c}\\DCS"},
+        {"other reparse point", ReparseBytes(0x8000001Bu, L"\\??\\C:\\x", L""), std::nullopt},
+        {"cut short", absolute.substr(0, absolute.size() - 2), std::nullopt},
+        {"header only", absolute.substr(0, 12), std::nullopt},
+        {"name outside the data", nameOutside, std::nullopt},
+        {"empty name", ReparseBytes(kLink, L"", L""), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const auto found = LinkTargetFromReparseData(c.bytes);
+        EXPECT_EQ(found ? std::optional<std::wstring>(found->wstring()) : std::nullopt, c.target) << c.what;
+    }
+    // Plain files and missing ones are no links (Wine's way of showing a Linux link, too).
+    test::TempDir dir;
+    std::ofstream(dir.path() / "plain.lua") << "x";
+    fs::path target;
+    EXPECT_FALSE(ReadSymbolicLink(dir.path() / "plain.lua", target));
+    EXPECT_FALSE(ReadSymbolicLink(dir.path() / "missing.lua", target));
+}
+
 // Starts the stand-in under the given file name; ended and waited for at the end.
 class StandInProcess {
 public:
@@ -138,7 +205,10 @@ private:
 
 TEST(ToolhelpProcessTable, FindsTheSimulatorByNameAndItsFullPath) {
     test::TempDir dir;
-    const fs::path exe = dir.path() / fs::path(L"Eagle Dynamics M\u00fcller") / "bin" / "DCS.exe";
+    // Letters of no single code page (Latin, Cyrillic, Hangul, beyond 16 bits): a path that went
+    // through narrow text anywhere on its way would come out as question marks.
+    const fs::path exe = dir.path() / fs::path(L"Eagle Dynamics M\u00fcller \u0414\u0438\u043c\u0430 \uc548\ub155 \U0001d11e") /
+                         "bin" / "DCS.exe";
     StandInProcess simulator(exe);
     ASSERT_TRUE(simulator.Started());
     ToolhelpProcessTable table;
@@ -150,8 +220,16 @@ TEST(ToolhelpProcessTable, FindsTheSimulatorByNameAndItsFullPath) {
         }
     }
     ASSERT_TRUE(found);
-    EXPECT_EQ(fs::path(Widen(table.ExecutablePath(simulator.Pid()))), exe);
-    EXPECT_EQ(table.ExecutablePath(0xFFFFFFF0u), "") << "a process that is not there has no path";
+    EXPECT_EQ(table.ExecutablePath(simulator.Pid()).wstring(), exe.wstring());
+    // On through the core: the lookup the run check makes, and the text a log line or a
+    // setting gets.
+    const fs::path looked = GetProcessPath(table, simulator.Pid());
+    EXPECT_EQ(looked.wstring(), exe.wstring());
+    EXPECT_TRUE(Utf8FromPath(looked).ends_with("Eagle Dynamics M\xc3\xbcller \xd0\x94\xd0\xb8\xd0\xbc\xd0\xb0 "
+                                               "\xec\x95\x88\xeb\x85\x95 \xf0\x9d\x84\x9e\\bin\\DCS.exe"))
+        << Utf8FromPath(looked);
+    EXPECT_TRUE(SameInstallation(looked, exe));
+    EXPECT_TRUE(table.ExecutablePath(0xFFFFFFF0u).empty()) << "a process that is not there has no path";
 }
 
 TEST(IpHelperUdpTable, ListsABoundSocketsPort) {

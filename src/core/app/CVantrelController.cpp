@@ -181,7 +181,7 @@ void CVantrelController::PlaneChanged(std::int64_t aircraft) {
                                                            aircraft < 0 ? 0 : aircraft))));
 }
 
-bool CVantrelController::AddInstallationByExecutable(const std::string& executablePath) {
+bool CVantrelController::AddInstallationByExecutable(const std::filesystem::path& executablePath) {
     {
         std::lock_guard lock(installationsMutex_);
         // The running simulator of that file tells which Wine prefix holds its Saved Games.
@@ -189,15 +189,14 @@ bool CVantrelController::AddInstallationByExecutable(const std::string& executab
         if (const ProcessTable* processes = environment_.processes) {
             for (const auto& p : processes->List()) {
                 if (!EqualsIgnoringAsciiCase(p.name, "DCS.exe")) continue;
-                const std::string wine = processes->WinePrefix(p.pid);
-                if (!wine.empty() &&
-                    SameInstallation(PathFromUtf8(processes->ExecutablePath(p.pid)), PathFromUtf8(executablePath))) {
-                    prefix = PathFromUtf8(wine);
+                std::filesystem::path wine = processes->WinePrefix(p.pid);
+                if (!wine.empty() && SameInstallation(processes->ExecutablePath(p.pid), executablePath)) {
+                    prefix = std::move(wine);
                     break;
                 }
             }
         }
-        if (!installations_.AddManualInstallation(PathFromUtf8(executablePath), prefix)) return false;
+        if (!installations_.AddManualInstallation(executablePath, prefix)) return false;
     }
     listener_.ShowMessage(IdNumber(StringId::SimulatorExecutableAdded), Text(StringId::SimulatorExecutableAdded), ControllerListener::MessageIcon::Information);
     // The frames, the window monitor and the script (row 6 follows what it now finds).

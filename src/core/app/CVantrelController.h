@@ -205,7 +205,7 @@ public:
     bool ResetOptionsOf(int index);
     // Adds the installation of a simulator executable chosen by the user (or found running);
     // on success shows string 205 and puts the program's files into that installation.
-    bool AddInstallationByExecutable(const std::string& executablePath) override;
+    bool AddInstallationByExecutable(const std::filesystem::path& executablePath) override;
     // The UDP port the export script is told to send to.
     int SimulatorPort() const;
     // The export settings were confirmed for installation `index`: stores and applies the edited

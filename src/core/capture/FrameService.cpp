@@ -75,7 +75,7 @@ void FrameService::OnLinkChanged(ServiceHost& host, int linkState) {
 void FrameService::StartCapture(ServiceHost& host) {
     frames_.DisableDisplays();
     if (!processes_) return;
-    const std::string running = GetProcessPathByName(*processes_, "DCS.exe");
+    const std::filesystem::path running = GetProcessPathByName(*processes_, "DCS.exe");
     if (running.empty()) return;
     bool found = false;
     CaptureTarget target;

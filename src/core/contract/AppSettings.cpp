@@ -1,5 +1,6 @@
 #include "core/contract/AppSettings.h"
 
+#include "core/base/PathText.h"
 #include "core/protocol/BmsBridgeFormat.h"
 
 #include <algorithm>
@@ -40,9 +41,9 @@ void AppSettings::SetAutoUpdate(bool on) { store_.WriteInt(kSettings, "AutoUpdat
 std::string AppSettings::Serial() const { return store_.ReadString(kSettings, "Serial", "Off"); }
 void AppSettings::SetSerial(const std::string& value) { store_.WriteString(kSettings, "Serial", value); }
 
-std::string AppSettings::BmsBridgeFile() const {
-    std::string file = store_.ReadString(kSettings, "BmsBridgeFile", "");
-    return file.empty() ? VBMS_DEFAULT_FILE : file;
+std::filesystem::path AppSettings::BmsBridgeFile() const {
+    const std::string file = store_.ReadString(kSettings, "BmsBridgeFile", "");
+    return PathFromUtf8(file.empty() ? std::string_view(VBMS_DEFAULT_FILE) : std::string_view(file));
 }
 
 Language AppSettings::UiLanguage() const {
@@ -72,12 +73,12 @@ std::vector<std::pair<std::string, std::string>> AppSettings::ManualPaths() cons
     return store_.Values(kManualPath);
 }
 
-std::string AppSettings::AddManualPath(const std::string& path, int64_t secondsSince1970) {
+std::string AppSettings::AddManualPath(const std::filesystem::path& path, int64_t secondsSince1970) {
     // Two paths added within one second would share a name; the second takes the next second.
     int64_t t = secondsSince1970;
     while (store_.ReadString(kManualPath, std::to_string(t))) ++t;
     std::string name = std::to_string(t);
-    store_.WriteString(kManualPath, name, path);
+    store_.WriteString(kManualPath, name, Utf8FromPath(path));
     return name;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -49,7 +50,7 @@ public:
     void SetSerial(const std::string& value);
 
     // The file vantrel-bms-bridge.exe writes the Falcon BMS DED to (default /dev/shm/vantrel-bms).
-    std::string BmsBridgeFile() const;
+    std::filesystem::path BmsBridgeFile() const;
 
     // The user interface's language: Korean when MENU is not 0.
     Language UiLanguage() const;
@@ -67,7 +68,7 @@ public:
     // Installation folders added by hand, each named by the time it was added (seconds since 1970).
     std::vector<std::pair<std::string, std::string>> ManualPaths() const;
     // Adds a path under the given time, moving on to the next free second when taken; returns the name.
-    std::string AddManualPath(const std::string& path, int64_t secondsSince1970);
+    std::string AddManualPath(const std::filesystem::path& path, int64_t secondsSince1970);
     void RemoveManualPath(const std::string& name);
 
     SettingsStore& Store() { return store_; }

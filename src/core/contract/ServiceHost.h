@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -44,7 +45,7 @@ public:
     virtual void WithInstallations(const std::function<void(CDCSFrameAndPosition&)>& work) = 0;
     // Adds the installation of a simulator executable; on success the user is told and every
     // service hears OnInstallationAdded.
-    virtual bool AddInstallationByExecutable(const std::string& executablePath) = 0;
+    virtual bool AddInstallationByExecutable(const std::filesystem::path& executablePath) = 0;
     // The run check's result of this tick, handed on to every service's OnRunCheck.
     virtual void RunCheckDone(const RunCheckTick& tick) = 0;
     // A message came in through the adapters (any thread) or discovery went out through them:

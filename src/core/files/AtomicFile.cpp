@@ -24,24 +24,28 @@ std::string TempSuffix() {
 
 // The file a write to `path` must replace: the final target of a symbolic link, also one that
 // does not exist yet (a link made ahead for the file to come).
-fs::path WriteTarget(const fs::path& path) {
-    std::error_code ec;
+fs::path WriteTarget(const fs::path& path, const StorageSync& sync) {
+    auto readLink = [&sync](const fs::path& link, fs::path& next) {
+        if (sync.readLink != nullptr) return sync.readLink(link, next);
+        std::error_code ec;
+        if (!fs::is_symlink(link, ec)) return false;
+        next = fs::read_symlink(link, ec);
+        return !ec;
+    };
     fs::path target = path;
-    for (int hops = 0; hops < 16 && fs::is_symlink(target, ec); ++hops) {
-        const fs::path next = fs::read_symlink(target, ec);
-        if (ec) break;
+    fs::path next;
+    for (int hops = 0; hops < 16 && readLink(target, next); ++hops)
         target = next.is_absolute() ? next : target.parent_path() / next;
-    }
     return target;
 }
 } // namespace
 
 bool WriteFileAtomically(const fs::path& path, std::string_view bytes) {
     if (path.empty()) return false;
-    const fs::path target = WriteTarget(path);
+    const StorageSync sync = CurrentStorageSync();
+    const fs::path target = WriteTarget(path, sync);
     fs::path temp = target;
     temp += TempSuffix();
-    const StorageSync sync = CurrentStorageSync();
     auto discard = [&] {
         std::error_code ignored;
         fs::remove(temp, ignored);

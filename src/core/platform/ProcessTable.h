@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -17,10 +18,11 @@ public:
     virtual ~ProcessTable() = default;
     // Every process, in the system's enumeration order; empty when enumeration fails.
     virtual std::vector<ProcessEntry> List() const = 0;
-    // Full path of the process's main executable; empty when it cannot be read.
-    virtual std::string ExecutablePath(std::uint32_t pid) const = 0;
+    // Full path of the process's main executable; empty when it cannot be read. Paths, never
+    // narrow text: mingw reads a std::string path in the code page, not as UTF-8.
+    virtual std::filesystem::path ExecutablePath(std::uint32_t pid) const = 0;
     // The Wine prefix a Windows process runs in; empty for other processes or when unknown.
-    virtual std::string WinePrefix(std::uint32_t) const { return {}; }
+    virtual std::filesystem::path WinePrefix(std::uint32_t) const { return {}; }
 };
 
 } // namespace vantrel

@@ -12,6 +12,10 @@ struct StorageSync {
     // Puts from in the place of to in one step, durable when it returns (where the system
     // replaces and flushes in one call); none: std::filesystem::rename, then folder.
     bool (*replace)(const std::filesystem::path& from, const std::filesystem::path& to) = nullptr;
+    // The target a symbolic link names, as the link holds it (relative to the link's folder or
+    // absolute); false when the path is no link. None: std::filesystem's, which mingw's C++
+    // library does not implement (every file looks like no link there).
+    bool (*readLink)(const std::filesystem::path& link, std::filesystem::path& target) = nullptr;
 };
 
 void SetStorageSync(StorageSync sync);

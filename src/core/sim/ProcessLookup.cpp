@@ -35,7 +35,7 @@ std::optional<std::uint32_t> FindProcessByName(const std::vector<ProcessEntry>& 
     return std::nullopt;
 }
 
-std::string GetProcessPathByName(const ProcessTable& processes, std::string_view name) {
+std::filesystem::path GetProcessPathByName(const ProcessTable& processes, std::string_view name) {
     for (const auto& process : processes.List()) {
         if (process.pid <= kLastSystemPid) continue;
         if (process.name.size() == name.size() && StartsWithIgnoringCase(process.name, name)) {
@@ -45,7 +45,7 @@ std::string GetProcessPathByName(const ProcessTable& processes, std::string_view
     return {};
 }
 
-std::string GetProcessPath(const ProcessTable& processes, std::uint32_t pid) {
+std::filesystem::path GetProcessPath(const ProcessTable& processes, std::uint32_t pid) {
     if (pid <= 3) return {};
     return processes.ExecutablePath(pid);
 }

@@ -2,6 +2,7 @@
 #include "core/platform/ProcessTable.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,9 +18,9 @@ std::optional<std::uint32_t> FindProcessByName(const std::vector<ProcessEntry>& 
                                                std::string_view name);
 
 // Path of the first process (id above 4) named exactly so, ignoring case; empty when none runs.
-std::string GetProcessPathByName(const ProcessTable& processes, std::string_view name);
+std::filesystem::path GetProcessPathByName(const ProcessTable& processes, std::string_view name);
 
 // Path of a process's main executable; empty for ids up to 3 or an unreadable process.
-std::string GetProcessPath(const ProcessTable& processes, std::uint32_t pid);
+std::filesystem::path GetProcessPath(const ProcessTable& processes, std::uint32_t pid);
 
 } // namespace vantrel

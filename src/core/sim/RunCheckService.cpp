@@ -62,7 +62,7 @@ void RunCheckService::Check(ServiceHost& host) {
             if (++waitingCounter_ >= 3 && lookedUpPid_ != *simulator) {
                 lookedUpPid_ = *simulator;
                 host.Timers().Kill(timer_id::kRunCheck);
-                std::string path = GetProcessPath(*processes_, *simulator);
+                const std::filesystem::path path = GetProcessPath(*processes_, *simulator);
                 if (!path.empty()) host.AddInstallationByExecutable(path);
                 host.Timers().Arm(timer_id::kRunCheck, 1000ms, true);
             }

@@ -16,7 +16,7 @@ const InstallationEntry* ChooseEntry(const CDCSFrameAndPosition& installations, 
     const int count = installations.InstallationCount();
     if (count == 1) return &installations.GetInstallation(0);
     if (count == 0 || !processes) return nullptr;
-    const std::string running = GetProcessPathByName(*processes, "dcs.exe");
+    const std::filesystem::path running = GetProcessPathByName(*processes, "dcs.exe");
     if (running.empty()) return nullptr;
     for (int i = 0; i < count; ++i) {
         const InstallationEntry& entry = installations.GetInstallation(i);

@@ -2,7 +2,7 @@
 
 namespace vantrel {
 
-void FakeProcessTable::Add(std::uint32_t pid, std::string name, std::string path) {
+void FakeProcessTable::Add(std::uint32_t pid, std::string name, std::filesystem::path path) {
     std::lock_guard lock(mutex_);
     processes_.push_back(ProcessEntry{pid, std::move(name)});
     paths_[pid] = std::move(path);
@@ -19,10 +19,10 @@ std::vector<ProcessEntry> FakeProcessTable::List() const {
     return processes_;
 }
 
-std::string FakeProcessTable::ExecutablePath(std::uint32_t pid) const {
+std::filesystem::path FakeProcessTable::ExecutablePath(std::uint32_t pid) const {
     std::lock_guard lock(mutex_);
     auto it = paths_.find(pid);
-    return it == paths_.end() ? std::string{} : it->second;
+    return it == paths_.end() ? std::filesystem::path{} : it->second;
 }
 
 } // namespace vantrel

@@ -100,7 +100,7 @@ std::vector<ProcessEntry> ProcProcessTable::List() const {
     return processes;
 }
 
-std::string ProcProcessTable::WinePrefix(std::uint32_t pid) const {
+fs::path ProcProcessTable::WinePrefix(std::uint32_t pid) const {
     const fs::path processDir = procRoot_ / std::to_string(pid);
     if (!IsWindowsPath(FirstArgument(processDir))) return {};
     // The prefix comes from the process's own environment, so another user's process could
@@ -108,24 +108,23 @@ std::string ProcProcessTable::WinePrefix(std::uint32_t pid) const {
     if (!OwnedByThisUser(processDir)) return {};
     auto environ = ReadSmallFile(processDir / "environ");
     if (!environ) return {};
-    if (auto wine = EnvironmentValue(*environ, "WINEPREFIX"); wine && !wine->empty()) return *wine;
-    if (auto home = EnvironmentValue(*environ, "HOME"); home && !home->empty())
-        return (fs::path(*home) / ".wine").string();
+    if (auto wine = EnvironmentValue(*environ, "WINEPREFIX"); wine && !wine->empty()) return fs::path(*wine);
+    if (auto home = EnvironmentValue(*environ, "HOME"); home && !home->empty()) return fs::path(*home) / ".wine";
     return {};
 }
 
-std::string ProcProcessTable::ExecutablePath(std::uint32_t pid) const {
+fs::path ProcProcessTable::ExecutablePath(std::uint32_t pid) const {
     const fs::path processDir = procRoot_ / std::to_string(pid);
     std::string argv0 = FirstArgument(processDir);
     if (IsWindowsPath(argv0)) {
-        const std::string prefix = WinePrefix(pid);
+        const fs::path prefix = WinePrefix(pid);
         if (prefix.empty()) return {};
         // The one mapper of Windows paths: drive links of the prefix, names in any letter case.
         auto mapped = MapWindowsPath(prefix, argv0);
         if (!mapped) return {};
-        return RealLocation(*mapped).string();
+        return RealLocation(*mapped);
     }
-    return ExecutableLink(processDir);
+    return fs::path(ExecutableLink(processDir));
 }
 
 } // namespace vantrel::linux_platform

@@ -19,8 +19,8 @@ public:
     explicit ProcProcessTable(std::filesystem::path procRoot = "/proc");
 
     std::vector<ProcessEntry> List() const override;
-    std::string ExecutablePath(std::uint32_t pid) const override;
-    std::string WinePrefix(std::uint32_t pid) const override;
+    std::filesystem::path ExecutablePath(std::uint32_t pid) const override;
+    std::filesystem::path WinePrefix(std::uint32_t pid) const override;
 
 private:
     std::filesystem::path procRoot_;

@@ -174,9 +174,9 @@ std::vector<ProcessEntry> DemoSession::List() const {
     return {ProcessEntry{pid, "DCS.exe"}};
 }
 
-std::string DemoSession::ExecutablePath(std::uint32_t pid) const {
+std::filesystem::path DemoSession::ExecutablePath(std::uint32_t pid) const {
     if (pid == 0 || pid != flightPid_.load()) return {};
-    return (installation_.installPath / "bin" / "DCS.exe").string();
+    return installation_.installPath / "bin" / "DCS.exe";
 }
 
 }  // namespace vantrel

@@ -45,7 +45,7 @@ public:
 
     // ProcessTable: while the stand-in flies, it is the simulator's process.
     std::vector<ProcessEntry> List() const override;
-    std::string ExecutablePath(std::uint32_t pid) const override;
+    std::filesystem::path ExecutablePath(std::uint32_t pid) const override;
 
     // Where cockpit-sim and the demo's flight are (the source tree, or VANTREL_TOOLS_DIR).
     static QString ToolsFolder();

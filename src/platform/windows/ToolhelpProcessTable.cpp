@@ -19,13 +19,13 @@ std::vector<ProcessEntry> ToolhelpProcessTable::List() const {
     return out;
 }
 
-std::string ToolhelpProcessTable::ExecutablePath(std::uint32_t pid) const {
+std::filesystem::path ToolhelpProcessTable::ExecutablePath(std::uint32_t pid) const {
     HANDLE process = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
     if (process == nullptr) return {};
     wchar_t path[32768];
     DWORD size = sizeof path / sizeof path[0];
-    std::string out;
-    if (::QueryFullProcessImageNameW(process, 0, path, &size)) out = Narrow(std::wstring_view(path, size));
+    std::filesystem::path out;
+    if (::QueryFullProcessImageNameW(process, 0, path, &size)) out = std::wstring(path, size);
     ::CloseHandle(process);
     return out;
 }

@@ -7,7 +7,7 @@ namespace vantrel::windows_platform {
 class ToolhelpProcessTable : public ProcessTable {
 public:
     std::vector<ProcessEntry> List() const override;
-    std::string ExecutablePath(std::uint32_t pid) const override;
+    std::filesystem::path ExecutablePath(std::uint32_t pid) const override;
 };
 
 } // namespace vantrel::windows_platform

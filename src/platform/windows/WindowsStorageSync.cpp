@@ -1,6 +1,7 @@
 #include "platform/windows/WindowsStorageSync.h"
 
 #include "core/platform/StorageSync.h"
+#include "platform/windows/SymbolicLinks.h"
 
 #include <windows.h>
 
@@ -23,6 +24,8 @@ void InstallWindowsStorageSync() {
     StorageSync sync;
     sync.file = &SyncFile;
     sync.replace = &ReplaceFile;
+    // A file reached through a link is replaced at the link's target; the link stays.
+    sync.readLink = &ReadSymbolicLink;
     SetStorageSync(sync);
 }
 

@@ -9,8 +9,8 @@ bool SyncFile(const std::filesystem::path& path);
 // (MoveFileExW with MOVEFILE_WRITE_THROUGH).
 bool ReplaceFile(const std::filesystem::path& from, const std::filesystem::path& to);
 
-// Installs both for the core's file writes. Windows flushes no folder: the write-through
-// move covers the folder's entry.
+// Installs both, and the reading of symbolic links, for the core's file writes. Windows
+// flushes no folder: the write-through move covers the folder's entry.
 void InstallWindowsStorageSync();
 
 } // namespace vantrel::windows_platform

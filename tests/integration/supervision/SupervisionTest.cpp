@@ -129,7 +129,7 @@ class CountingProcessTable : public ProcessTable {
 public:
     explicit CountingProcessTable(const ProcessTable& inner) : inner_(inner) {}
     std::vector<ProcessEntry> List() const override { return inner_.List(); }
-    std::string ExecutablePath(std::uint32_t pid) const override {
+    std::filesystem::path ExecutablePath(std::uint32_t pid) const override {
         ++pathLookups;
         return inner_.ExecutablePath(pid);
     }
@@ -449,7 +449,7 @@ TEST_F(Supervision, ASimulatorThatNeverTalksIsAddedAsAnInstallationOnTheThirdWai
     ASSERT_EQ(controller->InstallationCount(), 0);
     EXPECT_EQ(Row(status_row::kScript).status, "N/A");
 
-    processes.Add(5000, "DCS.exe", (install.installPath / "bin/DCS.exe").string());
+    processes.Add(5000, "DCS.exe", install.installPath / "bin/DCS.exe");
     scheduler.AdvanceBy(2000ms);
     EXPECT_EQ(Row(status_row::kRunCheck).description, "DCS - waiting...");
     EXPECT_EQ(controller->InstallationCount(), 0);

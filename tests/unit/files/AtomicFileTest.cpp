@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <map>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -21,11 +22,11 @@ TEST(AtomicFile, WritesThroughASymbolicLinkToItsTarget) {
     fs::create_directories(dir.path() / "dotfiles" / "dcs");
     fs::create_directories(dir.path() / "Config");
     std::ofstream(dir.path() / "dotfiles" / "dcs" / "options.lua") << "old";
-    fs::create_symlink("../dotfiles/dcs/options.lua", dir.path() / "Config" / "options.lua");
-    fs::create_symlink("options.lua", dir.path() / "Config" / "second-link.lua");
+    VANTREL_MAKE_SYMLINK("../dotfiles/dcs/options.lua", dir.path() / "Config" / "options.lua", false);
+    VANTREL_MAKE_SYMLINK("options.lua", dir.path() / "Config" / "second-link.lua", false);
     ASSERT_TRUE(WriteFileAtomically(dir.path() / "Config" / "second-link.lua", "new"));
-    EXPECT_TRUE(fs::is_symlink(dir.path() / "Config" / "options.lua"));
-    EXPECT_TRUE(fs::is_symlink(dir.path() / "Config" / "second-link.lua"));
+    EXPECT_TRUE(test::IsSymbolicLink(dir.path() / "Config" / "options.lua"));
+    EXPECT_TRUE(test::IsSymbolicLink(dir.path() / "Config" / "second-link.lua"));
     EXPECT_EQ(ReadFileBytes(dir.path() / "dotfiles" / "dcs" / "options.lua"), "new");
     // No temporary file is left beside the link or the target.
     for (const fs::path& folder : {dir.path() / "Config", dir.path() / "dotfiles" / "dcs"})
@@ -36,10 +37,47 @@ TEST(AtomicFile, WritesThroughASymbolicLinkToItsTarget) {
 TEST(AtomicFile, ALinkToAFileNotYetWrittenStaysALink) {
     TempDir dir;
     fs::create_directories(dir.path() / "real");
-    fs::create_symlink("real/list.xlsx", dir.path() / "list.xlsx");
+    VANTREL_MAKE_SYMLINK("real/list.xlsx", dir.path() / "list.xlsx", false);
     ASSERT_TRUE(WriteFileAtomically(dir.path() / "list.xlsx", "first"));
-    EXPECT_TRUE(fs::is_symlink(dir.path() / "list.xlsx"));
+    EXPECT_TRUE(test::IsSymbolicLink(dir.path() / "list.xlsx"));
     EXPECT_EQ(ReadFileBytes(dir.path() / "real" / "list.xlsx"), "first");
+}
+
+// Links as the platform reads them (on Windows its reparse points, which Wine cannot make).
+struct TableLinks {
+    static inline std::map<fs::path, fs::path> links;
+    static bool Read(const fs::path& link, fs::path& target) {
+        const auto it = links.find(link);
+        if (it == links.end()) return false;
+        target = it->second;
+        return true;
+    }
+};
+
+TEST(AtomicFile, WritesWhereThePlatformsLinksLead) {
+    TempDir dir;
+    fs::create_directories(dir.path() / "Config");
+    fs::create_directories(dir.path() / "dotfiles" / "dcs");
+    // Plain files stand for the links: the write must leave them alone.
+    std::ofstream(dir.path() / "Config" / "second-link.lua") << "link";
+    std::ofstream(dir.path() / "Config" / "options.lua") << "link";
+    TableLinks::links = {
+        {dir.path() / "Config" / "second-link.lua", "options.lua"}, // relative to the link's folder
+        {dir.path() / "Config" / "options.lua", fs::path("..") / "dotfiles" / "dcs" / "options.lua"},
+        {dir.path() / "ahead.lua", dir.path() / "dotfiles" / "later.lua"}, // absolute, not written yet
+    };
+    const StorageSync installed = CurrentStorageSync();
+    StorageSync withLinks = installed;
+    withLinks.readLink = &TableLinks::Read;
+    SetStorageSync(withLinks);
+    EXPECT_TRUE(WriteFileAtomically(dir.path() / "Config" / "second-link.lua", "new"));
+    EXPECT_TRUE(WriteFileAtomically(dir.path() / "ahead.lua", "first"));
+    SetStorageSync(installed);
+    EXPECT_EQ(ReadFileBytes(dir.path() / "dotfiles" / "dcs" / "options.lua"), "new");
+    EXPECT_EQ(ReadFileBytes(dir.path() / "dotfiles" / "later.lua"), "first");
+    EXPECT_EQ(ReadFileBytes(dir.path() / "Config" / "second-link.lua"), "link");
+    EXPECT_EQ(ReadFileBytes(dir.path() / "Config" / "options.lua"), "link");
+    EXPECT_FALSE(fs::exists(dir.path() / "ahead.lua"));
 }
 
 // Records the order of flushes against what the target holds at that moment.

@@ -90,9 +90,17 @@ TEST(InstallationChecks, WindowsPathsMapThroughDosdevices) {
     const fs::path pfx = dir.path();
     fs::create_directories(pfx / "drive_c/Games/DCS");
     fs::create_directories(pfx / "dosdevices");
+    const auto c = MapWindowsPath(pfx, "c:\\games\\dcs"); // no c: link: drive_c
+    ASSERT_TRUE(c.has_value());
+    EXPECT_PRED2(test::SameFileName, *c, pfx / "drive_c/Games/DCS");
+#ifndef _WIN32
+    // Drive links are how Wine's prefixes name drives on Linux; a prefix on Windows is only
+    // ever a folder read as it is (its drive C: alone maps, through drive_c).
     fs::create_directory_symlink("/", pfx / "dosdevices/z:");
-    EXPECT_EQ(MapWindowsPath(pfx, "c:\\games\\dcs"), pfx / "drive_c/Games/DCS"); // no c: link: drive_c
     EXPECT_EQ(MapWindowsPath(pfx, "Z:\\opt\\x"), fs::path("/opt/x"));
+#else
+    EXPECT_EQ(MapWindowsPath(pfx, "Z:\\opt\\x"), std::nullopt);
+#endif
     EXPECT_EQ(MapWindowsPath(pfx, "D:\\x"), std::nullopt);
     EXPECT_EQ(MapWindowsPath(pfx, "C:\\Games\\..\\..\\etc"), std::nullopt);
     EXPECT_EQ(MapWindowsPath(pfx, "\\\\server\\share"), std::nullopt);

@@ -85,7 +85,11 @@ protected:
             "[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Uninstall\\\\Old DCS] 1700000002\n"
             "\"InstallLocation\"=\"C:\\\\Gone\"\n\"Publisher\"=\"Eagle Dynamics\"\n");
         fs::create_directories(pfx / "dosdevices");
+#ifndef _WIN32
+        // Wine's drive link on Linux; on Windows the prefix is a plain folder whose C: maps
+        // through drive_c, as for a prefix without the link.
         fs::create_directory_symlink("../drive_c", pfx / "dosdevices/c:");
+#endif
         const fs::path install = pfx / "drive_c/Program Files/eagle dynamics/DCS World";
         MakeInstall(install, "BIN", "dcs.exe", "config");
         WriteText(install / "dcs_variant.txt", "openbeta\n");
@@ -121,13 +125,14 @@ TEST_F(Discovery, FindsAWineInstallationThroughItsUninstallEntry) {
     ASSERT_EQ(list.DiscoverInstallations(true), 1);
     const auto& e = list.GetInstallation(0);
     EXPECT_EQ(e.source, kSourceStandalone);
-    EXPECT_EQ(e.installPath, install);
+    EXPECT_PRED2(test::SameFileName, e.installPath, install);
     EXPECT_EQ(e.variantFolder, "DCS.openbeta");
     EXPECT_EQ(e.savedGamesRoot, home.path() / "Games/dcs-world/drive_c/users/pilot/Saved Games");
-    EXPECT_EQ(e.executablePath, install / "BIN/dcs.exe");
-    EXPECT_EQ(e.monitorSetupPath, install / "config/MonitorSetup/Sondrel.Mon.lua");
+    EXPECT_PRED2(test::SameFileName, e.executablePath, install / "BIN/dcs.exe");
+    EXPECT_PRED2(test::SameFileName, e.monitorSetupPath, install / "config/MonitorSetup/Sondrel.Mon.lua");
 }
 
+#ifndef _WIN32 // Lutris and Wine's drive links (here d:) are Linux's alone.
 TEST_F(Discovery, LutrisConfigurationNamesAPrefixOutsideGames) {
     const fs::path pfx = home.path() / "prefixes/dcs";
     WriteText(home.path() / ".config/lutris/games/dcs-world-1700000000.yml",
@@ -144,6 +149,7 @@ TEST_F(Discovery, LutrisConfigurationNamesAPrefixOutsideGames) {
     EXPECT_EQ(list.GetInstallation(0).source, kSourceSteam); // subkey "Steam App ..."
     EXPECT_EQ(list.GetInstallation(0).installPath, home.path() / "disk2/DCS");
 }
+#endif
 
 TEST_F(Discovery, ManualPathsAreKeptOrCleanedUp) {
     const fs::path lib = MakeSteamProton();
@@ -170,7 +176,7 @@ TEST_F(Discovery, SourcesListInOrderSteamWineManual) {
     MakeSteamProton();
     const fs::path manual = home.path() / "sim/DCS";
     MakeInstall(manual);
-    settings.WriteString("ManualPath", "1", manual.string());
+    settings.WriteString("ManualPath", "1", Utf8FromPath(manual));
     auto list = Make();
     ASSERT_EQ(list.DiscoverInstallations(true), 3);
     const auto tiles = list.SelectorTiles();
@@ -179,7 +185,7 @@ TEST_F(Discovery, SourcesListInOrderSteamWineManual) {
     EXPECT_EQ(tiles[1].caption, "DCS World");
     EXPECT_EQ(tiles[1].variantFolder, "DCS.openbeta");
     EXPECT_EQ(tiles[2].caption, "Manual");
-    EXPECT_EQ(tiles[2].installPath, manual.string());
+    EXPECT_EQ(tiles[2].installPath, Utf8FromPath(manual));
 }
 
 TEST_F(Discovery, RunsOnlyOnceAndOnlyWhenAsked) {
@@ -265,6 +271,31 @@ TEST_F(Discovery, AddManualInstallationOncePerFolder) {
     EXPECT_EQ(settings.Values("ManualPath").size(), 1u);
 }
 
+#ifdef _WIN32
+// Windows' form: the simulator moved to another disk, a folder link left where the registry names
+// it; the running simulator's path is the real one.
+TEST_F(Discovery, OneInstallationThroughLinksIsListedOnce) {
+    const fs::path real = home.path() / "disk2/DCS World";
+    MakeInstall(real);
+    fs::create_directories(home.path() / "Eagle Dynamics");
+    const fs::path linked = home.path() / "Eagle Dynamics/DCS World";
+    VANTREL_MAKE_SYMLINK(real, linked, true);
+    DiscoveryEnvironment env = Env();
+    env.registryInstallations = [linked] { return std::vector<fs::path>{linked}; };
+    env.nativeSavedGames = home.path() / "Saved Games";
+
+    CDCSFrameAndPosition list({Primary1080()}, settings, env);
+    ASSERT_EQ(list.DiscoverInstallations(true), 1);
+    EXPECT_FALSE(list.AddManualInstallation(real / "bin/DCS.exe"));
+    EXPECT_EQ(list.InstallationCount(), 1);
+
+    // A manual path stored as the real folder is dropped as well.
+    settings.WriteString("ManualPath", "1", Utf8FromPath(real));
+    CDCSFrameAndPosition next({Primary1080()}, settings, env);
+    ASSERT_EQ(next.DiscoverInstallations(true), 1);
+    EXPECT_TRUE(settings.Values("ManualPath").empty());
+}
+#else
 TEST_F(Discovery, OneInstallationThroughLinksIsListedOnce) {
     // Steam reached only through ~/.steam/steam; the running simulator's path is canonical.
     const fs::path real = home.path() / "disks/steam-real";
@@ -288,6 +319,7 @@ TEST_F(Discovery, OneInstallationThroughLinksIsListedOnce) {
     ASSERT_EQ(next.DiscoverInstallations(true), 1);
     EXPECT_TRUE(settings.Values("ManualPath").empty());
 }
+#endif
 
 TEST_F(Discovery, ManualInstallationTakesSavedGamesFromItsPrefix) {
     // The simulator on another disk (Wine's D: drive), run in a prefix of its own.

@@ -257,7 +257,7 @@ TEST(LauncherLayouts, EachFindsItsInstallationOnceAndMatchesItsRunningSimulator)
         Simulator simulator(launch, home);
         ASSERT_TRUE(simulator.Started());
         ASSERT_EQ(NameOnceExecuted(table, simulator.Pid()), "DCS.exe");
-        const std::string running = table.ExecutablePath(simulator.Pid());
+        const fs::path running = table.ExecutablePath(simulator.Pid());
         ASSERT_FALSE(running.empty());
         EXPECT_TRUE(SameInstallation(e.executablePath, running)) << e.executablePath << " vs " << running;
         // Seeing it run adds nothing: it is the listed installation.

@@ -174,9 +174,11 @@ TEST_F(CockpitScripts, RightMdiLinesCommentedOutUnlessARightItemExists) {
     // The displacement call was defined by the dofile above: with the dofile commented out, a
     // live call would be a call of nil in the simulator. Lua agrees the result is valid.
 
-    // Idempotent: nothing left to comment out, so the file is not even rewritten.
-    const auto old = fs::file_time_type::clock::now() - std::chrono::hours(1);
-    fs::last_write_time(files.mdiRightViewportCfg, old);
+    // Idempotent: nothing left to comment out, so the file is not even rewritten. The time set an
+    // hour back is compared as the file system kept it (NTFS counts 100 ns, FAT 2 s); a rewrite
+    // would move it to now.
+    fs::last_write_time(files.mdiRightViewportCfg, fs::file_time_type::clock::now() - std::chrono::hours(1));
+    const auto old = fs::last_write_time(files.mdiRightViewportCfg);
     PatchRightMdiScript(entry);
     EXPECT_EQ(fs::last_write_time(files.mdiRightViewportCfg), old);
 
