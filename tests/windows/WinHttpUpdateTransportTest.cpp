@@ -33,6 +33,11 @@ using L = LoopbackHttpServer::Length;
 
 constexpr const char* kInfoPath = "/mobile/Vantrelx64.txt";
 
+bool UnderWine() {
+    HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+    return ntdll && ::GetProcAddress(ntdll, "wine_get_version");
+}
+
 // %TMP% points below a folder named "Müller 안녕" for the test's duration.
 struct WinHttpUpdateTest : ::testing::Test {
     test::TempDir dir;
@@ -133,7 +138,9 @@ TEST_F(WinHttpUpdateTest, DownloadReportsProgressIntoAFolderOnlyThisUserCanOpen)
     EXPECT_TRUE(fs::equivalent(path.parent_path().parent_path(), tmp)) << path;
     EXPECT_EQ(test::ReadFileBytes(path), program);
 
-    // The folder's access rules: protected from inheritance, one rule, for this user.
+    // The folder's access rules: protected from inheritance, one rule, for this user. Wine keeps no
+    // rules on this file system: it turns them into the folder's Unix mode (0700 here) and reads
+    // that back as rules for the owner and SYSTEM; nobody else is named either way.
     PACL dacl = nullptr;
     PSECURITY_DESCRIPTOR descriptor = nullptr;
     ASSERT_EQ(::GetNamedSecurityInfoW(path.parent_path().c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
@@ -145,8 +152,12 @@ TEST_F(WinHttpUpdateTest, DownloadReportsProgressIntoAFolderOnlyThisUserCanOpen)
     std::wstring rules = text;
     ::LocalFree(text);
     ::LocalFree(descriptor);
-    EXPECT_EQ(rules.rfind(L"D:P", 0), 0u) << Narrow(rules);
-    EXPECT_EQ(std::count(rules.begin(), rules.end(), L'('), 1) << Narrow(rules);
+    if (!UnderWine()) {
+        EXPECT_EQ(rules.rfind(L"D:P", 0), 0u) << Narrow(rules);
+        EXPECT_EQ(std::count(rules.begin(), rules.end(), L'('), 1) << Narrow(rules);
+    }
+    for (const wchar_t* others : {L";WD)", L";AU)", L";BU)", L";BG)", L";IU)"})
+        EXPECT_EQ(rules.find(others), std::wstring::npos) << Narrow(rules);
     fs::remove_all(path.parent_path());
 }
 

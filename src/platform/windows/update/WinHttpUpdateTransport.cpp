@@ -1,5 +1,6 @@
 #include "platform/windows/update/WinHttpUpdateTransport.h"
 
+#include <winsock2.h>
 #include <windows.h>
 #include <bcrypt.h>
 #include <sddl.h>
@@ -40,7 +41,9 @@ struct Internet {
 // WinHTTP's own codes have no text in the system's message table.
 std::string WinHttpErrorText(DWORD code) {
     switch (code) {
-    case ERROR_WINHTTP_TIMEOUT: return "the operation timed out";
+    case ERROR_WINHTTP_TIMEOUT:
+    case WSAETIMEDOUT:  // what Wine's WinHTTP reports instead
+        return "the operation timed out";
     case ERROR_WINHTTP_CANNOT_CONNECT: return "cannot connect to the server";
     case ERROR_WINHTTP_NAME_NOT_RESOLVED: return "the server name cannot be resolved";
     case ERROR_WINHTTP_CONNECTION_ERROR: return "the connection was reset or ended";
@@ -160,6 +163,9 @@ bool Get(const std::string& address, DWORD connectMs, DWORD transferMs, Response
         // Redirects are looked at here, so that none leads to plain http://.
         DWORD never = WINHTTP_OPTION_REDIRECT_POLICY_NEVER;
         ::WinHttpSetOption(out.request.handle, WINHTTP_OPTION_REDIRECT_POLICY, &never, sizeof never);
+        // The wait for the answer's headers is not one of WinHttpSetTimeouts' (90 s on Windows,
+        // none under Wine).
+        ::WinHttpSetOption(out.request.handle, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &transferMs, sizeof transferMs);
         const wchar_t* headers = L"Cache-Control: no-cache\r\nPragma: no-cache\r\n";
         if (!::WinHttpSendRequest(out.request.handle, headers, static_cast<DWORD>(-1L), WINHTTP_NO_REQUEST_DATA, 0, 0,
                                   0) ||
