@@ -3,13 +3,11 @@
 # are needed. The tests run under wine64 (tests/windows/wine-run).
 #
 # Left out here, for want of mingw builds of their libraries on Debian: the web client (wslay,
-# http-parser, nettle, libqrencode), the update check's signature verifier (libsodium) and the
-# Qt window. docs/windows.md says how they are built.
+# http-parser, nettle, libqrencode) and the Qt window. docs/windows.md says how they are built.
 
 set(VANTREL_WINDOWS_LEFT_OUT
   web/HttpRequestParser.cpp web/PortConnection.cpp web/QrCode.cpp web/RequestSafety.cpp
-  web/WebFiles.cpp web/WebGateway.cpp web/WebSocketSession.cpp
-  update/UpdateVerifier.cpp)
+  web/WebFiles.cpp web/WebGateway.cpp web/WebSocketSession.cpp)
 # With vcpkg's packages (preset windows-vcpkg) the web client is built in: WindowsWebClient.cmake.
 option(VANTREL_WINDOWS_WEB_CLIENT "Build the web client into the Windows program (vcpkg's packages)" OFF)
 option(VANTREL_WINDOWS_QT_WINDOW "Build the Qt window for Windows (vcpkg's Qt; not ported yet)" OFF)
@@ -48,6 +46,10 @@ if(VANTREL_WINDOWS_QT_WINDOW)
   include(${CMAKE_CURRENT_LIST_DIR}/WindowsQtWindow.cmake)
 endif()
 target_link_libraries(vantrel_core PUBLIC vantrel_options Threads::Threads)
+# The release signature and hashes: Debian's static libgcrypt for mingw, as on Linux.
+find_library(VANTREL_GCRYPT_LIBRARY libgcrypt.a REQUIRED)
+find_library(VANTREL_GPG_ERROR_LIBRARY libgpg-error.a REQUIRED)
+target_link_libraries(vantrel_core PUBLIC ${VANTREL_GCRYPT_LIBRARY} ${VANTREL_GPG_ERROR_LIBRARY} ws2_32)
 
 # The reference client's library is free of the OS too (the Windows tests use it as a peer).
 file(GLOB VANTREL_CLIENT_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/client/*.cpp)
@@ -63,7 +65,7 @@ target_link_libraries(vantrel_fake PUBLIC vantrel_core)
 file(GLOB_RECURSE VANTREL_WINDOWS_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/platform/windows/*.cpp)
 add_library(vantrel_platform_windows STATIC ${VANTREL_WINDOWS_SOURCES})
 target_link_libraries(vantrel_platform_windows PUBLIC vantrel_core
-  ws2_32 iphlpapi advapi32 shell32 ole32 uuid user32 bcrypt setupapi
+  ws2_32 iphlpapi advapi32 shell32 ole32 uuid user32 bcrypt setupapi winhttp
   gdi32 d3d11 dxgi windowscodecs oleaut32 shcore)
 
 # vantrel.exe: the headless program (the same lines on standard output as on Linux).
@@ -116,11 +118,11 @@ endfunction()
 # The core's unit tests, one program per folder as on Linux. Left out: the tests of Linux's own
 # adapters and of the parts that are not built here (above).
 set(VANTREL_WINDOWS_UNIT_LEFT_OUT
-  diag/TableExportTest.cpp sim/LauncherLayoutsTest.cpp update/UpdateVerifierTest.cpp)
+  diag/TableExportTest.cpp sim/LauncherLayoutsTest.cpp)
 file(GLOB VANTREL_UNIT_DIRS LIST_DIRECTORIES true ${PROJECT_SOURCE_DIR}/tests/unit/*)
 foreach(dir ${VANTREL_UNIT_DIRS})
   get_filename_component(folder ${dir} NAME)
-  if(NOT IS_DIRECTORY ${dir} OR folder MATCHES "^(platform|update)$" OR (folder STREQUAL "web" AND NOT VANTREL_WINDOWS_WEB_CLIENT))
+  if(NOT IS_DIRECTORY ${dir} OR folder STREQUAL "platform" OR (folder STREQUAL "web" AND NOT VANTREL_WINDOWS_WEB_CLIENT))
     continue()
   endif()
   file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp)
@@ -143,6 +145,15 @@ vantrel_add_wine_test(test_windows_adapters ${PROJECT_SOURCE_DIR}/tests/windows/
 target_compile_definitions(test_windows_adapters PRIVATE
   VANTREL_STANDIN_PROGRAM="Z:$<TARGET_FILE:vantrel-standin>")
 add_dependencies(test_windows_adapters vantrel-standin)
+
+# The update check's WinHTTP transport against a loopback server in the test process, and
+# vantrel.exe replacing itself through its updater copy with a stand-in release.
+add_executable(vantrel-new-release ${PROJECT_SOURCE_DIR}/tests/windows/NewReleaseStandIn.c)
+vantrel_add_wine_test(test_windows_update ${PROJECT_SOURCE_DIR}/tests/windows/WinHttpUpdateTransportTest.cpp
+  ${PROJECT_SOURCE_DIR}/tests/windows/LoopbackHttpServerWinsock.cpp)
+target_compile_definitions(test_windows_update PRIVATE VANTREL_PROGRAM="Z:$<TARGET_FILE:vantrel>"
+  VANTREL_NEW_RELEASE="Z:$<TARGET_FILE:vantrel-new-release>")
+add_dependencies(test_windows_update vantrel vantrel-new-release)
 
 # Windows' firewall through INetFwPolicy2, each rule read back (Wine's keeps none).
 vantrel_add_wine_test(test_windows_firewall ${PROJECT_SOURCE_DIR}/tests/windows/NetFwFirewallTest.cpp)

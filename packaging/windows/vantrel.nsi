@@ -120,6 +120,10 @@ Section "Uninstall"
   SetShellVarContext current
   Call un.EndRunningProgram
   Delete "$INSTDIR\vantrel.exe"
+  ; What an update may leave: the updater copy (hidden) and a replacement that was not moved in.
+  SetFileAttributes "$INSTDIR\vantrel-updater.exe" NORMAL
+  Delete "$INSTDIR\vantrel-updater.exe"
+  Delete "$INSTDIR\vantrel.exe.new"
   Delete "$INSTDIR\uninstall.exe"
   ; Only when empty: files the pilot put here keep the folder.
   RMDir "$INSTDIR"

@@ -2,7 +2,7 @@
 //   vantrel-sign-release keygen DIR                 -> DIR/release.key (secret), DIR/release.pub
 //   vantrel-sign-release sign KEY FILE VERSION URL  -> prints the information file
 #include <fcntl.h>
-#include <sodium.h>
+#include <gcrypt.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,8 +12,11 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
+#include "core/base/Base64.h"
 #include "core/update/PackedVersion.h"
+#include "core/update/ReleaseSignature.h"
 #include "core/update/UpdateInfo.h"
 #include "core/update/UpdateVerifier.h"
 
@@ -27,6 +30,12 @@ int Usage() {
         "(the base64 public key). sign prints the update information file for FILE.\n",
         stderr);
     return 2;
+}
+
+// Secret bytes are cleared before their memory is given back.
+void Wipe(void* data, std::size_t size) {
+    volatile unsigned char* p = static_cast<volatile unsigned char*>(data);
+    while (size--) *p++ = 0;
 }
 
 // Written with O_EXCL so an existing key is never overwritten.
@@ -43,16 +52,21 @@ bool WriteNewFile(const std::string& path, const std::string& text, mode_t mode)
 }
 
 int Keygen(const std::string& dir) {
-    unsigned char publicKey[crypto_sign_PUBLICKEYBYTES];
-    unsigned char secretKey[crypto_sign_SECRETKEYBYTES];
-    crypto_sign_keypair(publicKey, secretKey);
-    std::string secret = vantrel::EncodeBase64(secretKey, sizeof secretKey) + "\n";
-    sodium_memzero(secretKey, sizeof secretKey);
+    std::optional<vantrel::ReleaseSecretKey> secretKey = vantrel::MakeReleaseSecretKey();
+    if (!secretKey) {
+        std::fputs("sign-release: cannot make a key pair\n", stderr);
+        return 1;
+    }
+    std::string secret = vantrel::EncodeBase64(secretKey->data(), secretKey->size()) + "\n";
+    vantrel::ReleaseKey publicKey = vantrel::PublicHalf(*secretKey);
+    Wipe(secretKey->data(), secretKey->size());
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
-    if (!WriteNewFile(dir + "/release.key", secret, 0600)) return 1;
-    sodium_memzero(secret.data(), secret.size());
-    if (!WriteNewFile(dir + "/release.pub", vantrel::EncodeBase64(publicKey, sizeof publicKey) + "\n", 0644)) return 1;
+    bool written = WriteNewFile(dir + "/release.key", secret, 0600);
+    Wipe(secret.data(), secret.size());
+    if (!written) return 1;
+    if (!WriteNewFile(dir + "/release.pub", vantrel::EncodeBase64(publicKey.data(), publicKey.size()) + "\n", 0644))
+        return 1;
     std::printf("%s/release.key\n%s/release.pub\n", dir.c_str(), dir.c_str());
     return 0;
 }
@@ -88,27 +102,31 @@ int Sign(const std::string& keyFile, const std::string& file, const std::string&
     std::stringstream keyText;
     keyText << in.rdbuf();
     std::string text = keyText.str();
-    unsigned char secretKey[crypto_sign_SECRETKEYBYTES];
-    size_t length = 0;
-    if (!in || sodium_base642bin(secretKey, sizeof secretKey, text.data(), text.size(), " \t\r\n", &length, nullptr,
-                                 sodium_base64_VARIANT_ORIGINAL) != 0 ||
-        length != sizeof secretKey) {
+    std::optional<std::vector<uint8_t>> bytes = vantrel::DecodeBase64(text, true);
+    Wipe(text.data(), text.size());
+    vantrel::ReleaseSecretKey secretKey{};
+    if (!in || !bytes || bytes->size() != secretKey.size()) {
+        if (bytes) Wipe(bytes->data(), bytes->size());
         std::fprintf(stderr, "sign-release: %s is not a release key\n", keyFile.c_str());
         return 1;
     }
-    sodium_memzero(text.data(), text.size());
+    std::copy(bytes->begin(), bytes->end(), secretKey.begin());
+    Wipe(bytes->data(), bytes->size());
     std::optional<std::string> hash = vantrel::Sha256OfFile(file);
     std::error_code ec;
     std::uintmax_t size = std::filesystem::file_size(file, ec);
     if (!hash || ec) {
+        Wipe(secretKey.data(), secretKey.size());
         std::fprintf(stderr, "sign-release: cannot read %s\n", file.c_str());
         return 1;
     }
-    std::string message = vantrel::SignedReleaseText(*hash, version);
-    unsigned char signature[crypto_sign_BYTES];
-    crypto_sign_detached(signature, nullptr, reinterpret_cast<const unsigned char*>(message.data()), message.size(),
-                         secretKey);
-    sodium_memzero(secretKey, sizeof secretKey);
+    std::optional<vantrel::ReleaseSignature> signature =
+        vantrel::SignReleaseText(secretKey, vantrel::SignedReleaseText(*hash, version));
+    Wipe(secretKey.data(), secretKey.size());
+    if (!signature) {
+        std::fputs("sign-release: signing failed\n", stderr);
+        return 1;
+    }
 
     char date[32];
     std::time_t now = std::time(nullptr);
@@ -121,7 +139,7 @@ int Sign(const std::string& keyFile, const std::string& file, const std::string&
     info.size = static_cast<int64_t>(size);
     info.version = version;
     info.sha256 = *hash;
-    info.signature = vantrel::EncodeBase64(signature, sizeof signature);
+    info.signature = vantrel::EncodeBase64(signature->data(), signature->size());
     std::fputs(vantrel::FormatUpdateInfo(info).c_str(), stdout);
     return 0;
 }
@@ -129,7 +147,10 @@ int Sign(const std::string& keyFile, const std::string& file, const std::string&
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (sodium_init() < 0) return 1;
+    // The secret key passes through libgcrypt: its secure memory (locked, wiped on release).
+    if (!gcry_check_version(GCRYPT_VERSION)) return 1;
+    gcry_control(GCRYCTL_INIT_SECMEM, 65536, 0);
+    gcry_control(GCRYCTL_INITIALIZATION_FINISHED, 0);
     if (argc == 3 && std::string(argv[1]) == "keygen") return Keygen(argv[2]);
     if (argc == 6 && std::string(argv[1]) == "sign") return Sign(argv[2], argv[3], argv[4], argv[5]);
     return Usage();

@@ -2,6 +2,7 @@
 // on standard output, as on Linux; Ctrl+C or closing the console ends it with the full teardown.
 #include "core/app/CVantrelController.h"
 #include "core/app/VersionInfo.h"
+#include "core/contract/AppSettings.h"
 #include "core/contract/StringTable.h"
 #include "core/log/LogFanOut.h"
 #include "platform/qt/HeadlessPrinter.h"
@@ -27,8 +28,11 @@
 #include "platform/windows/net/WinsockNetworkFactory.h"
 #include "platform/windows/serial/SerialCommDevices.h"
 #include "platform/windows/serial/SerialCommWatch.h"
+#include "platform/windows/update/UpdaterHandOff.h"
+#include "platform/windows/update/WindowsProgramUpdate.h"
 
 #include <windows.h>
+#include <shellapi.h>
 // The core's string table, not the resource call of that name.
 #undef LoadString
 
@@ -36,8 +40,11 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 using namespace vantrel;
 using namespace vantrel::windows_platform;
@@ -77,14 +84,25 @@ BOOL WINAPI OnConsoleControl(DWORD event) {
 
 void PrintUsage() {
     std::fputs("Usage: vantrel [--headless] [--version] [skip]\n"
+               "       vantrel --check-update [--yes]\n"
                "  --headless  run without a window; status rows and events are printed as lines\n"
-               "  --version   print the version and exit\n",
+               "  --version   print the version and exit\n"
+               "  --check-update  check for a newer release; exit 0 when current or handed off,\n"
+               "              3 when a newer release exists, 1 on failure; --yes downloads and installs it\n",
                stdout);
 }
 
 int Run(bool headless, bool showChangeHistory) {
     HeadlessPrinter printer;  // outlives the controller, whose threads may still report
     RegistrySettingsStore settings;
+    std::thread updaterCleanup = RemoveLeftoverUpdater(ThisProgramPath());
+    struct Join {
+        std::thread& t;
+        ~Join() {
+            if (t.joinable()) t.join();
+        }
+    } joinCleanup{updaterCleanup};
+    std::filesystem::path acceptedUpdate;  // a verified download the pilot accepted: handed off at exit
     // One instance per machine, as the other front ends; without the rights for the global
     // namespace, one per session.
     HANDLE instance = ::CreateMutexW(nullptr, FALSE, L"Global\\Vantrel");
@@ -177,6 +195,17 @@ int Run(bool headless, bool showChangeHistory) {
         controller.Start();
         // COM ports coming and going reach the ICP connection on the controller's thread.
         SerialCommWatch serialWatch([&] { scheduler.Post([&controller] { controller.OnSerialDevicesChanged(); }); });
+        // With the icon, as the window on Linux: the update check at start ("skip" comes from the updater).
+        std::optional<StartupUpdateCheck> updateCheck;
+        if (icon && !showChangeHistory && AppSettings(settings).AutoUpdate())
+            updateCheck.emplace(
+                settings, controller.CurrentLanguage(), [&log](const std::string& line) { Logger(log, "update").Info(line); },
+                [&](const std::filesystem::path& downloaded) {
+                    scheduler.Post([&acceptedUpdate, &scheduler, downloaded] {
+                        acceptedUpdate = downloaded;
+                        scheduler.Quit(0);
+                    });
+                });
         WindowScheduler::RunMessageLoop();
         Logger(log, "app").Info("ending");
         controller.Stop();
@@ -185,6 +214,12 @@ int Run(bool headless, bool showChangeHistory) {
         if (icon) icon->SetLanguageSource({});
     }
     if (instance != nullptr) ::CloseHandle(instance);
+    if (!acceptedUpdate.empty()) {
+        updaterCleanup.join();  // the leftover is gone before the new copy is written
+        std::string error;
+        if (!HandOffToUpdater(ThisProgramPath(), ::GetCurrentProcessId(), acceptedUpdate, error))
+            Logger(log, "update").Error(error);
+    }
     return 0;
 }
 
@@ -192,9 +227,20 @@ int Run(bool headless, bool showChangeHistory) {
 
 int main(int argc, char** argv) {
     InstallWindowsStorageSync();
+    // The updater copy's paths come from the wide command line: argv is in the ANSI code page.
+    if (argc > 1 && std::strcmp(argv[1], "--install-update") == 0) {
+        int count = 0;
+        wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+        std::vector<std::wstring> rest;
+        for (int i = 2; wide && i < count; ++i) rest.emplace_back(wide[i]);
+        if (wide) ::LocalFree(wide);
+        return RunInstallUpdate(rest);
+    }
     MakeProcessDpiAware();
     bool headless = false;
     bool showChangeHistory = false;
+    bool checkUpdate = false;
+    bool yes = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--version") {
@@ -207,6 +253,10 @@ int main(int argc, char** argv) {
         }
         if (a == "--headless") {
             headless = true;
+        } else if (a == "--check-update") {
+            checkUpdate = true;
+        } else if (a == "--yes") {
+            yes = true;
         } else if (a == "skip") {
             showChangeHistory = true;
         } else {
@@ -214,6 +264,10 @@ int main(int argc, char** argv) {
             PrintUsage();
             return 2;
         }
+    }
+    if (checkUpdate) {
+        RegistrySettingsStore settings;
+        return RunUpdateCommand(settings, yes);
     }
     return Run(headless, showChangeHistory);
 }

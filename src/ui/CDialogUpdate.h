@@ -36,7 +36,7 @@ public:
     explicit CDialogUpdate(const Setup& setup, QWidget* parent = nullptr);
     ~CDialogUpdate() override;
 
-    const std::string& DownloadedPath() const { return downloadedPath_; }
+    const std::filesystem::path& DownloadedPath() const { return downloadedPath_; }
     bool Expanded() const;
 
     QLabel* StatusLine() const { return status_; }
@@ -68,7 +68,7 @@ private:
     std::thread worker_;
     std::atomic<bool> stopping_{false};
     bool failed_ = false;
-    std::string downloadedPath_;
+    std::filesystem::path downloadedPath_;
     int collapsedHeight_ = 0;
     int expandedHeight_ = 0;
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -35,7 +36,7 @@ private:
     std::string programPath_;
     std::string programFolder_;
     std::string updaterPath_;
-    std::string updateArgument_;
+    std::filesystem::path updateArgument_;
 };
 
 }  // namespace vantrel

@@ -34,11 +34,12 @@ int RunUpdateCommand(SettingsStore& settings, const ProgramPaths& paths, bool ye
         std::fflush(stdout);
     };
     command.log = [](const std::string& line) { std::fprintf(stderr, "vantrel: update: %s\n", line.c_str()); };
-    command.handOff = [&paths](const std::string& downloaded) { return HandOffUpdate(paths, downloaded); };
+    command.handOff = [&paths](const std::filesystem::path& downloaded) { return HandOffUpdate(paths, downloaded); };
     return command.Run();
 }
 
-bool RunUpdateDialog(SettingsStore& settings, const ProgramPaths& paths, QWidget* parent, std::string& downloadedPath) {
+bool RunUpdateDialog(SettingsStore& settings, const ProgramPaths& paths, QWidget* parent,
+                     std::filesystem::path& downloadedPath) {
     linux_platform::CurlUpdateTransport transport;
     CDialogUpdate::Setup setup;
     setup.transport = &transport;
@@ -52,10 +53,10 @@ bool RunUpdateDialog(SettingsStore& settings, const ProgramPaths& paths, QWidget
     return !downloadedPath.empty();
 }
 
-bool HandOffUpdate(const ProgramPaths& paths, const std::string& downloadedPath) {
+bool HandOffUpdate(const ProgramPaths& paths, const std::filesystem::path& downloadedPath) {
     std::string error;
     if (linux_platform::HandOffToUpdater(paths.UpdaterSource(), paths.updater, static_cast<int>(::getpid()),
-                                         downloadedPath, paths.program, error))
+                                         downloadedPath.string(), paths.program, error))
         return true;
     std::fprintf(stderr, "vantrel: update: %s\n", error.c_str());
     return false;

@@ -1,4 +1,5 @@
 #pragma once
+#include <filesystem>
 #include <string>
 
 class QWidget;
@@ -20,9 +21,10 @@ int RunUpdateCommand(SettingsStore& settings, const ProgramPaths& paths, bool ye
 
 // Shows the update dialog; true when the user accepted a verified download, whose path is then
 // in downloadedPath.
-bool RunUpdateDialog(SettingsStore& settings, const ProgramPaths& paths, QWidget* parent, std::string& downloadedPath);
+bool RunUpdateDialog(SettingsStore& settings, const ProgramPaths& paths, QWidget* parent,
+                     std::filesystem::path& downloadedPath);
 
 // The exit step after an accepted update: starts the updater; false (and a log line) when it could not.
-bool HandOffUpdate(const ProgramPaths& paths, const std::string& downloadedPath);
+bool HandOffUpdate(const ProgramPaths& paths, const std::filesystem::path& downloadedPath);
 
 }  // namespace vantrel

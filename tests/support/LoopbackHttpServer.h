@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -13,6 +14,11 @@ namespace vantrel::test {
 // answer at all.
 class LoopbackHttpServer {
 public:
+#ifdef _WIN32
+    using Socket = std::uintptr_t;  // a Winsock SOCKET (tests/windows/LoopbackHttpServerWinsock.cpp)
+#else
+    using Socket = int;
+#endif
     enum class Length { Exact, None, Announced };
     struct Response {
         std::string body;
@@ -34,15 +40,16 @@ public:
 
 private:
     void Loop();
-    void Answer(int fd);
+    void Answer(Socket fd);
 
-    int listenFd_ = -1;
-    int wakeFds_[2] = {-1, -1};
+    Socket listenFd_ = static_cast<Socket>(-1);
+    Socket wakeFds_[2] = {static_cast<Socket>(-1), static_cast<Socket>(-1)};
     int port_ = 0;
     mutable std::mutex mutex_;
     std::map<std::string, Response> responses_;
     std::map<std::string, int> counts_;
-    std::vector<int> held_;  // connections left unanswered
+    std::vector<Socket> held_;  // connections left unanswered
+    std::atomic<bool> stopping_{false};  // Windows: the loop is woken by a connection of its own
     std::thread thread_;
 };
 

@@ -1,8 +1,11 @@
 #pragma once
-#include <sodium.h>
+#include <gcrypt.h>
 
+#include <cstdlib>
 #include <string>
 
+#include "core/update/GcryptLibrary.h"
+#include "core/update/ReleaseSignature.h"
 #include "core/update/UpdateInfo.h"
 #include "core/update/UpdateVerifier.h"
 
@@ -11,32 +14,35 @@ namespace vantrel::test {
 // A release key pair made for one test, and the information file it signs, as the maker's
 // signing tool writes it.
 struct ReleaseSigner {
-    unsigned char publicKey[crypto_sign_PUBLICKEYBYTES];
-    unsigned char secretKey[crypto_sign_SECRETKEYBYTES];
+    ReleaseSecretKey secret{};
 
     ReleaseSigner() {
-        if (sodium_init() < 0) std::abort();
-        crypto_sign_keypair(publicKey, secretKey);
+        std::optional<ReleaseSecretKey> made = MakeReleaseSecretKey();
+        if (!made) std::abort();
+        secret = *made;
     }
-    ReleaseKey Key() const {
-        ReleaseKey key;
-        std::copy(std::begin(publicKey), std::end(publicKey), key.begin());
-        return key;
+    ReleaseKey Key() const { return PublicHalf(secret); }
+    std::string PublicKeyBase64() const {
+        ReleaseKey key = Key();
+        return EncodeBase64(key.data(), key.size());
     }
-    std::string PublicKeyBase64() const { return EncodeBase64(publicKey, sizeof publicKey); }
 
     std::string Sign(const std::string& text) const {
-        unsigned char signature[crypto_sign_BYTES];
-        crypto_sign_detached(signature, nullptr, reinterpret_cast<const unsigned char*>(text.data()), text.size(),
-                             secretKey);
-        return EncodeBase64(signature, sizeof signature);
+        std::optional<ReleaseSignature> signature = SignReleaseText(secret, text);
+        if (!signature) std::abort();
+        return EncodeBase64(signature->data(), signature->size());
     }
 
     static std::string Sha256(const std::string& bytes) {
-        unsigned char digest[crypto_hash_sha256_BYTES];
-        crypto_hash_sha256(digest, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
-        char hex[sizeof digest * 2 + 1];
-        sodium_bin2hex(hex, sizeof hex, digest, sizeof digest);
+        if (!GcryptReady()) std::abort();
+        unsigned char digest[32];
+        gcry_md_hash_buffer(GCRY_MD_SHA256, digest, bytes.data(), bytes.size());
+        static const char digits[] = "0123456789abcdef";
+        std::string hex;
+        for (unsigned char b : digest) {
+            hex += digits[b >> 4];
+            hex += digits[b & 15];
+        }
         return hex;
     }
 

@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
     });
     clicker.start(50);
     vantrel::QtSettingsStore settings;
-    std::string downloaded;
+    std::filesystem::path downloaded;
     if (!vantrel::RunUpdateDialog(settings, paths, nullptr, downloaded)) {
         std::puts("not accepted");
         return 1;

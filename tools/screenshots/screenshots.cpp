@@ -65,7 +65,7 @@ public:
         info.version = "1.1.0.0";
         return true;
     }
-    bool DownloadUpdate(const UpdateInfo&, const DownloadProgress&, std::string&, std::string& error) override {
+    bool DownloadUpdate(const UpdateInfo&, const DownloadProgress&, std::filesystem::path&, std::string& error) override {
         error = "not in screenshots";
         return false;
     }

@@ -1,4 +1,5 @@
 #pragma once
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -23,7 +24,7 @@ struct UpdateCommand {
     std::function<void(const std::string& line)> print;
     std::function<void(const std::string& line)> log;  // reasons behind a failure
     // Starts the updater for the verified file; false when it could not.
-    std::function<bool(const std::string& downloadedPath)> handOff;
+    std::function<bool(const std::filesystem::path& downloadedPath)> handOff;
 
     int Run();
 };

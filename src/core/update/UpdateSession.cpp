@@ -1,5 +1,4 @@
 #include "core/update/UpdateSession.h"
-#include "core/base/PathText.h"
 
 #include <filesystem>
 #include <fstream>
@@ -22,14 +21,18 @@ std::string UpdateSession::ProgramVersionText() const { return FormatPackedVersi
 
 bool UpdateSession::IsNewer() const { return IsNewerVersion(ProgramVersionText(), info_.version); }
 
-std::string UpdateInfoPathFor(const std::string& downloadedPath) { return downloadedPath + ".info"; }
+std::filesystem::path UpdateInfoPathFor(const std::filesystem::path& downloadedPath) {
+    std::filesystem::path info = downloadedPath;
+    info += ".info";
+    return info;
+}
 
 namespace {
-void RemoveDownload(const std::string& path) {
+void RemoveDownload(const std::filesystem::path& path) {
     std::error_code ec;
     std::filesystem::remove(path, ec);
     std::filesystem::remove(UpdateInfoPathFor(path), ec);
-    std::filesystem::remove(std::filesystem::path(path).parent_path(), ec);  // only when empty
+    std::filesystem::remove(path.parent_path(), ec);  // only when empty
 }
 }  // namespace
 
@@ -45,10 +48,10 @@ bool UpdateSession::Download(const DownloadProgress& progress) {
         error_ = "the setting UpdatePublicKey is not a base64 Ed25519 public key";
         return false;
     }
-    std::string path;
+    std::filesystem::path path;
     if (!transport_.DownloadUpdate(info_, progress, path, error_)) return false;
     auto discard = [&path] { RemoveDownload(path); };
-    UpdateVerdict verdict = VerifyUpdateFile(PathFromUtf8(path), info_, *key_);
+    UpdateVerdict verdict = VerifyUpdateFile(path, info_, *key_);
     if (verdict != UpdateVerdict::Good) {
         error_ = VerdictText(verdict);
         discard();

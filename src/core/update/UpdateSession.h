@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -24,7 +25,7 @@ public:
     // Downloads and verifies. A file that fails is deleted; a good one is kept with its
     // information beside it (UpdateInfoPathFor) for the updater to verify again.
     bool Download(const DownloadProgress& progress);
-    const std::string& DownloadedPath() const { return downloadedPath_; }
+    const std::filesystem::path& DownloadedPath() const { return downloadedPath_; }
     // Deletes a kept download (when it cannot be handed on).
     void DiscardDownload();
     // Why the last step failed (for the log; the user sees the status texts).
@@ -36,11 +37,11 @@ private:
     std::optional<ReleaseKey> key_;
     uint32_t programVersion_;
     UpdateInfo info_;
-    std::string downloadedPath_;
+    std::filesystem::path downloadedPath_;
     std::string error_;
 };
 
 // Where the information for a downloaded file is kept.
-std::string UpdateInfoPathFor(const std::string& downloadedPath);
+std::filesystem::path UpdateInfoPathFor(const std::filesystem::path& downloadedPath);
 
 }  // namespace vantrel

@@ -1,17 +1,51 @@
 #include "core/update/UpdateVerifier.h"
 
-#include <sodium.h>
+#include <gcrypt.h>
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <vector>
+
+#include "core/base/Base64.h"
+#include "core/update/GcryptLibrary.h"
 
 namespace vantrel {
 namespace {
 
-bool SodiumReady() {
-    static const bool ready = sodium_init() >= 0;
-    return ready;
+constexpr std::size_t kSignatureBytes = 64;  // Ed25519: R and S, 32 bytes each
+constexpr std::size_t kSha256Bytes = 32;
+
+struct SexpDeleter {
+    void operator()(gcry_sexp_t s) const { gcry_sexp_release(s); }
+};
+using Sexp = std::unique_ptr<gcry_sexp, SexpDeleter>;
+
+// Ed25519 as RFC 8032 defines it (the "eddsa" flag: SHA-512 inside, the message signed as it is).
+bool VerifyEd25519(const uint8_t* signature, std::string_view message, const ReleaseKey& key) {
+    gcry_sexp_t raw = nullptr;
+    if (gcry_sexp_build(&raw, nullptr, "(public-key (ecc (curve Ed25519) (flags eddsa) (q %b)))",
+                        static_cast<int>(key.size()), key.data()) != 0)
+        return false;
+    Sexp publicKey(raw);
+    if (gcry_sexp_build(&raw, nullptr, "(sig-val (eddsa (r %b) (s %b)))", 32, signature, 32, signature + 32) != 0)
+        return false;
+    Sexp signatureValue(raw);
+    if (gcry_sexp_build(&raw, nullptr, "(data (flags eddsa) (hash-algo sha512) (value %b))",
+                        static_cast<int>(message.size()), message.data()) != 0)
+        return false;
+    Sexp data(raw);
+    return gcry_pk_verify(signatureValue.get(), data.get(), publicKey.get()) == 0;
+}
+
+std::string Hex(const unsigned char* bytes, std::size_t size) {
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    for (std::size_t i = 0; i < size; ++i) {
+        out += digits[bytes[i] >> 4];
+        out += digits[bytes[i] & 15];
+    }
+    return out;
 }
 
 std::string LowerHex(std::string_view text) {
@@ -36,45 +70,28 @@ const char* VerdictText(UpdateVerdict verdict) {
 }
 
 std::optional<ReleaseKey> DecodeReleaseKey(std::string_view base64) {
-    if (!SodiumReady()) return std::nullopt;
+    std::optional<std::vector<uint8_t>> bytes = DecodeBase64(base64, true);
     ReleaseKey key{};
-    std::size_t length = 0;
-    const char* end = nullptr;
-    if (sodium_base642bin(key.data(), key.size(), base64.data(), base64.size(), " \t\r\n", &length, &end,
-                          sodium_base64_VARIANT_ORIGINAL) != 0 ||
-        length != key.size() || end != base64.data() + base64.size())
-        return std::nullopt;
+    if (!bytes || bytes->size() != key.size()) return std::nullopt;
+    std::copy(bytes->begin(), bytes->end(), key.begin());
     return key;
 }
 
-std::string EncodeBase64(const uint8_t* data, std::size_t size) {
-    SodiumReady();
-    std::string out(sodium_base64_ENCODED_LEN(size, sodium_base64_VARIANT_ORIGINAL), '\0');
-    sodium_bin2base64(out.data(), out.size(), data, size, sodium_base64_VARIANT_ORIGINAL);
-    out.resize(out.size() - 1);  // the terminating zero
-    return out;
-}
-
 std::optional<std::string> Sha256OfFile(const std::filesystem::path& path) {
-    if (!SodiumReady()) return std::nullopt;
+    if (!GcryptReady()) return std::nullopt;
     std::ifstream in(path, std::ios::binary);
     if (!in) return std::nullopt;
-    crypto_hash_sha256_state state;
-    crypto_hash_sha256_init(&state);
+    gcry_md_hd_t md = nullptr;
+    if (gcry_md_open(&md, GCRY_MD_SHA256, 0) != 0) return std::nullopt;
+    std::unique_ptr<gcry_md_handle, void (*)(gcry_md_hd_t)> owner(md, gcry_md_close);
     std::vector<char> buffer(64 * 1024);
     while (in) {
         in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
         std::streamsize got = in.gcount();
-        if (got > 0)
-            crypto_hash_sha256_update(&state, reinterpret_cast<const unsigned char*>(buffer.data()),
-                                      static_cast<unsigned long long>(got));
+        if (got > 0) gcry_md_write(md, buffer.data(), static_cast<std::size_t>(got));
     }
     if (in.bad()) return std::nullopt;
-    unsigned char digest[crypto_hash_sha256_BYTES];
-    crypto_hash_sha256_final(&state, digest);
-    char hex[crypto_hash_sha256_BYTES * 2 + 1];
-    sodium_bin2hex(hex, sizeof hex, digest, sizeof digest);
-    return std::string(hex);
+    return Hex(gcry_md_read(md, GCRY_MD_SHA256), kSha256Bytes);
 }
 
 std::string SignedReleaseText(std::string_view sha256Hex, std::string_view version) {
@@ -92,16 +109,9 @@ UpdateVerdict VerifyUpdateFile(const std::filesystem::path& path, const UpdateIn
     if (!hash) return UpdateVerdict::Unreadable;
     if (*hash != LowerHex(info.sha256)) return UpdateVerdict::WrongHash;
 
-    unsigned char signature[crypto_sign_BYTES];
-    std::size_t signatureLength = 0;
-    const char* end = nullptr;
-    if (sodium_base642bin(signature, sizeof signature, info.signature.data(), info.signature.size(), nullptr,
-                          &signatureLength, &end, sodium_base64_VARIANT_ORIGINAL) != 0 ||
-        signatureLength != sizeof signature || end != info.signature.data() + info.signature.size())
-        return UpdateVerdict::BadSignature;
-    std::string message = SignedReleaseText(*hash, info.version);
-    if (crypto_sign_verify_detached(signature, reinterpret_cast<const unsigned char*>(message.data()),
-                                    message.size(), key.data()) != 0)
+    std::optional<std::vector<uint8_t>> signature = DecodeBase64(info.signature);
+    if (!signature || signature->size() != kSignatureBytes || !GcryptReady()) return UpdateVerdict::BadSignature;
+    if (!VerifyEd25519(signature->data(), SignedReleaseText(*hash, info.version), key))
         return UpdateVerdict::BadSignature;
     return UpdateVerdict::Good;
 }

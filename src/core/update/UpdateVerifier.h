@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/base/Base64.h"
 #include "core/update/UpdateInfo.h"
 
 namespace vantrel {
@@ -18,7 +19,6 @@ const char* VerdictText(UpdateVerdict verdict);
 
 // The key from its base64 text (32 bytes); nothing when it is not one.
 std::optional<ReleaseKey> DecodeReleaseKey(std::string_view base64);
-std::string EncodeBase64(const uint8_t* data, std::size_t size);
 
 // Lowercase hex SHA-256 of a file; nothing when it cannot be read.
 std::optional<std::string> Sha256OfFile(const std::filesystem::path& path);

@@ -142,19 +142,6 @@ std::string PrivateDownloadFolder() {
     return pattern;
 }
 
-std::string FileNameFor(const std::string& address) {
-    std::string name;
-    std::size_t slash = address.find_last_of('/');
-    std::string last = slash == std::string::npos ? address : address.substr(slash + 1);
-    for (char c : last.substr(0, last.find_first_of("?#"))) {
-        bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' ||
-                     c == '_' || c == '-';
-        name += plain ? c : '_';
-    }
-    if (name.empty() || name[0] == '.') name = "vantrel-new" + name;
-    return name.substr(0, 100);
-}
-
 }  // namespace
 
 CurlUpdateTransport::CurlUpdateTransport() : CurlUpdateTransport(Limits{}) {}
@@ -201,15 +188,15 @@ bool CurlUpdateTransport::FetchUpdateInfo(const std::string& address, UpdateInfo
     return true;
 }
 
-bool CurlUpdateTransport::DownloadUpdate(const UpdateInfo& info, const DownloadProgress& progress, std::string& path,
-                                         std::string& error) {
+bool CurlUpdateTransport::DownloadUpdate(const UpdateInfo& info, const DownloadProgress& progress,
+                                         std::filesystem::path& path, std::string& error) {
     if (!IsAllowedAddress(info.name, &error)) return false;
     std::string folder = PrivateDownloadFolder();
     if (folder.empty()) {
         error = std::string("cannot make a download folder: ") + std::strerror(errno);
         return false;
     }
-    std::string file = folder + "/" + FileNameFor(info.name);
+    std::string file = folder + "/" + DownloadFileNameFor(info.name);
     DownloadSink sink;
     sink.fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     auto fail = [&](const std::string& why) {

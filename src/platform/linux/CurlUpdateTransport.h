@@ -18,7 +18,7 @@ public:
     explicit CurlUpdateTransport(Limits limits);
 
     bool FetchUpdateInfo(const std::string& address, UpdateInfo& info, std::string& error) override;
-    bool DownloadUpdate(const UpdateInfo& info, const DownloadProgress& progress, std::string& path,
+    bool DownloadUpdate(const UpdateInfo& info, const DownloadProgress& progress, std::filesystem::path& path,
                         std::string& error) override;
 
     // Whether the address may be fetched: https://, or http:// to a loopback host.

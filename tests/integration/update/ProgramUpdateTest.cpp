@@ -328,6 +328,24 @@ TEST(SignRelease, KeygenAndSignMakeAnInformationFileThatVerifies) {
     }
 }
 
+// A key file the tool made before it moved from libsodium to libgcrypt signs as it did then:
+// Ed25519 signatures depend only on the key and the text, so the line is the very one it printed.
+TEST(SignRelease, AKeyFromTheEarlierToolSignsAsItDid) {
+    TempDir dir;
+    const std::string keyFile = (dir.path() / "release.key").string();
+    std::ofstream(keyFile) << "g6nsZcortyMbQYN4JSLlfBNa9Sg/zBqNhRk+o2/Gemlh/nsS3d4qgZ0Y0d5Qc4OiMQ3jZplYXd/ix0UGJVgtTA==\n";
+    const std::string file = (dir.path() / "prog.bin").string();
+    std::ofstream(file, std::ios::binary) << "MZ old program, signed before";
+    int status = -1;
+    std::string text = RunTool({VANTREL_SIGN_RELEASE, "sign", keyFile, file, "3.1.0.7", "https://u.example/Vantrel.exe"},
+                               &status);
+    ASSERT_EQ(status, 0);
+    auto info = ParseUpdateInfo(text);
+    ASSERT_TRUE(info) << text;
+    EXPECT_EQ(info->signature,
+              "mj397YLI1pWCEPJLdjBLsFfa/S4kJyF3mwqOuD3mOVI2TvtS6Be1Qrg/MiG1Z/JWelN9ueLJG/DNnugtKgrbBQ==");
+}
+
 }  // namespace
 }  // namespace vantrel::test
 #endif

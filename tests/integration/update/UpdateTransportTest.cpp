@@ -124,7 +124,8 @@ TEST_F(UpdateTransportTest, DownloadReportsProgressAndKeepsTheFileForItsOwnerOnl
     info.size = static_cast<int64_t>(program.size());
     int64_t lastDone = 0, lastTotal = 0;
     int calls = 0;
-    std::string path, error;
+    fs::path path;
+    std::string error;
     ASSERT_TRUE(transport.DownloadUpdate(
         info,
         [&](int64_t total, int64_t done) {
@@ -164,7 +165,8 @@ TEST_F(UpdateTransportTest, DownloadFailuresLeaveNoFile) {
         UpdateInfo info;
         info.name = server.Url() + "/v.bin";
         info.size = c.announcedSize;
-        std::string path, error;
+        fs::path path;
+    std::string error;
         EXPECT_FALSE(transport.DownloadUpdate(info, nullptr, path, error)) << c.what;
         EXPECT_TRUE(path.empty()) << c.what;
         EXPECT_EQ(FilesLeft(), 0) << c.what;
@@ -173,7 +175,8 @@ TEST_F(UpdateTransportTest, DownloadFailuresLeaveNoFile) {
     server.Serve("/v.bin", {"", L::None});
     UpdateInfo empty;
     empty.name = server.Url() + "/v.bin";
-    std::string path, error;
+    fs::path path;
+    std::string error;
     EXPECT_TRUE(transport.DownloadUpdate(empty, nullptr, path, error)) << error;
 }
 
