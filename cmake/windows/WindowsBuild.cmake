@@ -221,6 +221,7 @@ set(VANTREL_LINUX_CLIENT ${PROJECT_SOURCE_DIR}/build/ci/src/main/vantrel-client 
 add_test(NAME Windows.HeadlessEndToEnd
   COMMAND ${PROJECT_SOURCE_DIR}/tests/windows/headless-end-to-end --program $<TARGET_FILE:vantrel>
           --wine-run ${VANTREL_WINE_RUN} --prefix ${VANTREL_WINEPREFIX} --client ${VANTREL_LINUX_CLIENT}
-          --source-dir ${PROJECT_SOURCE_DIR} --testdata ${VANTREL_TESTDATA})
+          --source-dir ${PROJECT_SOURCE_DIR} --testdata ${VANTREL_TESTDATA}
+          --simulator-standin $<TARGET_FILE:vantrel-standin>)
 set_tests_properties(Windows.HeadlessEndToEnd PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 300 LABELS windows
   SKIP_RETURN_CODE 77)
