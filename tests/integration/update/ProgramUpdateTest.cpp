@@ -289,7 +289,9 @@ namespace vantrel::test {
 namespace {
 
 std::string RunTool(const std::vector<std::string>& argv, int* status) {
-    ChildProcess p(argv);
+    // libgcrypt keeps its entropy collector's buffer for the whole run, pointed at only from its
+    // secure memory, which the leak checker does not read.
+    ChildProcess p(argv, {{"LSAN_OPTIONS", "suppressions=" VANTREL_SOURCE_DIR "/tests/lsan.supp"}});
     std::string out;
     while (auto line = p.ReadLine(std::chrono::seconds(10))) out += *line + "\n";
     *status = p.Wait(std::chrono::seconds(10)).value_or(-1);
