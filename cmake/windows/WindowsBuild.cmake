@@ -150,7 +150,8 @@ add_dependencies(test_windows_adapters vantrel-standin)
 # vantrel.exe replacing itself through its updater copy with a stand-in release.
 add_executable(vantrel-new-release ${PROJECT_SOURCE_DIR}/tests/windows/NewReleaseStandIn.c)
 vantrel_add_wine_test(test_windows_update ${PROJECT_SOURCE_DIR}/tests/windows/WinHttpUpdateTransportTest.cpp
-  ${PROJECT_SOURCE_DIR}/tests/windows/LoopbackHttpServerWinsock.cpp)
+  ${PROJECT_SOURCE_DIR}/tests/windows/LoopbackHttpServerWinsock.cpp
+  ${PROJECT_SOURCE_DIR}/tests/support/LoopbackHttpReplies.cpp)
 target_compile_definitions(test_windows_update PRIVATE VANTREL_PROGRAM="Z:$<TARGET_FILE:vantrel>"
   VANTREL_NEW_RELEASE="Z:$<TARGET_FILE:vantrel-new-release>")
 add_dependencies(test_windows_update vantrel vantrel-new-release)

@@ -37,17 +37,6 @@ LoopbackHttpServer::~LoopbackHttpServer() {
     ::close(wakeFds_[1]);
 }
 
-void LoopbackHttpServer::Serve(const std::string& path, Response response) {
-    std::lock_guard lock(mutex_);
-    responses_[path] = std::move(response);
-}
-
-int LoopbackHttpServer::RequestCount(const std::string& path) const {
-    std::lock_guard lock(mutex_);
-    auto it = counts_.find(path);
-    return it == counts_.end() ? 0 : it->second;
-}
-
 void LoopbackHttpServer::Loop() {
     while (true) {
         pollfd fds[2] = {{listenFd_, POLLIN, 0}, {wakeFds_[0], POLLIN, 0}};
@@ -70,31 +59,12 @@ void LoopbackHttpServer::Answer(int fd) {
         if (n <= 0) break;
         request.append(buffer, static_cast<size_t>(n));
     }
-    std::string path;
-    std::size_t space = request.find(' ');
-    if (space != std::string::npos) path = request.substr(space + 1, request.find(' ', space + 1) - space - 1);
-
-    Response response;
-    bool known = false;
-    {
-        std::lock_guard lock(mutex_);
-        ++counts_[path];
-        auto it = responses_.find(path);
-        if (it != responses_.end()) {
-            response = it->second;
-            known = true;
-        }
-    }
-    if (!known) response = Response{"not found", Length::Exact, 0, 404, false};
-    if (response.hang) {
+    const std::optional<std::string> reply = ReplyTo(request);
+    if (!reply) {
         held_.push_back(fd);
         return;
     }
-    std::string head = "HTTP/1.1 " + std::to_string(response.status) + (response.status == 200 ? " OK" : " Error") +
-                       "\r\nConnection: close\r\nContent-Type: application/octet-stream\r\n";
-    if (response.length == Length::Exact) head += "Content-Length: " + std::to_string(response.body.size()) + "\r\n";
-    if (response.length == Length::Announced) head += "Content-Length: " + std::to_string(response.announced) + "\r\n";
-    std::string all = head + "\r\n" + response.body;
+    const std::string& all = *reply;
     std::size_t sent = 0;
     while (sent < all.size()) {
         ssize_t n = ::send(fd, all.data() + sent, all.size() - sent, MSG_NOSIGNAL);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -41,6 +42,9 @@ public:
 private:
     void Loop();
     void Answer(Socket fd);
+    // What to send for a request, counted per path (LoopbackHttpReplies.cpp, both systems);
+    // nothing for a path set to hang.
+    std::optional<std::string> ReplyTo(const std::string& request);
 
     Socket listenFd_ = static_cast<Socket>(-1);
     Socket wakeFds_[2] = {static_cast<Socket>(-1), static_cast<Socket>(-1)};

@@ -55,17 +55,6 @@ LoopbackHttpServer::~LoopbackHttpServer() {
     ::closesocket(listenFd_);
 }
 
-void LoopbackHttpServer::Serve(const std::string& path, Response response) {
-    std::lock_guard lock(mutex_);
-    responses_[path] = std::move(response);
-}
-
-int LoopbackHttpServer::RequestCount(const std::string& path) const {
-    std::lock_guard lock(mutex_);
-    auto it = counts_.find(path);
-    return it == counts_.end() ? 0 : it->second;
-}
-
 void LoopbackHttpServer::Loop() {
     while (true) {
         SOCKET s = ::accept(listenFd_, nullptr, nullptr);
@@ -87,31 +76,12 @@ void LoopbackHttpServer::Answer(Socket fd) {
         if (n <= 0) break;
         request.append(buffer, static_cast<std::size_t>(n));
     }
-    std::string path;
-    std::size_t space = request.find(' ');
-    if (space != std::string::npos) path = request.substr(space + 1, request.find(' ', space + 1) - space - 1);
-
-    Response response;
-    bool known = false;
-    {
-        std::lock_guard lock(mutex_);
-        ++counts_[path];
-        auto it = responses_.find(path);
-        if (it != responses_.end()) {
-            response = it->second;
-            known = true;
-        }
-    }
-    if (!known) response = Response{"not found", Length::Exact, 0, 404, false};
-    if (response.hang) {
+    const std::optional<std::string> reply = ReplyTo(request);
+    if (!reply) {
         held_.push_back(fd);
         return;
     }
-    std::string head = "HTTP/1.1 " + std::to_string(response.status) + (response.status == 200 ? " OK" : " Error") +
-                       "\r\nConnection: close\r\nContent-Type: application/octet-stream\r\n";
-    if (response.length == Length::Exact) head += "Content-Length: " + std::to_string(response.body.size()) + "\r\n";
-    if (response.length == Length::Announced) head += "Content-Length: " + std::to_string(response.announced) + "\r\n";
-    SendAll(fd, head + "\r\n" + response.body);
+    SendAll(fd, *reply);
     ::shutdown(fd, SD_SEND);
     ::closesocket(fd);
 }
